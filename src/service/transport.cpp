@@ -52,8 +52,8 @@ private:
 };
 
 HostSlots& hostSlots() {
-    static HostSlots slots(kConnectionsPerHost);
-    return slots;
+    static HostSlots limiter(kConnectionsPerHost);
+    return limiter;
 }
 
 std::string hostOf(const std::string& url) {

@@ -1,0 +1,24 @@
+#pragma once
+// The four facts a plan needs of a path, read in one lstat(2): symbolic links are
+// examined themselves, never followed.
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace fw {
+
+struct FileProperties {
+    bool isRegularFile = false;
+    bool isDirectory = false;
+    int64_t size = 0;
+    QDateTime mtime;  // content modification time
+};
+
+// No value when lstat fails; `error` then holds why.
+std::optional<FileProperties> readFileProperties(const std::filesystem::path& path, std::error_code& error);
+
+}  // namespace fw

@@ -1,0 +1,199 @@
+#include "transfer/place_download.h"
+
+#include <QTextBoundaryFinder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace fw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxCharacters = 200;
+// A Linux file name holds 255 bytes; the rest is room for " (n)".
+constexpr qsizetype kMaxNameBytes = 255 - 16;
+// A longer "extension" is just part of a long name and is cut with it.
+constexpr qsizetype kMaxKeptExtensionBytes = 64;
+// Each failed attempt means the chosen name was taken in the meantime.
+constexpr int kMaxNameAttempts = 1000;
+
+fs::path toPath(const QString& name) { return fs::path(name.toStdString()); }
+
+qsizetype utf8Size(QStringView text) { return text.toUtf8().size(); }
+
+// Boundaries of one kind (user-perceived characters, or code points) after position 0.
+std::vector<qsizetype> boundaries(const QString& text, QTextBoundaryFinder::BoundaryType type) {
+    std::vector<qsizetype> result;
+    QTextBoundaryFinder finder(type, text);
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) result.push_back(next);
+    return result;
+}
+
+std::vector<qsizetype> codePointEnds(const QString& text) {
+    std::vector<qsizetype> result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+        result.push_back(i + 1);
+    }
+    return result;
+}
+
+// The longest prefix whose UTF-8 form fits maxBytes, cut between characters; a
+// single character too long to fit (a letter with hundreds of marks) is cut
+// between its code points instead.
+QString cutToBytes(const QString& text, qsizetype maxBytes) {
+    if (utf8Size(text) <= maxBytes) return text;
+    for (const auto& ends : {boundaries(text, QTextBoundaryFinder::Grapheme), codePointEnds(text)}) {
+        qsizetype fitting = 0;
+        qsizetype bytes = 0;
+        for (qsizetype end : ends) {
+            bytes += utf8Size(QStringView(text).sliced(fitting, end - fitting));
+            if (bytes > maxBytes) break;
+            fitting = end;
+        }
+        if (fitting > 0) return text.left(fitting);
+    }
+    return {};
+}
+
+QString fitToFileNameBytes(const QString& name) {
+    if (utf8Size(name) <= kMaxNameBytes) return name;
+    const NameParts parts = splitFileName(name);
+    const qsizetype extensionBytes = utf8Size(parts.extension) + 1;
+    if (!parts.extension.isEmpty() && extensionBytes <= kMaxKeptExtensionBytes) {
+        const QString base = cutToBytes(parts.base, kMaxNameBytes - extensionBytes);
+        if (!base.isEmpty()) return base + u'.' + parts.extension;
+    }
+    return cutToBytes(name, kMaxNameBytes);
+}
+
+bool nothingExistsAt(const fs::path& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) != 0;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+std::error_code copyAll(int from, int to) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0) return {};
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(to, buffer.data() + written, static_cast<size_t>(got - written));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return lastError();
+            }
+            written += put;
+        }
+    }
+}
+
+// Copies source to a file that this call creates itself; file_exists when the
+// name is taken. A half-written copy is removed.
+std::error_code copyToNewFile(const fs::path& source, const fs::path& target) {
+    FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) return lastError();
+    struct stat info;
+    if (::fstat(input.get(), &info) != 0) return lastError();
+    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+    if (output.get() < 0) return lastError();
+    std::error_code error = copyAll(input.get(), output.get());
+    if (!error && ::close(output.release()) != 0) error = lastError();
+    if (error) ::unlink(target.c_str());
+    return error;
+}
+
+}  // namespace
+
+NameParts splitFileName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1) return {name, {}};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+QString cleanedFileName(const QString& name) {
+    QString cleaned = name;
+    cleaned.replace(u'/', u'_');
+    cleaned.replace(u':', u'_');
+    cleaned = cleaned.trimmed();
+    for (QChar& c : cleaned) {
+        if (c.category() == QChar::Other_Control) c = u'_';
+    }
+    if (cleaned.startsWith(u'.')) cleaned[0] = u'_';
+
+    const std::vector<qsizetype> characterEnds = boundaries(cleaned, QTextBoundaryFinder::Grapheme);
+    if (characterEnds.size() > static_cast<size_t>(kMaxCharacters)) cleaned.truncate(characterEnds[kMaxCharacters - 1]);
+
+    cleaned = fitToFileNameBytes(cleaned);
+    return cleaned.isEmpty() ? QStringLiteral("download") : cleaned;
+}
+
+fs::path uniqueURL(const fs::path& folder, const QString& name) {
+    const fs::path first = folder / toPath(name);
+    if (nothingExistsAt(first)) return first;
+    const NameParts parts = splitFileName(name);
+    for (unsigned long long n = 2;; ++n) {
+        QString candidate = parts.base + QStringLiteral(" (") + QString::number(n) + u')';
+        if (!parts.extension.isEmpty()) candidate += u'.' + parts.extension;
+        fs::path path = folder / toPath(candidate);
+        if (nothingExistsAt(path)) return path;
+    }
+}
+
+int renameNoReplace(const fs::path& from, const fs::path& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+fs::path placeDownloadedFile(const fs::path& partial, const QString& name, const fs::path& folder) {
+    fs::create_directories(folder);
+    const QString fileName = cleanedFileName(name);
+
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        fs::path destination = uniqueURL(folder, fileName);
+        const int error = renameNoReplace(partial, destination);
+        if (error == 0) return destination;
+        if (error != EEXIST) break;  // another volume, or a rename the file system refuses: copy
+    }
+
+    std::error_code error = std::make_error_code(std::errc::file_exists);
+    fs::path destination;
+    for (int attempt = 0; attempt < kMaxNameAttempts && error == std::errc::file_exists; ++attempt) {
+        destination = uniqueURL(folder, fileName);
+        error = copyToNewFile(partial, destination);
+    }
+    if (error) throw fs::filesystem_error("Couldn't copy the download", partial, destination, error);
+    ::unlink(partial.c_str());
+    return destination;
+}
+
+}  // namespace fw

@@ -1,0 +1,36 @@
+#pragma once
+// Gives a finished download its final place: a safe name that is free in the
+// download folder, reached by a rename when possible and a copy otherwise.
+
+#include <QString>
+
+#include <filesystem>
+
+namespace fw {
+
+// The transfer's name as a file name that stays inside its folder and that a
+// Linux file system can hold, with room left for a " (n)" suffix.
+QString cleanedFileName(const QString& name);
+
+// The first of name, "base (2).ext", "base (3).ext", ... in folder under which
+// nothing exists yet (a dangling symbolic link counts as something). Never fails.
+std::filesystem::path uniqueURL(const std::filesystem::path& folder, const QString& name);
+
+// Moves (or, across file systems, copies) partial into folder under the cleaned
+// name and returns where it now lies. Never replaces an existing file. Throws
+// std::filesystem::filesystem_error; on failure partial stays where it was.
+std::filesystem::path placeDownloadedFile(const std::filesystem::path& partial, const QString& name,
+                                          const std::filesystem::path& folder);
+
+// Splits a single file name into base and extension the way uniqueURL numbers
+// it: the extension follows the last "." that is neither first nor last.
+struct NameParts {
+    QString base;
+    QString extension;  // without the dot; empty when there is none
+};
+NameParts splitFileName(const QString& name);
+
+// rename(2) that refuses to replace an existing target. Returns 0 or an errno value.
+int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace fw

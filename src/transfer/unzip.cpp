@@ -1,0 +1,92 @@
+#include "transfer/unzip.h"
+
+#include "service/errors.h"
+#include "transfer/place_download.h"
+
+#include <QUuid>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace fw {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each EEXIST means the chosen name was taken in the meantime.
+constexpr int kMaxPlacingAttempts = 1000;
+
+QString nameOf(const fs::path& path) { return QString::fromStdString(path.filename().string()); }
+
+bool sameName(const QString& a, const QString& b) {
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+// The name of the one entry directly inside folder; nothing when there are
+// none, several, or the folder cannot be listed.
+std::optional<QString> loneEntry(const fs::path& folder) {
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error || entries == fs::directory_iterator()) return std::nullopt;
+    const QString name = nameOf(entries->path());
+    entries.increment(error);
+    if (error || entries != fs::directory_iterator()) return std::nullopt;
+    return name;
+}
+
+// Moves the unzipped contents from staging to a free name beside the archive,
+// lifting a lone entry named like that folder into its place. Returns where the
+// contents now lie: when no move succeeds they stay in staging, and that is the
+// answer rather than a destination that does not exist.
+fs::path placeUnzipped(const fs::path& staging, const fs::path& parent, const QString& folderName) {
+    std::optional<QString> lone = loneEntry(staging);
+    for (int attempt = 0; attempt < kMaxPlacingAttempts; ++attempt) {
+        const fs::path destination = uniqueURL(parent, folderName);
+        const bool lift = lone && sameName(*lone, nameOf(destination));
+        const fs::path source = lift ? staging / fs::path(lone->toStdString()) : staging;
+        const int error = renameNoReplace(source, destination);
+        if (error == 0) {
+            if (lift) ::rmdir(staging.c_str());
+            return destination;
+        }
+        if (error == EEXIST) continue;  // taken since uniqueURL looked: take the next free name
+        if (!lift) break;
+        lone.reset();  // the lift failed: keep the contents in a folder of their own
+    }
+    return staging;
+}
+
+}  // namespace
+
+fs::path unzip(const fs::path& zip) {
+    const QString zipName = nameOf(zip);
+    const AppError failure(QStringLiteral("Couldn't unzip ") + zipName + u'.');
+    const fs::path parent = zip.has_parent_path() ? zip.parent_path() : fs::path(".");
+    const QString folderName = splitFileName(zipName).base;
+
+    // A hidden folder of our own: nothing under the final name until extraction
+    // succeeded, and nothing left behind when it fails.
+    const fs::path staging =
+        parent / (".fw-unzip-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    if (::mkdir(staging.c_str(), 0755) != 0) throw failure;
+    if (!extractZip(zip, staging)) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        throw failure;
+    }
+
+    // The archive still occupies its own name here, so an archive without an
+    // extension unzips into "name (2)".
+    const fs::path result = placeUnzipped(staging, parent, folderName);
+    std::error_code ignored;
+    fs::remove(zip, ignored);
+    return result;
+}
+
+}  // namespace fw

@@ -1,0 +1,176 @@
+#include "service/api_client.h"
+#include "service/errors.h"
+#include "service/transport.h"
+#include "support/service_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+namespace fw {
+namespace {
+
+using namespace std::chrono_literals;
+using local::FaultRule;
+namespace fault = local::fault;
+
+class TransportTest : public test::ServiceTest {
+protected:
+    static local::SeedSpec seed(std::string bytes) {
+        local::SeedSpec spec;
+        spec.bytes = std::move(bytes);
+        return spec;
+    }
+    HttpRequest request(const std::string& path, const std::string& method = "GET") {
+        return APIClient().makeRequest(path, method);
+    }
+    TransportError::Kind failureKind(const HttpRequest& r, std::stop_token stop = {}, const TransferHooks& hooks = {}) {
+        try {
+            perform(r, stop, hooks);
+        } catch (const TransportError& e) {
+            return e.kind();
+        }
+        ADD_FAILURE() << "the request did not fail";
+        return TransportError::Kind::other;
+    }
+};
+
+TEST_F(TransportTest, CancellingARequestInFlightEndsItAtOnceAsCancellation) {
+    service().holdRequests("GET", "/api/me");
+    std::stop_source stop;
+    auto pending = std::async(std::launch::async, [&] { return failureKind(request("/api/me"), stop.get_token()); });
+    ASSERT_TRUE(service().waitForHeld(1, 5s));
+    stop.request_stop();
+    ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(pending.get(), TransportError::Kind::cancelled);
+    service().releaseRequests();
+}
+
+TEST_F(TransportTest, AStopRequestedBeforeStartSendsNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(failureKind(request("/api/me"), stop.get_token()), TransportError::Kind::cancelled);
+    EXPECT_TRUE(service().requests().empty());
+}
+
+TEST_F(TransportTest, AnIdleAnswerTimesOutAfterTheRequestsTimeOut) {
+    service().addFault(FaultRule{"GET", "/api/me", 0, 1, fault::Delay{3000ms}});
+    HttpRequest r = request("/api/me");
+    r.timeout = 1s;
+    EXPECT_EQ(failureKind(r), TransportError::Kind::timedOut);
+}
+
+TEST_F(TransportTest, TheWholeExchangeLimitIsSeparateFromTheIdleOne) {
+    service().addFault(FaultRule{"GET", "/api/me", 0, 1, fault::Delay{2500ms}});
+    HttpRequest r = request("/api/me");
+    r.timeout = 10s;
+    r.wholeTimeout = 1s;
+    EXPECT_EQ(failureKind(r), TransportError::Kind::timedOut);
+}
+
+TEST_F(TransportTest, ADroppedConnectionIsALostConnection) {
+    service().addFault(FaultRule{"GET", "/api/me", 0, 1, fault::DropConnection{}});
+    EXPECT_EQ(failureKind(request("/api/me")), TransportError::Kind::connectionLost);
+}
+
+TEST_F(TransportTest, NobodyListeningIsCannotConnect) {
+    HttpRequest r = request("/api/me");
+    r.url = "http://127.0.0.1:1/api/me";
+    EXPECT_EQ(failureKind(r), TransportError::Kind::cannotConnect);
+}
+
+TEST_F(TransportTest, AHeaderWithALineBreakIsRefusedBeforeSending) {
+    HttpRequest r = request("/api/me");
+    r.headers.set("X-Owner-Token", "abc\r\nX-Evil: 1");
+    EXPECT_EQ(failureKind(r), TransportError::Kind::badURL);
+    EXPECT_TRUE(service().requests().empty());
+}
+
+TEST_F(TransportTest, AnEmptyPostSendsNoBodyAndNoContentType) {
+    perform(APIClient().makeJSONPost("/api/cli/logout", std::nullopt));
+    const auto logged = service().requests().back();
+    EXPECT_EQ(logged.method, "POST");
+    EXPECT_EQ(logged.bodySize, 0);
+    EXPECT_FALSE(logged.hasHeader("Content-Type"));
+    EXPECT_FALSE(logged.hasHeader("Expect"));
+}
+
+TEST_F(TransportTest, StreamsAnAnswerToHooksInOrder) {
+    const auto seeded = service().seedTransfer(seed(std::string(300000, 'q')));
+    std::string received;
+    int announced = 0;
+    TransferHooks hooks;
+    hooks.ownConnection = true;
+    hooks.onResponse = [&](int status, const HttpHeaders& headers) {
+        ++announced;
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(headers.get("content-length"), "300000");
+        EXPECT_TRUE(received.empty());
+    };
+    hooks.onBodyChunk = [&](const char* data, size_t size) { received.append(data, size); };
+    const HttpResponse response = perform(request("/dl/" + seeded.id), {}, hooks);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(received, std::string(300000, 'q'));
+}
+
+TEST_F(TransportTest, AnErrorThrownByABodyHookWinsOverTheAbort) {
+    const auto seeded = service().seedTransfer(seed("0123456789"));
+    TransferHooks hooks;
+    hooks.onBodyChunk = [](const char*, size_t) { throw AppError("disk full"); };
+    try {
+        perform(request("/dl/" + seeded.id), {}, hooks);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "disk full");
+    }
+}
+
+TEST_F(TransportTest, UploadsAPulledBodyWithProgressAndItsReadErrorWins) {
+    service().addFault(FaultRule{"PUT", "/api/transfers/x/parts/1", 0, 1, fault::Status{200, "{}", "application/json"}});
+    const std::string payload(1 << 20, 'z');
+    size_t offset = 0;
+    int64_t lastProgress = 0;
+    TransferHooks hooks;
+    hooks.upload = BodySource{static_cast<int64_t>(payload.size()),
+                              [&](char* buffer, size_t capacity) {
+                                  const size_t n = std::min(capacity, payload.size() - offset);
+                                  std::memcpy(buffer, payload.data() + offset, n);
+                                  offset += n;
+                                  return n;
+                              },
+                              [&] {
+                                  offset = 0;
+                                  return true;
+                              }};
+    hooks.onUploadProgress = [&](int64_t sent) {
+        EXPECT_GE(sent, lastProgress);
+        lastProgress = sent;
+    };
+    EXPECT_EQ(perform(request("/api/transfers/x/parts/1", "PUT"), {}, hooks).status, 200);
+    EXPECT_EQ(lastProgress, static_cast<int64_t>(payload.size()));
+    EXPECT_EQ(service().requests().back().bodySize, static_cast<int64_t>(payload.size()));
+    EXPECT_FALSE(service().requests().back().hasHeader("Expect"));
+
+    hooks.upload->read = [](char*, size_t) -> size_t { throw AppError("file.txt changed while sending."); };
+    EXPECT_THROW(perform(request("/api/transfers/x/parts/1", "PUT"), {}, hooks), AppError);
+}
+
+TEST_F(TransportTest, NoMoreThanEightRequestsToOneHostAtATime) {
+    service().holdRequests("GET", "/api/me");
+    std::vector<std::future<void>> pending;
+    for (int i = 0; i < 10; ++i)
+        pending.push_back(std::async(std::launch::async, [&] { perform(request("/api/me")); }));
+    ASSERT_TRUE(service().waitForHeld(8, 5s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(service().heldCount(), 8);
+    service().releaseRequests();
+    for (auto& p : pending) p.get();
+    EXPECT_EQ(service().requestsMatching("GET", "/api/me").size(), 10u);
+}
+
+}  // namespace
+}  // namespace fw

@@ -1,0 +1,220 @@
+#include "transfer/place_download.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fw {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QString repeated(const QString& piece, int times) { return piece.repeated(times); }
+
+class TempFolder {
+public:
+    TempFolder() { EXPECT_TRUE(dir_.isValid()); }
+    fs::path path() const { return fs::path(dir_.path().toStdString()); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// --- name cleaning -----------------------------------------------------------
+
+struct CleanCase {
+    const char* label;
+    QString name;
+    QString expected;
+};
+
+TEST(CleanedFileName, Table) {
+    const std::vector<CleanCase> cases = {
+        {"slash and colon", "a/b:c.pdf", "a_b_c.pdf"},
+        {"white space around", "  \t report.pdf \n", "report.pdf"},
+        {"line breaks around", "\r\nnotes.txt\n\n", "notes.txt"},
+        {"leading dot", ".profile", "_profile"},
+        {"climbing up", "../x", "_._x"},
+        {"only spaces", "    ", "download"},
+        {"empty", "", "download"},
+        {"inner line break", "line\nbreak.txt", "line_break.txt"},
+        {"inner control characters", QString("a\tb") + QChar(0x01) + QChar(0x7f) + "c.txt", "a_b__c.txt"},
+        {"NUL", QString("x") + QChar(0) + "y", "x_y"},
+        {"only a control character", QString(QChar(0x1b)), "_"},
+        {"250 characters keep 200, the extension is lost", repeated("x", 246) + ".pdf", repeated("x", 200)},
+        {"200 user-perceived characters, not code units",
+         repeated("a", 199) + QString("e") + QChar(0x0301) + "zzz", repeated("a", 199) + QString("e") + QChar(0x0301)},
+        {"unicode kept", QString::fromUtf8("bé ✓.bin"), QString::fromUtf8("bé ✓.bin")},
+    };
+    for (const CleanCase& c : cases) {
+        EXPECT_EQ(cleanedFileName(c.name), c.expected) << c.label;
+    }
+}
+
+// Names whose characters take several bytes each must still fit a Linux file
+// name, with room for " (n)", cut between characters, keeping a short extension.
+struct LongNameCase {
+    const char* label;
+    QString name;
+    QString expectedStart;
+    QString expectedEnd;
+};
+
+TEST(CleanedFileName, LongNamesFitALinuxFileName) {
+    const std::vector<LongNameCase> cases = {
+        {"190 CJK characters keep their extension", repeated(QString::fromUtf8("報"), 190) + ".pdf",
+         QString::fromUtf8("報報"), ".pdf"},
+        {"emoji are not split", repeated(QString::fromUtf8("👍"), 150) + ".txt", QString::fromUtf8("👍"), ".txt"},
+        {"accented letters are not split", repeated(QString("e") + QChar(0x0301), 150), QString("e") + QChar(0x0301),
+         QString("e") + QChar(0x0301)},
+        {"a huge extension is cut with the name", "a." + repeated(QString::fromUtf8("報"), 150), "a.",
+         QString::fromUtf8("報")},
+        {"one character of many marks", QString("e") + repeated(QString(QChar(0x0301)), 300), "e", QString(QChar(0x0301))},
+    };
+    TempFolder folder;
+    for (const LongNameCase& c : cases) {
+        const QString cleaned = cleanedFileName(c.name);
+        const QByteArray utf8 = cleaned.toUtf8();
+        EXPECT_LE(utf8.size() + QByteArray(" (99999)").size(), 255) << c.label;
+        EXPECT_TRUE(cleaned.startsWith(c.expectedStart)) << c.label;
+        EXPECT_TRUE(cleaned.endsWith(c.expectedEnd)) << c.label;
+        EXPECT_TRUE(c.name.startsWith(cleaned.left(cleaned.size() - c.expectedEnd.size()))) << c.label;
+        EXPECT_EQ(QString::fromUtf8(utf8), cleaned) << c.label << ": not valid UTF-8";
+
+        // The name really can be created, twice.
+        for (int copy = 0; copy < 2; ++copy) {
+            const fs::path partial = folder.path() / "partial";
+            writeFile(partial, "x");
+            EXPECT_NO_THROW(placeDownloadedFile(partial, c.name, folder.path() / "dl")) << c.label;
+        }
+    }
+}
+
+// --- free names ---------------------------------------------------------------
+
+struct FreeNameCase {
+    const char* label;
+    std::vector<std::string> existing;  // "d:" a folder, "l:" a dangling symbolic link, else a file
+    QString name;
+    std::string expected;
+};
+
+TEST(UniqueURL, Table) {
+    const std::vector<FreeNameCase> cases = {
+        {"free name unchanged", {"other.pdf"}, "report.pdf", "report.pdf"},
+        {"taken once", {"report.pdf"}, "report.pdf", "report (2).pdf"},
+        {"taken twice", {"report.pdf", "report (2).pdf"}, "report.pdf", "report (3).pdf"},
+        {"last extension only", {"archive.tar.gz"}, "archive.tar.gz", "archive.tar (2).gz"},
+        {"no extension", {"README"}, "README", "README (2)"},
+        {"a folder blocks a file name", {"d:report.pdf"}, "report.pdf", "report (2).pdf"},
+        {"a file blocks a folder name", {"photos"}, "photos", "photos (2)"},
+        {"a dangling link blocks a name", {"l:link.txt"}, "link.txt", "link (2).txt"},
+        {"a gap is used", {"a.txt", "a (3).txt"}, "a.txt", "a (2).txt"},
+    };
+    for (const FreeNameCase& c : cases) {
+        TempFolder folder;
+        for (const std::string& entry : c.existing) {
+            if (entry.starts_with("d:")) fs::create_directory(folder.path() / entry.substr(2));
+            else if (entry.starts_with("l:")) fs::create_symlink("missing-target", folder.path() / entry.substr(2));
+            else writeFile(folder.path() / entry, "taken");
+        }
+        EXPECT_EQ(uniqueURL(folder.path(), c.name), folder.path() / c.expected) << c.label;
+    }
+}
+
+// --- placing ------------------------------------------------------------------
+
+TEST(PlaceDownloadedFile, MovesUnderTheCleanedNameIntoANewFolder) {
+    TempFolder base;
+    const fs::path partial = base.path() / "abc.part";
+    writeFile(partial, "payload");
+    const fs::path folder = base.path() / "Downloads" / "Ferrywell";
+
+    const fs::path placed = placeDownloadedFile(partial, " a/b:c.pdf\n", folder);
+
+    EXPECT_EQ(placed, folder / "a_b_c.pdf");
+    EXPECT_EQ(readFile(placed), "payload");
+    EXPECT_FALSE(fs::exists(partial));
+}
+
+TEST(PlaceDownloadedFile, NeverReplacesWhatIsThere) {
+    TempFolder base;
+    const fs::path folder = base.path() / "dl";
+    fs::create_directory(folder);
+    writeFile(folder / "report.pdf", "old");
+    fs::create_symlink("nowhere", folder / "report (2).pdf");
+
+    const fs::path partial = base.path() / "x.part";
+    writeFile(partial, "new");
+    const fs::path placed = placeDownloadedFile(partial, "report.pdf", folder);
+
+    EXPECT_EQ(placed, folder / "report (3).pdf");
+    EXPECT_EQ(readFile(placed), "new");
+    EXPECT_EQ(readFile(folder / "report.pdf"), "old");
+    EXPECT_TRUE(fs::is_symlink(folder / "report (2).pdf"));
+}
+
+// /dev/shm is a tmpfs on Linux, a different file system from the temporary folder.
+TEST(PlaceDownloadedFile, CopiesAcrossFileSystemsAndRemovesThePartialFile) {
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/fw-place-XXXXXX"));
+    TempFolder disk;
+    struct stat memoryInfo, diskInfo;
+    if (!memoryDir.isValid() || ::stat(memoryDir.path().toLocal8Bit().constData(), &memoryInfo) != 0 ||
+        ::stat(disk.path().c_str(), &diskInfo) != 0 || memoryInfo.st_dev == diskInfo.st_dev)
+        GTEST_SKIP() << "no second file system to copy across";
+
+    const std::string bytes(3 * 1024 * 1024 + 17, 'z');
+    const fs::path partial = fs::path(memoryDir.path().toStdString()) / "t.part";
+    writeFile(partial, bytes);
+    writeFile(disk.path() / "movie.mp4", "taken");
+
+    const fs::path placed = placeDownloadedFile(partial, "movie.mp4", disk.path());
+
+    EXPECT_EQ(placed, disk.path() / "movie (2).mp4");
+    EXPECT_EQ(readFile(placed), bytes);
+    EXPECT_EQ(readFile(disk.path() / "movie.mp4"), "taken");
+    EXPECT_FALSE(fs::exists(partial));
+}
+
+TEST(PlaceDownloadedFile, FolderThatCannotBeMadeFailsAndKeepsThePartialFile) {
+    TempFolder base;
+    writeFile(base.path() / "plain-file", "in the way");
+    const fs::path partial = base.path() / "x.part";
+    writeFile(partial, "keep me");
+
+    EXPECT_THROW(placeDownloadedFile(partial, "a.txt", base.path() / "plain-file" / "dl"), fs::filesystem_error);
+    EXPECT_EQ(readFile(partial), "keep me");
+}
+
+TEST(PlaceDownloadedFile, MissingPartialFileFailsWithTheFileSystemsError) {
+    TempFolder base;
+    try {
+        placeDownloadedFile(base.path() / "missing.part", "a.txt", base.path() / "dl");
+        FAIL() << "placing a missing file succeeded";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    }
+    EXPECT_FALSE(fs::exists(base.path() / "dl" / "a.txt"));
+}
+
+}  // namespace
+}  // namespace fw

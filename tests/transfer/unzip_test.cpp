@@ -1,0 +1,355 @@
+#include "transfer/unzip.h"
+
+#include "service/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- fixtures: small archives made with libarchive's own writer ------------------
+
+struct Entry {
+    Entry(std::string name, std::string data = {}, unsigned type = AE_IFREG, int perm = 0644, std::string linkTarget = {})
+        : name(std::move(name)), data(std::move(data)), type(type), perm(perm), linkTarget(std::move(linkTarget)) {}
+    std::string name;
+    std::string data;
+    unsigned type;
+    int perm;
+    std::string linkTarget;
+};
+
+la_ssize_t appendTo(archive*, void* out, const void* bytes, size_t size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+    return static_cast<la_ssize_t>(size);
+}
+
+// Stored entries followed by data descriptors, like the archives our uploads stream.
+std::string zipBytes(const std::vector<Entry>& entries) {
+    std::string out;
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    archive_write_zip_set_compression_store(writer);
+    archive_write_set_bytes_in_last_block(writer, 1);
+    EXPECT_EQ(archive_write_open2(writer, &out, nullptr, appendTo, nullptr, nullptr), ARCHIVE_OK);
+    for (const Entry& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        archive_entry_set_filetype(entry, e.type);
+        archive_entry_set_perm(entry, static_cast<mode_t>(e.perm));
+        if (!e.linkTarget.empty()) archive_entry_set_symlink(entry, e.linkTarget.c_str());
+        archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
+        EXPECT_EQ(archive_write_header(writer, entry), ARCHIVE_OK) << archive_error_string(writer);
+        if (!e.data.empty()) archive_write_data(writer, e.data.data(), e.data.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+    return out;
+}
+
+// A stored entry's bytes appear verbatim; changing one breaks its CRC-32.
+std::string withFlippedDataByte(std::string zip, const std::string& data) {
+    const size_t at = zip.find(data);
+    EXPECT_NE(at, std::string::npos);
+    zip[at] = static_cast<char>(zip[at] ^ 0x20);
+    return zip;
+}
+
+// libarchive's ZIP writer refuses devices and FIFOs; another tool's archive may
+// still claim one in the Unix mode of its central directory.
+std::string withUnixMode(std::string zip, const std::string& name, unsigned mode) {
+    for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+        const size_t nameLength = static_cast<unsigned char>(zip[at + 28]) | static_cast<unsigned char>(zip[at + 29]) << 8;
+        if (zip.compare(at + 46, nameLength, name) != 0) continue;
+        zip[at + 40] = static_cast<char>(mode & 0xff);
+        zip[at + 41] = static_cast<char>((mode >> 8) & 0xff);
+        return zip;
+    }
+    ADD_FAILURE() << "no central directory entry " << name;
+    return zip;
+}
+
+// Marks every name as UTF-8 (general purpose bit 11), as our own upload stream
+// and most tools do for non-ASCII names.
+std::string withUtf8Names(std::string zip) {
+    for (const auto& [signature, flagsAt] : {std::pair<std::string, size_t>{"PK\x03\x04", 6}, {"PK\x01\x02", 8}}) {
+        for (size_t at = zip.find(signature); at != std::string::npos; at = zip.find(signature, at + 4))
+            zip[at + flagsAt + 1] = static_cast<char>(zip[at + flagsAt + 1] | 0x08);
+    }
+    return zip;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    return bytes;
+}
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+mode_t permissionsOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+class UnzipTest : public ::testing::Test {
+protected:
+    fs::path base() const { return fs::path(dir_.path().toStdString()); }
+    fs::path downloads() const { return base() / "dl"; }
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        fs::create_directory(downloads());
+    }
+    fs::path archive(const std::string& name, const std::vector<Entry>& entries) {
+        const fs::path path = downloads() / name;
+        writeFile(path, zipBytes(entries));
+        return path;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// --- where the contents end up ---------------------------------------------------
+
+TEST_F(UnzipTest, LoneFolderNamedLikeTheArchiveIsLifted) {
+    const fs::path zip = archive("photos.zip", {{"photos/", "", AE_IFDIR, 0755}, {"photos/a.jpg", "A"}, {"photos/sub/b.jpg", "B"}});
+
+    const fs::path result = unzip(zip);
+
+    EXPECT_EQ(result, downloads() / "photos");
+    EXPECT_EQ(readFile(result / "a.jpg"), "A");
+    EXPECT_EQ(readFile(result / "sub" / "b.jpg"), "B");
+    EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"photos"});  // archive gone, no hidden folder left
+}
+
+TEST_F(UnzipTest, NameClashKeepsTheLoneFolderOneLevelDown) {
+    fs::create_directory(downloads() / "photos");
+    writeFile(downloads() / "photos" / "mine.txt", "mine");
+    const fs::path zip = archive("photos.zip", {{"photos/a.jpg", "A"}});
+
+    const fs::path result = unzip(zip);
+
+    EXPECT_EQ(result, downloads() / "photos (2)");
+    EXPECT_EQ(readFile(result / "photos" / "a.jpg"), "A");
+    EXPECT_EQ(namesIn(downloads() / "photos"), std::vector<std::string>{"mine.txt"});
+    EXPECT_EQ(namesIn(downloads()), (std::vector<std::string>{"photos", "photos (2)"}));
+}
+
+TEST_F(UnzipTest, SeveralTopLevelEntriesStayInTheFolder) {
+    const fs::path result = unzip(archive("mixed.zip", {{"a.txt", "a"}, {"b/c.txt", "c"}}));
+
+    EXPECT_EQ(result, downloads() / "mixed");
+    EXPECT_EQ(namesIn(result), (std::vector<std::string>{"a.txt", "b"}));
+    EXPECT_EQ(readFile(result / "b" / "c.txt"), "c");
+}
+
+TEST_F(UnzipTest, LoneFileNamedLikeTheFolderBecomesTheResult) {
+    const fs::path result = unzip(archive("report.zip", {{"report", "the report"}}));
+
+    EXPECT_EQ(result, downloads() / "report");
+    EXPECT_TRUE(fs::is_regular_file(result));
+    EXPECT_EQ(readFile(result), "the report");
+    EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"report"});
+}
+
+TEST_F(UnzipTest, ArchiveWithoutExtensionUnzipsBesideItself) {
+    const fs::path result = unzip(archive("bundle", {{"bundle/x.txt", "x"}}));
+
+    EXPECT_EQ(result, downloads() / "bundle (2)");
+    EXPECT_EQ(readFile(result / "bundle" / "x.txt"), "x");
+    EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"bundle (2)"});
+}
+
+TEST_F(UnzipTest, CanonicallyEquivalentSpellingsLift) {
+    const std::string composed = "caf\xc3\xa9";     // é as one code point
+    const std::string decomposed = "cafe\xcc\x81";  // e + combining acute
+    const fs::path result = unzip(archive(composed + ".zip", {{decomposed + "/x.txt", "x"}}));
+
+    EXPECT_EQ(result, downloads() / composed);
+    EXPECT_EQ(readFile(result / "x.txt"), "x");
+}
+
+// The test runs in the C locale, where libarchive cannot convert non-ASCII names
+// unless extraction sets up UTF-8 itself.
+TEST_F(UnzipTest, NonAsciiNamesAndWholeBytesSurvive) {
+    const std::string a = randomBytes(3000, 1);
+    const std::string b = randomBytes(5123, 2);
+    const std::string odd = "Sub/b\xc3\xa9 \xe2\x9c\x93.bin";  // "bé ✓.bin"
+    const fs::path zip = downloads() / "Trip.zip";
+    writeFile(zip, withUtf8Names(zipBytes({{"Trip/a.bin", a}, {"Trip/" + odd, b}})));
+
+    const fs::path result = unzip(zip);
+
+    EXPECT_EQ(result, downloads() / "Trip");
+    EXPECT_EQ(readFile(result / "a.bin"), a);
+    EXPECT_EQ(readFile(result / odd), b);
+}
+
+TEST_F(UnzipTest, FailedPlacingReportsWhereTheContentsReallyAre) {
+    // A 255-byte archive name whose folder name is taken: "name (2)" is too long
+    // for the file system, so no move can succeed.
+    const std::string stem(253, 'n');
+    fs::create_directory(downloads() / stem);
+    const fs::path zip = archive(stem + ".z", {{"inside.txt", "kept"}});
+
+    const fs::path result = unzip(zip);
+
+    ASSERT_TRUE(fs::is_directory(result)) << result;
+    EXPECT_EQ(readFile(result / "inside.txt"), "kept");
+}
+
+// --- permissions -----------------------------------------------------------------
+
+TEST_F(UnzipTest, PermissionsAreSaneAndSetIdBitsAreDropped) {
+    struct Case {
+        Entry entry;
+        mode_t expected;
+    };
+    const std::vector<Case> cases = {
+        {{"setuid", "x", AE_IFREG, 04755}, 0755},   {{"setgid", "x", AE_IFREG, 02711}, 0755},
+        {{"private", "x", AE_IFREG, 0600}, 0644},   {{"owner-exec", "x", AE_IFREG, 0700}, 0755},
+        {{"world-writable", "x", AE_IFREG, 0666}, 0644}, {{"sticky-dir/", "", AE_IFDIR, 01777}, 0755},
+        {{"closed-dir/", "", AE_IFDIR, 0700}, 0755},
+    };
+    std::vector<Entry> entries;
+    for (const Case& c : cases) entries.push_back(c.entry);
+    const fs::path result = unzip(archive("modes.zip", entries));
+
+    for (const Case& c : cases) {
+        std::string name = c.entry.name;
+        if (name.ends_with('/')) name.pop_back();
+        EXPECT_EQ(permissionsOf(result / name), c.expected & ~currentUmask()) << name;
+    }
+}
+
+// --- archives that try to write outside ------------------------------------------
+
+TEST_F(UnzipTest, UnsafeArchivesFailAndLeaveOnlyTheArchive) {
+    const fs::path escaped = base() / "escaped.txt";
+    const Entry harmless{"ok.txt", "fine"};
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"absolute path", zipBytes({harmless, {escaped.string(), "evil"}})},
+        {"parent folder", zipBytes({harmless, {"../escaped.txt", "evil"}})},
+        {"parent folder deeper in", zipBytes({harmless, {"a/../../escaped.txt", "evil"}})},
+        {"symbolic link entry", zipBytes({harmless, {"link", "", AE_IFLNK, 0777, base().string()}})},
+        {"entry through a symbolic link",
+         zipBytes({harmless, {"link", "", AE_IFLNK, 0777, base().string()}, {"link/escaped.txt", "evil"}})},
+        {"bad CRC-32", withFlippedDataByte(zipBytes({harmless, {"data.txt", "checksummed bytes"}}), "checksummed bytes")},
+        {"character device", withUnixMode(zipBytes({harmless, {"tty", ""}}), "tty", S_IFCHR | 0644)},
+        {"block device", withUnixMode(zipBytes({harmless, {"disk", ""}}), "disk", S_IFBLK | 0644)},
+        {"not a ZIP archive", randomBytes(4096, 3)},
+    };
+    for (const Case& c : cases) {
+        const fs::path zip = downloads() / "evil.zip";
+        writeFile(zip, c.bytes);
+        try {
+            const fs::path result = unzip(zip);
+            ADD_FAILURE() << c.label << ": unzipped into " << result;
+            fs::remove_all(result);
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Couldn't unzip evil.zip.")) << c.label;
+        }
+        EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"evil.zip"}) << c.label;
+        EXPECT_EQ(namesIn(base()), std::vector<std::string>{"dl"}) << c.label;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(escaped))) << c.label;
+        fs::remove(zip);
+    }
+}
+
+// libarchive reads a FIFO claim as a plain file; either way no FIFO may appear.
+TEST_F(UnzipTest, FifoClaimNeverBecomesAFifo) {
+    const fs::path zip = downloads() / "pipe.zip";
+    writeFile(zip, withUnixMode(zipBytes({{"a.txt", "a"}, {"pipe", ""}}), "pipe", S_IFIFO | 0644));
+    try {
+        const fs::path result = unzip(zip);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(result / "pipe")));
+    } catch (const AppError&) {
+        EXPECT_TRUE(fs::exists(zip));
+    }
+}
+
+// extractZip may write into a folder that already holds things, links included.
+TEST_F(UnzipTest, ExtractionNeverFollowsALinkAlreadyInTheDestination) {
+    const fs::path outside = base() / "outside";
+    fs::create_directory(outside);
+    const fs::path destination = base() / "into";
+    fs::create_directory(destination);
+    fs::create_directory_symlink(outside, destination / "link");
+    const fs::path zip = archive("a.zip", {{"link/escaped.txt", "evil"}});
+
+    EXPECT_FALSE(extractZip(zip, destination));
+    EXPECT_TRUE(namesIn(outside).empty());
+}
+
+// A download folder that is itself reached through a link (a common set-up for
+// a Downloads folder on another disk) is not an unsafe path.
+TEST_F(UnzipTest, DownloadFolderBehindALinkWorks) {
+    const fs::path alias = base() / "alias";
+    fs::create_directory_symlink(downloads(), alias);
+    writeFile(downloads() / "linked.zip", zipBytes({{"linked/a.txt", "a"}}));
+
+    const fs::path result = unzip(alias / "linked.zip");
+
+    EXPECT_EQ(result, alias / "linked");
+    EXPECT_EQ(readFile(downloads() / "linked" / "a.txt"), "a");
+}
+
+TEST_F(UnzipTest, ExtractZipCreatesTheDestination) {
+    const fs::path zip = archive("t.zip", {{"Trip/a.bin", "A"}});
+    const fs::path destination = base() / "x-1000" / "deeper";
+
+    ASSERT_TRUE(extractZip(zip, destination));
+    EXPECT_EQ(readFile(destination / "Trip" / "a.bin"), "A");
+    EXPECT_TRUE(fs::exists(zip));
+}
+
+}  // namespace
+}  // namespace fw
