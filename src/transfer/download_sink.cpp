@@ -150,7 +150,7 @@ void DownloadSink::finish(bool report) {
         }
     }
     // Flushing to disk and closing never fail an attempt.
-    ::fdatasync(fd_);
+    //::fdatasync(fd_);
     ::close(fd_);
     fd_ = -1;
 }

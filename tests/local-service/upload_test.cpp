@@ -65,7 +65,9 @@ TEST_F(UploadTest, CreateRefusesBodiesThatBreakTheRecordRules) {
         auto r = postJSON("/api/transfers", text(body));
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(r->status, c.status) << c.what << ": " << r->body;
-        if (c.status == 413) EXPECT_EQ(parseObject(r->body).value("limit").toInteger(), 524288000);
+        if (c.status == 413) {
+            EXPECT_EQ(parseObject(r->body).value("limit").toInteger(), 524288000);
+        }
     }
     auto wrongType = client.Post("/api/transfers", text(validCreateBody(10, 4)), "text/plain");
     ASSERT_TRUE(wrongType);
@@ -119,7 +121,12 @@ TEST_F(UploadTest, FirstAttemptOfEveryPartFailsWhenAsked) {
 
 class DiscardingUploadTest : public WireTest {
 protected:
-    DiscardingUploadTest() : WireTest(Options{.discardPartBodies = true}) {}
+    static Options discarding() {
+        Options options;
+        options.discardPartBodies = true;
+        return options;
+    }
+    DiscardingUploadTest() : WireTest(discarding()) {}
 };
 
 TEST_F(DiscardingUploadTest, CountsPartsWithoutKeepingTheirBytes) {

@@ -2,6 +2,7 @@
 // Small helpers for talking to the local service over the wire in its own tests.
 #include "local_service.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <httplib.h>
@@ -22,6 +23,20 @@ inline std::string text(const QJsonObject &object) {
 
 inline std::string str(const QJsonObject &object, const char *key) {
     return object.value(QLatin1String(key)).toString().toStdString();
+}
+
+// GCC 12 warns about designated initializers that leave members out, so
+// specs are built field by field.
+inline SeedSpec seed(std::string bytes) {
+    SeedSpec spec;
+    spec.bytes = std::move(bytes);
+    return spec;
+}
+
+inline AccountSpec account(std::string userId) {
+    AccountSpec spec;
+    spec.userId = std::move(userId);
+    return spec;
 }
 
 // A create body the service accepts; tests change single keys of it.

@@ -391,7 +391,9 @@ TEST_F(UploaderTest, FewerPartsThanTheServiceExpectsFailThePartCheck) {
     const auto error = failureOf([&] { uploader(plan)->run(); });
 
     EXPECT_EQ(errorAs<AppError>(error).message(), QStringLiteral("Upload incomplete (2 of 3 parts). Try again."));
-    EXPECT_EQ(service().transfer(real.id.toStdString())->partsReceived, (std::vector<int>{1, 2}));
+    const auto puts = service().requestsMatching("PUT", kPartPaths);
+    ASSERT_EQ(puts.size(), 2u);
+    for (const auto& put : puts) EXPECT_EQ(put.status, 200);
     expectAborted(service(), aborts(), real.id.toStdString());
 }
 

@@ -3,6 +3,8 @@
 #include "transfer/send_plan.h"
 #include "transfer/zip_stream.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,6 +12,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <clocale>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,32 @@ int runUnzip(const QStringList& arguments) {
     process.start();
     if (!process.waitForStarted() || !process.waitForFinished(60000)) return -1;
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Every entry's UTF-8 name and bytes, as libarchive reads them; a CRC mismatch (which
+// libarchive reports only as a warning) or any other complaint fails the test.
+std::map<std::string, std::string> entriesOf(const std::filesystem::path& zipPath) {
+    // libarchive converts UTF-8 names through the C library's locale.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    std::map<std::string, std::string> entries;
+    archive* reader = archive_read_new();
+    archive_read_support_format_zip_seekable(reader);
+    EXPECT_EQ(archive_read_open_filename(reader, zipPath.c_str(), 1 << 16), ARCHIVE_OK);
+    archive_entry* entry = nullptr;
+    int header = ARCHIVE_OK;
+    while ((header = archive_read_next_header(reader, &entry)) == ARCHIVE_OK) {
+        std::string& bytes = entries[archive_entry_pathname_utf8(entry)];
+        const void* block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        int result = ARCHIVE_OK;
+        while ((result = archive_read_data_block(reader, &block, &size, &offset)) == ARCHIVE_OK)
+            bytes.append(static_cast<const char*>(block), size);
+        EXPECT_EQ(result, ARCHIVE_EOF) << archive_error_string(reader);
+    }
+    EXPECT_EQ(header, ARCHIVE_EOF) << archive_error_string(reader);
+    archive_read_free(reader);
+    return entries;
 }
 
 QString q(const std::filesystem::path& path) { return QString::fromStdString(path.native()); }
@@ -101,10 +131,12 @@ TEST_F(TripArchive, HasThePredictedLengthPassesUnzipAndExtractsIdenticalBytes) {
     test::writeWholeFile(zipPath, archive.bytes);
     EXPECT_EQ(runUnzip({QStringLiteral("-tq"), q(zipPath)}), 0);
 
-    const auto out = tree.folder("out");
-    ASSERT_EQ(runUnzip({QStringLiteral("-q"), q(zipPath), QStringLiteral("-d"), q(out)}), 0);
-    EXPECT_EQ(test::readWholeFile(out / "Trip/a.bin"), test::readWholeFile(a));
-    EXPECT_EQ(test::readWholeFile(out / "Trip/Sub/bé ✓.bin"), test::readWholeFile(b));
+    // Info-ZIP's unzip recodes the names of entries made on MS-DOS from CP437 even when
+    // they are flagged UTF-8, so the bytes are compared through libarchive, the
+    // extractor the downloads use.
+    const std::map<std::string, std::string> expected{
+        {"Trip/a.bin", test::readWholeFile(a)}, {"Trip/Sub/bé ✓.bin", test::readWholeFile(b)}};
+    EXPECT_TRUE(entriesOf(zipPath) == expected);
 }
 
 TEST_F(TripArchive, HeadersHoldTheRecordedFields) {
@@ -221,6 +253,9 @@ TEST(ZipStream, ManyEntriesMakeAnArchiveUnzipAccepts) {
     const auto zipPath = tree.path("many.zip");
     test::writeWholeFile(zipPath, zip);
     EXPECT_EQ(runUnzip({QStringLiteral("-tq"), q(zipPath)}), 0);
+    std::map<std::string, std::string> expected;
+    for (const SendItem& item : plan.items) expected[item.name.toStdString()] = test::readWholeFile(item.url);
+    EXPECT_TRUE(entriesOf(zipPath) == expected);
 }
 
 TEST(ZipStream, FileThatGrewIsCutToItsPlannedSize) {
