@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +77,25 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
     }
 }
 
+constexpr int kRounds = 3;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Figures {
+    std::vector<double> ours, curl, curlFlushed;
+
+    void print(double mib) const {
+        const double o = median(ours), c = median(curl), f = median(curlFlushed);
+        std::printf("  %-32s %8.3f s  %8.1f MiB/s\n", "ferrywell downloadTransfer", o, mib / o);
+        std::printf("  %-32s %8.3f s  %8.1f MiB/s\n", "curl -o", c, mib / c);
+        std::printf("  %-32s %8.3f s  %8.1f MiB/s\n", "curl -o, then fdatasync", f, mib / f);
+        std::printf("  ratio ours / curl: %.2f   ours / (curl + fdatasync): %.2f\n", o / c, o / f);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,42 +135,64 @@ int main(int argc, char** argv) {
     fs::create_directories(theirs.parent_path());
     fw::ProgressCounter counter;
 
-    // A first fetch of each warms the page cache for the stored file, so neither pays for it.
+    // A first fetch warms the page cache for the stored file, so no run pays for it.
     runCurl({QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), url});
 
-    const double oursFull = secondsOf([&] { fw::downloadTransfer(std::nullopt, transferId, std::nullopt, size, ours, counter); });
-    const double curlFull = secondsOf([&] {
-        runCurl({QStringLiteral("-sS"), QStringLiteral("-o"), QString::fromStdString(theirs.string()), url});
-    });
-    if (!sameBytes(ours, theirs)) {
-        std::fprintf(stderr, "the two downloads differ\n");
-        return 1;
-    }
+    // Our downloader flushes the partial file to disk before it returns; curl does not,
+    // so curl is timed both plainly and followed by the same flush of its file.
+    auto ourDownload = [&] { fw::downloadTransfer(std::nullopt, transferId, std::nullopt, size, ours, counter); };
+    auto curlDownload = [&](bool resume) {
+        QStringList arguments{QStringLiteral("-sS")};
+        if (resume) arguments << QStringLiteral("-C") << QStringLiteral("-");
+        arguments << QStringLiteral("-o") << QString::fromStdString(theirs.string()) << url;
+        runCurl(arguments);
+    };
+    auto flushToDisk = [](const fs::path& file) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    };
 
     const int64_t kept = size / 10 * 9;
     const fs::path reference = work / "reference.bin";
-    fs::rename(theirs, reference);
-    copyPrefix(reference, ours, kept);
-    copyPrefix(reference, theirs, kept);
-    const double oursResume = secondsOf([&] { fw::downloadTransfer(std::nullopt, transferId, std::nullopt, size, ours, counter); });
-    const double curlResume = secondsOf([&] {
-        runCurl({QStringLiteral("-sS"), QStringLiteral("-C"), QStringLiteral("-"), QStringLiteral("-o"),
-                 QString::fromStdString(theirs.string()), url});
-    });
-    if (!sameBytes(ours, reference) || !sameBytes(theirs, reference)) {
-        std::fprintf(stderr, "a resumed download differs\n");
-        return 1;
+    Figures full, resume;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove(ours);
+        fs::remove(theirs);
+        // Dirty pages of an earlier run must not throttle the writes of the next one.
+        ::sync();
+        full.ours.push_back(secondsOf(ourDownload));
+        ::sync();
+        full.curl.push_back(secondsOf([&] { curlDownload(false); }));
+        full.curlFlushed.push_back(full.curl.back() + secondsOf([&] { flushToDisk(theirs); }));
+        if (!sameBytes(ours, theirs)) {
+            std::fprintf(stderr, "the two downloads differ\n");
+            return 1;
+        }
+
+        if (round == 0) fs::copy_file(theirs, reference);
+        copyPrefix(reference, ours, kept);
+        copyPrefix(reference, theirs, kept);
+        ::sync();
+        resume.ours.push_back(secondsOf(ourDownload));
+        ::sync();
+        resume.curl.push_back(secondsOf([&] { curlDownload(true); }));
+        resume.curlFlushed.push_back(resume.curl.back() + secondsOf([&] { flushToDisk(theirs); }));
+        if (!sameBytes(ours, reference) || !sameBytes(theirs, reference)) {
+            std::fprintf(stderr, "a resumed download differs\n");
+            return 1;
+        }
     }
 
     const double mib = static_cast<double>(sizeMiB);
-    std::printf("download of %lld MiB from the local service (loopback)\n", static_cast<long long>(sizeMiB));
-    std::printf("  %-28s %8.3f s  %8.1f MiB/s\n", "ferrywell downloadTransfer", oursFull, mib / oursFull);
-    std::printf("  %-28s %8.3f s  %8.1f MiB/s\n", "curl -o", curlFull, mib / curlFull);
-    std::printf("  ratio ours / curl: %.2f\n", oursFull / curlFull);
-    std::printf("resume of the last 10%% (%lld MiB)\n", static_cast<long long>((size - kept) >> 20));
-    std::printf("  %-28s %8.3f s\n", "ferrywell downloadTransfer", oursResume);
-    std::printf("  %-28s %8.3f s\n", "curl -C - -o", curlResume);
-    std::printf("  ratio ours / curl: %.2f\n", oursResume / curlResume);
+    std::printf("download of %lld MiB from the local service (loopback), median of %d rounds\n",
+                static_cast<long long>(sizeMiB), kRounds);
+    full.print(mib);
+    std::printf("resume of the last 10%% (%lld MiB), median of %d rounds\n",
+                static_cast<long long>((size - kept) >> 20), kRounds);
+    resume.print(static_cast<double>(size - kept) / 1048576.0);
 
     fs::remove_all(work);
     return 0;

@@ -14,6 +14,7 @@ namespace fw {
 namespace {
 
 constexpr size_t kWriteBufferSize = 4 << 20;
+constexpr int64_t kWritebackStep = 16 << 20;
 constexpr auto kFlushInterval = std::chrono::milliseconds(200);
 // An answer that is not written to the file is kept only this far, for its error message.
 constexpr qsizetype kErrorBodyLimit = 65536;
@@ -94,6 +95,7 @@ void DownloadSink::openSink(int status, const HttpHeaders& headers) {
         return;  // the body goes to errorBody_
     }
     fd_ = fd;
+    writebackFrom_ = written_;
     buffer_.resize(kWriteBufferSize);
     buffered_ = 0;
     lastFlush_ = std::chrono::steady_clock::now();
@@ -134,6 +136,12 @@ void DownloadSink::writeOut(const char* data, size_t size) {
         done += static_cast<size_t>(n);
         written_ += n;
     }
+    // Start the disk write-back of what has piled up, without waiting for it, so the
+    // flush at the end of the body finds little left to do.
+    if (written_ - writebackFrom_ >= kWritebackStep) {
+        ::sync_file_range(fd_, writebackFrom_, written_ - writebackFrom_, SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = written_;
+    }
     lastFlush_ = std::chrono::steady_clock::now();
     if (onBytes_) onBytes_(written_);
 }
@@ -150,7 +158,7 @@ void DownloadSink::finish(bool report) {
         }
     }
     // Flushing to disk and closing never fail an attempt.
-    //::fdatasync(fd_);
+    ::fdatasync(fd_);
     ::close(fd_);
     fd_ = -1;
 }

@@ -57,6 +57,7 @@ private:
 
     int fd_ = -1;
     int64_t written_ = 0;  // the partial file's length once the buffer is written out
+    int64_t writebackFrom_ = 0;  // first byte whose write-back to disk was not started yet
     int status_ = 0;
     QByteArray errorBody_;
     bool rangeMismatch_ = false;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -23,13 +24,18 @@ struct PendingFolder {
     std::string relative;  // path inside the handed-over folder, "/"-separated; empty at the top
 };
 
+struct FolderCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
+
 // Opens a folder without following a link that replaced it since it was examined.
-DIR* openFolder(const std::filesystem::path& path) {
+OpenFolder openFolder(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
     DIR* dir = ::fdopendir(fd);
     if (!dir) ::close(fd);
-    return dir;
+    return OpenFolder(dir);
 }
 
 }  // namespace
@@ -58,9 +64,9 @@ std::vector<SendItem> walkFolder(const std::filesystem::path& folder) {
     while (!pending.empty()) {
         PendingFolder current = std::move(pending.back());
         pending.pop_back();
-        DIR* dir = openFolder(current.path);
+        const OpenFolder dir = openFolder(current.path);
         if (!dir) continue;
-        while (const dirent* entry = ::readdir(dir)) {
+        while (const dirent* entry = ::readdir(dir.get())) {
             const char* fileName = entry->d_name;
             if (std::strcmp(fileName, ".") == 0 || std::strcmp(fileName, "..") == 0) continue;
             std::filesystem::path path = current.path / fileName;
@@ -82,7 +88,6 @@ std::vector<SendItem> walkFolder(const std::filesystem::path& folder) {
             item.mtime = properties->mtime;
             items.push_back(std::move(item));
         }
-        ::closedir(dir);
     }
     return items;
 }

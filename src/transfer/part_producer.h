@@ -18,12 +18,12 @@
 //     }
 //     producer.isFinished();   // every byte handed out
 //
-// and a part upload, once per attempt:
+// and a part upload, once per attempt, streams the part as the request body:
 //
-//     std::unique_ptr<PartReader> reader = payload.openReader();  // may throw: retry
+//     std::shared_ptr<PartReader> reader = payload.openReader();  // a file error: retried
 //     BodySource body{payload.length(),
-//                     [r = std::shared_ptr(std::move(reader))](char* b, size_t n) { return r->read(b, n); },
-//                     ...rewind: r->rewind(), true};
+//                     [reader](char* buffer, size_t capacity) { return reader->read(buffer, capacity); },
+//                     [reader] { reader->rewind(); return true; }};
 //
 // Spill files are bounded: at most kMaxSpillFiles exist at once. next() takes a slot
 // before it creates a file, and a payload gives its slot back when it is cleaned up

@@ -35,6 +35,14 @@ TEST_F(FaultTest, DropConnectionGivesNoAnswerAndChangesNothing) {
     EXPECT_TRUE(logged[0].dropped);
 }
 
+TEST_F(FaultTest, DropAfterHeadersFailsEvenOnAReusedConnection) {
+    client.set_keep_alive(true);
+    service.addFault({"GET", "/api/code/*", 0, 1, fault::DropConnection{true}});
+    ASSERT_TRUE(client.Get("/api/me"));
+    EXPECT_FALSE(client.Get("/api/code/123456"));
+    EXPECT_EQ(service.requestsMatching("GET", "/api/code/*").size(), 1u);
+}
+
 TEST_F(FaultTest, RangeFaultsMisanswerResumes) {
     const auto seeded = service.seedTransfer(seed("abcdefghij"));
     const auto path = "/dl/" + seeded.id;

@@ -5,12 +5,11 @@
 namespace fw::test {
 
 fw::local::LocalService& localService() {
-    static fw::local::LocalService* service = [] {
-        auto* s = new fw::local::LocalService();  // lives until exit; requests may still be draining
-        setenv("FERRYWELL_SERVICE_URL", s->baseURL().c_str(), 1);
-        return s;
-    }();
-    return *service;
+    // Stopped at exit, which also removes its storage folder.
+    static fw::local::LocalService service;
+    static const bool pointed = setenv("FERRYWELL_SERVICE_URL", service.baseURL().c_str(), 1) == 0;
+    (void)pointed;
+    return service;
 }
 
 void ServiceTest::SetUp() { localService().reset(); }

@@ -19,7 +19,7 @@ int portOf(const sockaddr_storage &address) {
 }
 }  // namespace
 
-bool dropConnection(int localPort, int remotePort) {
+bool dropConnection(int localPort, int remotePort, std::string_view sendFirst) {
     DIR *directory = opendir("/proc/self/fd");
     if (!directory) return false;
     bool dropped = false;
@@ -36,9 +36,10 @@ bool dropConnection(int localPort, int remotePort) {
                         &peerLength) != 0)
             continue;
         if (portOf(local) != localPort || portOf(peer) != remotePort) continue;
-        // Reset rather than close politely: the client must see a dead connection.
-        linger reset{1, 0};
-        setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        if (!sendFirst.empty())
+            (void)send(static_cast<int>(fd), sendFirst.data(), sendFirst.size(), MSG_NOSIGNAL);
+        // Only shut down: the server library still owns the descriptor and
+        // closes it when its write fails.
         shutdown(static_cast<int>(fd), SHUT_RDWR);
         dropped = true;
         break;

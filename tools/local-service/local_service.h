@@ -7,7 +7,39 @@
 // and steer or inspect it through the methods below. Every method is
 // thread-safe; the server answers on its own thread pool.
 //
-// Error answers carry {"error": code, "message": text}.
+// Error answers carry {"error": code, "message": text}. How it answers:
+// - A bearer token that is unknown or revoked: 401 "unauthorized" on every
+//   route. Routes of an account without one: 401.
+// - Request bodies are read strictly: only the record's keys, no nulls, exact
+//   types (2.5 is no integer); otherwise 400 "bad_request". JSON bodies need
+//   "Content-Type: application/json", parts "application/octet-stream"
+//   (else 415); extend, abort, delete and logout take no body, extend also no
+//   Content-Type (else 400).
+// - Create: size above the account's maxBytes 413 "too_large" with "limit";
+//   expiresIn not among its expiries 400 "bad_expiry"; "toSelf" only as true
+//   and only signed in (401); partCount = ceil(size / partSize), so an empty
+//   transfer has 0 parts and completes with "parts": [].
+// - Parts: unknown transfer 404; missing or wrong X-Owner-Token 403; not
+//   pending 409; number outside 1..partCount 400 "bad_part"; wrong length 400
+//   "bad_length". A repeated part replaces the earlier one and gets a new tag.
+// - Complete: every part exactly once, ascending, with its latest tag, else
+//   400 ("bad_parts", "etag_mismatch", "size_mismatch"); twice 409. Abort of a
+//   complete transfer 409. isZip is reported only for seeded transfers.
+// - Lookups, descriptions, unlock and downloads of a transfer that is not
+//   complete (or deleted, aborted): 404; expired: 410 "expired". Unlock: wrong
+//   password 403 "wrong_password". The download token always contains "+",
+//   "&", "=" and "/"; "?t=" is read with "%XX" decoding and "+" as a space.
+//   Download without it 401 "password_required", with a wrong one 403.
+// - Downloads: only requests from byte 0 count; with maxDownloads reached
+//   410 "limit_reached"; "Range: bytes=N-" gives 206 and "bytes N-(size-1)/size",
+//   N >= size gives 416 with "bytes */size".
+// - Extend (owner token or the owner's bearer): adds the transfer's lifetime
+//   once; again 409 "already_extended"; neither token 403. Delete likewise,
+//   unknown 404.
+// - Sign-in poll: 400 "authorization_pending" while waiting, 400 "slow_down"
+//   when scripted, 403 "access_denied" when denied, 410 "expired_token" when
+//   expired, 400 "invalid_grant" for an unknown or already used device code;
+//   on approval 200 with token, user, plans and limits, once.
 
 #include <chrono>
 #include <cstdint>
@@ -80,8 +112,15 @@ struct CutBodyAfter {
     int64_t bytes = 0;
 };
 // Close the connection without any answer (after the request body was read);
-// the request changes no state.
-struct DropConnection {};
+// the request changes no state. Note: libcurl silently repeats a request once
+// on a fresh connection when a reused connection dies before any byte of the
+// answer arrived, so a single plain drop may go unnoticed by the client; set
+// `afterHeaders` to send a status line and headers that promise a body
+// first (then close without it), which the client always sees as a transport
+// failure. Without the handler running, unlike CutBodyAfter{0}.
+struct DropConnection {
+    bool afterHeaders = false;
+};
 // Downloads only: a 206 answer names a first byte shifted by `offsetDelta`
 // in its Content-Range header; the body is the one really asked for.
 struct WrongContentRange {

@@ -123,8 +123,10 @@ void LocalService::Impl::serve(const httplib::Request &req, httplib::Response &r
             log.setOutcome(sequence, res.status, false);
             return;
         }
-        if (std::holds_alternative<fault::DropConnection>(*decision.action)) {
-            if (!dropConnection(req.local_port, req.remote_port)) {
+        if (const auto *drop = std::get_if<fault::DropConnection>(&*decision.action)) {
+            const std::string_view first =
+                drop->afterHeaders ? "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n" : "";
+            if (!dropConnection(req.local_port, req.remote_port, first)) {
                 // Not found: the closest thing is an answer that ends at once.
                 answerError(res, 500, "dropped", "Dropped.");
                 cutBody(res, 0);
