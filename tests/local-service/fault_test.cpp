@@ -30,6 +30,8 @@ TEST_F(FaultTest, DropConnectionGivesNoAnswerAndChangesNothing) {
     auto r = postJSON("/api/transfers", text(validCreateBody(4, 4)));
     EXPECT_FALSE(r);
     EXPECT_TRUE(service.transfers().empty());
+    // The client can see the close before the server has noted it.
+    ASSERT_TRUE(service.waitForRequests("POST", "/api/transfers", 1, std::chrono::seconds(5)));
     const auto logged = service.requestsMatching("POST", "/api/transfers");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_TRUE(logged[0].dropped);

@@ -64,7 +64,8 @@ TEST_F(APIClientTest, StatusesOutside200To299BecomeAPIErrors) {
         EXPECT_EQ(APIClient().lookupCode("123456"), "abc123") << status;
     }
     for (int status : {300, 304, 400, 500}) {
-        answerNext("GET", "/api/code/*", status, R"({"id":"abc123"})");
+        // A 304 carries no body; one sent anyway would corrupt the reused connection.
+        answerNext("GET", "/api/code/*", status, status == 304 ? "" : R"({"id":"abc123"})");
         try {
             APIClient().lookupCode("123456");
             ADD_FAILURE() << status;
