@@ -5,7 +5,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup-deps.sh"
 CI= "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DFERRYWELL_BUILD_TESTS=OFF
-work="${1:-$(mktemp -d)}"
+if [ -n "${1:-}" ]; then
+  work="$1"
+else
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+fi
 mkdir -p "$work"
 for script in zip_stream upload download; do
   if [ -x "$root/bench/$script.sh" ]; then

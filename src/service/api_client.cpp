@@ -4,19 +4,18 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace fw {
 
-std::string encodePathSegment(const QString& segment) {
-    const QByteArray utf8 = segment.toUtf8();
-    const bool onlyDots = !utf8.isEmpty() && std::all_of(utf8.begin(), utf8.end(), [](char c) { return c == '.'; });
+std::string percentEncode(const QString& text, const std::function<bool(unsigned char)>& keep) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
     std::string out;
     out.reserve(static_cast<size_t>(utf8.size()) * 3);
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '_' || c == '~' || (c == '.' && !onlyDots);
-        if (unreserved) {
+        if (keep(c)) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -25,6 +24,17 @@ std::string encodePathSegment(const QString& segment) {
         }
     }
     return out;
+}
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+std::string encodePathSegment(const QString& segment) {
+    // A segment of dots only would step to the same or the parent segment: encode them too.
+    const bool onlyDots = !segment.isEmpty() && std::all_of(segment.begin(), segment.end(), [](QChar c) { return c == u'.'; });
+    return percentEncode(segment, [onlyDots](unsigned char c) { return isUnreserved(c) && !(onlyDots && c == '.'); });
 }
 
 std::string transferPath(const QString& id) { return "/api/transfers/" + encodePathSegment(id); }

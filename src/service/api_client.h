@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -15,6 +16,11 @@
 namespace fw {
 
 inline constexpr const char* kUserAgent = "Ferrywell-Desktop/1.0 (macOS)";
+
+// Every UTF-8 byte of text that `keep` refuses becomes "%" and two upper-case hex digits.
+std::string percentEncode(const QString& text, const std::function<bool(unsigned char)>& keep);
+// The unreserved characters of RFC 3986: letters, digits, "-", ".", "_", "~".
+bool isUnreserved(unsigned char c);
 
 // One path segment: RFC 3986 unreserved bytes stay, every other UTF-8 byte becomes %XX,
 // and a segment made only of dots has its dots written as %2E.

@@ -7,8 +7,6 @@
 #include "transfer/progress_counter.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 
 namespace fw {
@@ -42,14 +40,6 @@ bool isFinalRefusal(const std::exception_ptr& error) {
 
 }  // namespace
 
-bool sleepUnlessStopped(std::chrono::seconds delay, std::stop_token stop) {
-    std::mutex mutex;
-    std::condition_variable_any woken;
-    std::unique_lock lock(mutex);
-    woken.wait_for(lock, stop, delay, [] { return false; });
-    return !stop.stop_requested();
-}
-
 std::chrono::seconds downloadRetryDelay(int attempt) {
     int64_t seconds = 2;
     for (int i = 0; i < attempt && seconds < 30; ++i) seconds *= 2;
@@ -62,24 +52,10 @@ std::filesystem::path partialDownloadPath(const std::filesystem::path& tempRoot,
 }
 
 std::string encodeQueryValue(const QString& value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    static constexpr std::string_view kAllowedMarks = "-._~!$'()*,;:@/?";
-    const QByteArray utf8 = value.toUtf8();
-    std::string out;
-    out.reserve(static_cast<size_t>(utf8.size()) * 3);
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                             (c != 0 && kAllowedMarks.find(static_cast<char>(c)) != std::string_view::npos);
-        if (allowed) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
+    static constexpr std::string_view kAllowedMarks = "!$'()*,;:@/?";
+    return percentEncode(value, [](unsigned char c) {
+        return isUnreserved(c) || (c != 0 && kAllowedMarks.find(static_cast<char>(c)) != std::string_view::npos);
+    });
 }
 
 std::string downloadPath(const QString& id, const std::optional<QString>& linkToken) {

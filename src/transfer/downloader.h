@@ -3,6 +3,8 @@
 // attempt (of this or an earlier run) stopped. It does not place or unzip the result:
 // when it returns, the partial file holds the whole transfer.
 
+#include "transfer/retry_wait.h"
+
 #include <QString>
 
 #include <chrono>
@@ -16,13 +18,6 @@
 namespace fw {
 
 class ProgressCounter;
-
-// Waits `delay` unless a stop is requested first; returns false when the wait ended by
-// the stop. Tests hand in one that records the delays instead of sleeping.
-using RetryWait = std::function<bool(std::chrono::seconds delay, std::stop_token stop)>;
-
-// The real wait: sleeps, but wakes at once on a stop request.
-bool sleepUnlessStopped(std::chrono::seconds delay, std::stop_token stop);
 
 inline constexpr int kMaxDownloadAttempts = 9;
 

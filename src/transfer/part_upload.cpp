@@ -3,21 +3,11 @@
 #include "service/errors.h"
 #include "service/json_record.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace fw {
-
-void waitOrCancel(std::chrono::milliseconds duration, std::stop_token stop) {
-    std::mutex mutex;
-    std::condition_variable_any never;
-    std::unique_lock lock(mutex);
-    // Returns early only when a stop is requested; no one ever notifies otherwise.
-    never.wait_for(lock, stop, duration, [] { return false; });
-    if (stop.stop_requested()) throw TransportError::cancelledError();
-}
 
 std::chrono::milliseconds partRetryDelay(int attemptIndex) {
     return std::chrono::milliseconds(1000LL << attemptIndex);
@@ -91,7 +81,7 @@ PartETag uploadPart(const APIClient& api, const QString& transferId, const QStri
         counter.setInflight(payload.partNumber(), 0);
         if (std::exception_ptr end = finalError(failure, stop)) std::rethrow_exception(end);
         if (index == kPartUploadAttempts - 1) std::rethrow_exception(failure);
-        options.wait(partRetryDelay(index), stop);
+        if (!options.wait(partRetryDelay(index), stop)) throw TransportError::cancelledError();
     }
 }
 

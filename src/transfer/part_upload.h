@@ -12,19 +12,16 @@
 #include <QString>
 
 #include <chrono>
+#include "transfer/retry_wait.h"
+
 #include <functional>
 #include <stop_token>
 
 namespace fw {
 
-// Sleeps for the duration unless a stop is requested first; then throws the
-// cancellation error.
-void waitOrCancel(std::chrono::milliseconds duration, std::stop_token stop);
-
 struct PartUploadOptions {
-    // The pause before a retry. Must throw the cancellation error when a stop is
-    // requested; tests put a recording, non-sleeping wait here.
-    std::function<void(std::chrono::milliseconds, std::stop_token)> wait = waitOrCancel;
+    // The pause before a retry; tests put a recording, non-sleeping wait here.
+    RetryWait wait = sleepUnlessStopped;
     // Idle limit of each part request.
     std::chrono::seconds timeout{300};
 };

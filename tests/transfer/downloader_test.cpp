@@ -2,6 +2,7 @@
 
 #include "service/api_client.h"
 #include "service/errors.h"
+#include "support/file_tree.h"
 #include "support/service_fixture.h"
 #include "transfer/download_sink.h"
 #include "transfer/downloader.h"
@@ -24,23 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using local::FaultRule;
 namespace fault = local::fault;
-
-std::string randomBytes(size_t n, unsigned seed = 7) {
-    std::mt19937_64 generator(seed);
-    std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; i += 8) {
-        const uint64_t word = generator();
-        std::memcpy(bytes.data() + i, &word, std::min<size_t>(8, n - i));
-    }
-    return bytes;
-}
-
-std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return std::move(bytes).str();
-}
 
 void writeAll(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::create_directories(file.parent_path());
@@ -70,8 +54,8 @@ protected:
     void download(const QString& id, int64_t expected, std::optional<QString> linkToken = std::nullopt,
                   std::stop_token stop = {}) {
         downloadTransfer(std::nullopt, id, linkToken, expected, partial_, counter_, stop,
-                         [this](std::chrono::seconds delay, std::stop_token) {
-                             waits_.push_back(delay);
+                         [this](std::chrono::milliseconds delay, std::stop_token) {
+                             waits_.push_back(std::chrono::duration_cast<std::chrono::seconds>(delay));
                              return true;
                          });
     }
@@ -136,7 +120,7 @@ TEST(ContentRangeStart, ReadsTheFirstByteOnly) {
 
 // How the download begins, by what the partial file already holds.
 TEST_F(DownloaderTest, StartsFromWhatThePartialFileHolds) {
-    const std::string bytes = randomBytes(100);
+    const std::string bytes = test::randomBytes(100);
     struct Case {
         const char* name;
         std::optional<std::string> partial;  // none: no partial file
@@ -153,7 +137,7 @@ TEST_F(DownloaderTest, StartsFromWhatThePartialFileHolds) {
         const QString id = seed(bytes);
         if (c.partial) writeAll(partial_, *c.partial);
         download(id, 100);
-        EXPECT_EQ(readAll(partial_), bytes);
+        EXPECT_EQ(test::readWholeFile(partial_), bytes);
         EXPECT_EQ(ranges(), c.ranges);
         EXPECT_EQ(counter_.total(), 100);
         EXPECT_TRUE(waits_.empty());
@@ -171,7 +155,7 @@ TEST_F(DownloaderTest, AnEmptyTransferGivesAnEmptyFile) {
 // Answers that make the downloader throw away what it holds and start over, without
 // waiting and without counting an attempt.
 TEST_F(DownloaderTest, StartsOverWhenThePartialFileNoLongerFits) {
-    const std::string bytes = randomBytes(100);
+    const std::string bytes = test::randomBytes(100);
     struct Case {
         const char* name;
         local::FaultAction action;
@@ -189,7 +173,7 @@ TEST_F(DownloaderTest, StartsOverWhenThePartialFileNoLongerFits) {
         writeAll(partial_, std::string(10, 'x'));  // not the transfer's first bytes
         service().addFault(FaultRule{"GET", "/dl/*", 0, 1, c.action});
         download(id, 100);
-        EXPECT_EQ(readAll(partial_), bytes);
+        EXPECT_EQ(test::readWholeFile(partial_), bytes);
         EXPECT_EQ(ranges(), c.ranges);
         EXPECT_TRUE(waits_.empty());
         EXPECT_EQ(counter_.total(), 100);
@@ -197,11 +181,11 @@ TEST_F(DownloaderTest, StartsOverWhenThePartialFileNoLongerFits) {
 }
 
 TEST_F(DownloaderTest, ABodyCutShortIsResumedAfterAWait) {
-    const std::string bytes = randomBytes(100000);
+    const std::string bytes = test::randomBytes(100000);
     const QString id = seed(bytes);
     service().addFault(FaultRule{"GET", "/dl/*", 0, 1, fault::CutBodyAfter{40000}});
     download(id, 100000);
-    EXPECT_EQ(readAll(partial_), bytes);
+    EXPECT_EQ(test::readWholeFile(partial_), bytes);
     EXPECT_EQ(ranges(), (std::vector<std::string>{"", "bytes=40000-"}));
     EXPECT_EQ(waits_, (std::vector<std::chrono::seconds>{2s}));
 }
@@ -219,7 +203,7 @@ TEST_F(DownloaderTest, RetriesOnlyWhatMayPassLater) {
         SCOPED_TRACE(c.status);
         service().reset();
         waits_.clear();
-        const QString id = seed(randomBytes(50));
+        const QString id = seed(test::randomBytes(50));
         service().addFault(FaultRule{"GET", "/dl/*", 0, -1, fault::Status{c.status}});
         try {
             download(id, 50);
@@ -246,7 +230,7 @@ TEST_F(DownloaderTest, A404FailsAtOnceWithItsText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         service().reset();
-        const QString id = seed(randomBytes(10));
+        const QString id = seed(test::randomBytes(10));
         service().addFault(FaultRule{"GET", "/dl/*", 0, -1, fault::Status{404, *c.body}});
         try {
             download(id, 10);
@@ -262,7 +246,7 @@ TEST_F(DownloaderTest, A404FailsAtOnceWithItsText) {
 
 // A 416 to a request that asked for no range cannot be mended by starting over.
 TEST_F(DownloaderTest, A416WithoutRangeIsAnOrdinaryRefusal) {
-    const QString id = seed(randomBytes(50));
+    const QString id = seed(test::randomBytes(50));
     service().addFault(FaultRule{"GET", "/dl/*", 0, -1, fault::Status{416}});
     try {
         download(id, 50);
@@ -274,18 +258,18 @@ TEST_F(DownloaderTest, A416WithoutRangeIsAnOrdinaryRefusal) {
 }
 
 TEST_F(DownloaderTest, AFileThatCannotBeWrittenIsRetriedAndReported) {
-    const QString id = seed(randomBytes(50));
+    const QString id = seed(test::randomBytes(50));
     std::filesystem::create_directories(partial_);  // a folder where the file should be
     EXPECT_THROW(download(id, 50), std::filesystem::filesystem_error);
     EXPECT_EQ(downloads().size(), 9u);
 }
 
 TEST_F(DownloaderTest, AProtectedTransferSendsItsTokenEncodedInTheQuery) {
-    const std::string bytes = randomBytes(64);
+    const std::string bytes = test::randomBytes(64);
     const QString id = seed(bytes, "secret");
     const QString token = APIClient().unlock(id, QStringLiteral("secret"));
     download(id, 64, token);
-    EXPECT_EQ(readAll(partial_), bytes);
+    EXPECT_EQ(test::readWholeFile(partial_), bytes);
 
     // A token holding the characters a query gives meaning to still reaches the service whole.
     service().clearLog();
@@ -296,7 +280,7 @@ TEST_F(DownloaderTest, AProtectedTransferSendsItsTokenEncodedInTheQuery) {
 }
 
 TEST_F(DownloaderTest, CancellationMidBodyKeepsWhatArrived) {
-    const std::string bytes = randomBytes(128 << 20);
+    const std::string bytes = test::randomBytes(128 << 20);
     const int64_t size = static_cast<int64_t>(bytes.size());
     const QString id = seed(bytes);
 
@@ -314,7 +298,7 @@ TEST_F(DownloaderTest, CancellationMidBodyKeepsWhatArrived) {
     canceller.request_stop();
     canceller.join();
 
-    const std::string kept = readAll(partial_);
+    const std::string kept = test::readWholeFile(partial_);
     ASSERT_GT(kept.size(), 0u);
     ASSERT_LT(kept.size(), bytes.size());
     EXPECT_EQ(kept, bytes.substr(0, kept.size()));
@@ -323,15 +307,15 @@ TEST_F(DownloaderTest, CancellationMidBodyKeepsWhatArrived) {
     service().clearLog();
     download(id, size);
     EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes=" + std::to_string(kept.size()) + "-"}));
-    EXPECT_TRUE(readAll(partial_) == bytes);
+    EXPECT_TRUE(test::readWholeFile(partial_) == bytes);
 }
 
 TEST_F(DownloaderTest, CancellationDuringAWaitEndsTheDownload) {
-    const QString id = seed(randomBytes(50));
+    const QString id = seed(test::randomBytes(50));
     service().addFault(FaultRule{"GET", "/dl/*", 0, -1, fault::Status{503}});
     std::stop_source stop;
     EXPECT_THROW(downloadTransfer(std::nullopt, id, std::nullopt, 50, partial_, counter_, stop.get_token(),
-                                  [&](std::chrono::seconds, std::stop_token token) {
+                                  [&](std::chrono::milliseconds, std::stop_token token) {
                                       stop.request_stop();
                                       return sleepUnlessStopped(3600s, token);
                                   }),

@@ -46,6 +46,7 @@ protected:
         options.wait = [this](std::chrono::milliseconds delay, std::stop_token) {
             waits.push_back(delay);
             totalsDuringWaits.push_back(counter.total());
+            return true;
         };
         return options;
     }
@@ -270,14 +271,14 @@ TEST_F(PartUploadTest, CancellingDuringAWaitEndsWithoutAnotherRequest) {
     PartUploadOptions options;
     int waitsSeen = 0;
     options.wait = [&](std::chrono::milliseconds delay, std::stop_token token) {
-        if (++waitsSeen < 3) return;
+        if (++waitsSeen < 3) return true;
         // The third wait (4 s) is real and long; a stop from elsewhere must cut it short.
         EXPECT_EQ(delay, 4s);
         std::jthread stopper([&] {
             std::this_thread::sleep_for(20ms);
             stop.request_stop();
         });
-        waitOrCancel(std::chrono::hours(1), token);
+        return sleepUnlessStopped(std::chrono::hours(1), token);
     };
 
     std::exception_ptr outcome;
@@ -293,16 +294,11 @@ TEST_F(PartUploadTest, CancellingDuringAWaitEndsWithoutAnotherRequest) {
     EXPECT_EQ(partRequests(), 3u);
 }
 
-TEST(WaitOrCancelTest, ReturnsAfterItsTimeAndThrowsOnceStopped) {
-    EXPECT_NO_THROW(waitOrCancel(0ms, {}));
+TEST(RetryWaitTest, ReturnsAfterItsTimeAndAtOnceWhenStopped) {
+    EXPECT_TRUE(sleepUnlessStopped(0ms, {}));
     std::stop_source stop;
     stop.request_stop();
-    try {
-        waitOrCancel(std::chrono::hours(1), stop.get_token());
-        FAIL() << "the wait returned";
-    } catch (const TransportError& e) {
-        EXPECT_TRUE(e.isCancelled());
-    }
+    EXPECT_FALSE(sleepUnlessStopped(std::chrono::hours(1), stop.get_token()));
 }
 
 }  // namespace

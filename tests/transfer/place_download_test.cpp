@@ -1,5 +1,7 @@
 #include "transfer/place_download.h"
 
+#include "support/file_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -16,17 +18,6 @@ namespace fw {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 QString repeated(const QString& piece, int times) { return piece.repeated(times); }
 
@@ -103,7 +94,7 @@ TEST(CleanedFileName, LongNamesFitALinuxFileName) {
         // The name really can be created, twice.
         for (int copy = 0; copy < 2; ++copy) {
             const fs::path partial = folder.path() / "partial";
-            writeFile(partial, "x");
+            test::writeWholeFile(partial, "x");
             EXPECT_NO_THROW(placeDownloadedFile(partial, c.name, folder.path() / "dl")) << c.label;
         }
     }
@@ -135,7 +126,7 @@ TEST(UniqueURL, Table) {
         for (const std::string& entry : c.existing) {
             if (entry.starts_with("d:")) fs::create_directory(folder.path() / entry.substr(2));
             else if (entry.starts_with("l:")) fs::create_symlink("missing-target", folder.path() / entry.substr(2));
-            else writeFile(folder.path() / entry, "taken");
+            else test::writeWholeFile(folder.path() / entry, "taken");
         }
         EXPECT_EQ(uniqueURL(folder.path(), c.name), folder.path() / c.expected) << c.label;
     }
@@ -146,13 +137,13 @@ TEST(UniqueURL, Table) {
 TEST(PlaceDownloadedFile, MovesUnderTheCleanedNameIntoANewFolder) {
     TempFolder base;
     const fs::path partial = base.path() / "abc.part";
-    writeFile(partial, "payload");
+    test::writeWholeFile(partial, "payload");
     const fs::path folder = base.path() / "Downloads" / "Ferrywell";
 
     const fs::path placed = placeDownloadedFile(partial, " a/b:c.pdf\n", folder);
 
     EXPECT_EQ(placed, folder / "a_b_c.pdf");
-    EXPECT_EQ(readFile(placed), "payload");
+    EXPECT_EQ(test::readWholeFile(placed), "payload");
     EXPECT_FALSE(fs::exists(partial));
 }
 
@@ -160,16 +151,16 @@ TEST(PlaceDownloadedFile, NeverReplacesWhatIsThere) {
     TempFolder base;
     const fs::path folder = base.path() / "dl";
     fs::create_directory(folder);
-    writeFile(folder / "report.pdf", "old");
+    test::writeWholeFile(folder / "report.pdf", "old");
     fs::create_symlink("nowhere", folder / "report (2).pdf");
 
     const fs::path partial = base.path() / "x.part";
-    writeFile(partial, "new");
+    test::writeWholeFile(partial, "new");
     const fs::path placed = placeDownloadedFile(partial, "report.pdf", folder);
 
     EXPECT_EQ(placed, folder / "report (3).pdf");
-    EXPECT_EQ(readFile(placed), "new");
-    EXPECT_EQ(readFile(folder / "report.pdf"), "old");
+    EXPECT_EQ(test::readWholeFile(placed), "new");
+    EXPECT_EQ(test::readWholeFile(folder / "report.pdf"), "old");
     EXPECT_TRUE(fs::is_symlink(folder / "report (2).pdf"));
 }
 
@@ -184,25 +175,25 @@ TEST(PlaceDownloadedFile, CopiesAcrossFileSystemsAndRemovesThePartialFile) {
 
     const std::string bytes(3 * 1024 * 1024 + 17, 'z');
     const fs::path partial = fs::path(memoryDir.path().toStdString()) / "t.part";
-    writeFile(partial, bytes);
-    writeFile(disk.path() / "movie.mp4", "taken");
+    test::writeWholeFile(partial, bytes);
+    test::writeWholeFile(disk.path() / "movie.mp4", "taken");
 
     const fs::path placed = placeDownloadedFile(partial, "movie.mp4", disk.path());
 
     EXPECT_EQ(placed, disk.path() / "movie (2).mp4");
-    EXPECT_EQ(readFile(placed), bytes);
-    EXPECT_EQ(readFile(disk.path() / "movie.mp4"), "taken");
+    EXPECT_EQ(test::readWholeFile(placed), bytes);
+    EXPECT_EQ(test::readWholeFile(disk.path() / "movie.mp4"), "taken");
     EXPECT_FALSE(fs::exists(partial));
 }
 
 TEST(PlaceDownloadedFile, FolderThatCannotBeMadeFailsAndKeepsThePartialFile) {
     TempFolder base;
-    writeFile(base.path() / "plain-file", "in the way");
+    test::writeWholeFile(base.path() / "plain-file", "in the way");
     const fs::path partial = base.path() / "x.part";
-    writeFile(partial, "keep me");
+    test::writeWholeFile(partial, "keep me");
 
     EXPECT_THROW(placeDownloadedFile(partial, "a.txt", base.path() / "plain-file" / "dl"), fs::filesystem_error);
-    EXPECT_EQ(readFile(partial), "keep me");
+    EXPECT_EQ(test::readWholeFile(partial), "keep me");
 }
 
 TEST(PlaceDownloadedFile, MissingPartialFileFailsWithTheFileSystemsError) {

@@ -88,7 +88,10 @@ protected:
         ASSERT_TRUE(root_.isValid());
         base_ = std::filesystem::path(root_.path().toStdString()) / "base" / "nested";
         // Part retries are counted, not waited for.
-        options_.partUpload.wait = [this](std::chrono::milliseconds, std::stop_token) { ++partWaits_; };
+        options_.partUpload.wait = [this](std::chrono::milliseconds, std::stop_token) {
+            ++partWaits_;
+            return true;
+        };
         options_.out = &out_;
     }
     void TearDown() override { waitForBackgroundTasks(); }

@@ -2,6 +2,8 @@
 
 #include "service/errors.h"
 
+#include "support/file_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -97,18 +99,6 @@ std::string withUtf8Names(std::string zip) {
     return zip;
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -145,7 +135,7 @@ protected:
     }
     fs::path archive(const std::string& name, const std::vector<Entry>& entries) {
         const fs::path path = downloads() / name;
-        writeFile(path, zipBytes(entries));
+        test::writeWholeFile(path, zipBytes(entries));
         return path;
     }
 
@@ -161,20 +151,20 @@ TEST_F(UnzipTest, LoneFolderNamedLikeTheArchiveIsLifted) {
     const fs::path result = unzip(zip);
 
     EXPECT_EQ(result, downloads() / "photos");
-    EXPECT_EQ(readFile(result / "a.jpg"), "A");
-    EXPECT_EQ(readFile(result / "sub" / "b.jpg"), "B");
+    EXPECT_EQ(test::readWholeFile(result / "a.jpg"), "A");
+    EXPECT_EQ(test::readWholeFile(result / "sub" / "b.jpg"), "B");
     EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"photos"});  // archive gone, no hidden folder left
 }
 
 TEST_F(UnzipTest, NameClashKeepsTheLoneFolderOneLevelDown) {
     fs::create_directory(downloads() / "photos");
-    writeFile(downloads() / "photos" / "mine.txt", "mine");
+    test::writeWholeFile(downloads() / "photos" / "mine.txt", "mine");
     const fs::path zip = archive("photos.zip", {{"photos/a.jpg", "A"}});
 
     const fs::path result = unzip(zip);
 
     EXPECT_EQ(result, downloads() / "photos (2)");
-    EXPECT_EQ(readFile(result / "photos" / "a.jpg"), "A");
+    EXPECT_EQ(test::readWholeFile(result / "photos" / "a.jpg"), "A");
     EXPECT_EQ(namesIn(downloads() / "photos"), std::vector<std::string>{"mine.txt"});
     EXPECT_EQ(namesIn(downloads()), (std::vector<std::string>{"photos", "photos (2)"}));
 }
@@ -184,7 +174,7 @@ TEST_F(UnzipTest, SeveralTopLevelEntriesStayInTheFolder) {
 
     EXPECT_EQ(result, downloads() / "mixed");
     EXPECT_EQ(namesIn(result), (std::vector<std::string>{"a.txt", "b"}));
-    EXPECT_EQ(readFile(result / "b" / "c.txt"), "c");
+    EXPECT_EQ(test::readWholeFile(result / "b" / "c.txt"), "c");
 }
 
 TEST_F(UnzipTest, LoneFileNamedLikeTheFolderBecomesTheResult) {
@@ -192,7 +182,7 @@ TEST_F(UnzipTest, LoneFileNamedLikeTheFolderBecomesTheResult) {
 
     EXPECT_EQ(result, downloads() / "report");
     EXPECT_TRUE(fs::is_regular_file(result));
-    EXPECT_EQ(readFile(result), "the report");
+    EXPECT_EQ(test::readWholeFile(result), "the report");
     EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"report"});
 }
 
@@ -200,7 +190,7 @@ TEST_F(UnzipTest, ArchiveWithoutExtensionUnzipsBesideItself) {
     const fs::path result = unzip(archive("bundle", {{"bundle/x.txt", "x"}}));
 
     EXPECT_EQ(result, downloads() / "bundle (2)");
-    EXPECT_EQ(readFile(result / "bundle" / "x.txt"), "x");
+    EXPECT_EQ(test::readWholeFile(result / "bundle" / "x.txt"), "x");
     EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"bundle (2)"});
 }
 
@@ -210,7 +200,7 @@ TEST_F(UnzipTest, CanonicallyEquivalentSpellingsLift) {
     const fs::path result = unzip(archive(composed + ".zip", {{decomposed + "/x.txt", "x"}}));
 
     EXPECT_EQ(result, downloads() / composed);
-    EXPECT_EQ(readFile(result / "x.txt"), "x");
+    EXPECT_EQ(test::readWholeFile(result / "x.txt"), "x");
 }
 
 // The test runs in the C locale, where libarchive cannot convert non-ASCII names
@@ -220,13 +210,13 @@ TEST_F(UnzipTest, NonAsciiNamesAndWholeBytesSurvive) {
     const std::string b = randomBytes(5123, 2);
     const std::string odd = "Sub/b\xc3\xa9 \xe2\x9c\x93.bin";  // "bé ✓.bin"
     const fs::path zip = downloads() / "Trip.zip";
-    writeFile(zip, withUtf8Names(zipBytes({{"Trip/a.bin", a}, {"Trip/" + odd, b}})));
+    test::writeWholeFile(zip, withUtf8Names(zipBytes({{"Trip/a.bin", a}, {"Trip/" + odd, b}})));
 
     const fs::path result = unzip(zip);
 
     EXPECT_EQ(result, downloads() / "Trip");
-    EXPECT_EQ(readFile(result / "a.bin"), a);
-    EXPECT_EQ(readFile(result / odd), b);
+    EXPECT_EQ(test::readWholeFile(result / "a.bin"), a);
+    EXPECT_EQ(test::readWholeFile(result / odd), b);
 }
 
 TEST_F(UnzipTest, FailedPlacingReportsWhereTheContentsReallyAre) {
@@ -239,7 +229,7 @@ TEST_F(UnzipTest, FailedPlacingReportsWhereTheContentsReallyAre) {
     const fs::path result = unzip(zip);
 
     ASSERT_TRUE(fs::is_directory(result)) << result;
-    EXPECT_EQ(readFile(result / "inside.txt"), "kept");
+    EXPECT_EQ(test::readWholeFile(result / "inside.txt"), "kept");
 }
 
 // --- permissions -----------------------------------------------------------------
@@ -289,7 +279,7 @@ TEST_F(UnzipTest, UnsafeArchivesFailAndLeaveOnlyTheArchive) {
     };
     for (const Case& c : cases) {
         const fs::path zip = downloads() / "evil.zip";
-        writeFile(zip, c.bytes);
+        test::writeWholeFile(zip, c.bytes);
         try {
             const fs::path result = unzip(zip);
             ADD_FAILURE() << c.label << ": unzipped into " << result;
@@ -307,7 +297,7 @@ TEST_F(UnzipTest, UnsafeArchivesFailAndLeaveOnlyTheArchive) {
 // libarchive reads a FIFO claim as a plain file; either way no FIFO may appear.
 TEST_F(UnzipTest, FifoClaimNeverBecomesAFifo) {
     const fs::path zip = downloads() / "pipe.zip";
-    writeFile(zip, withUnixMode(zipBytes({{"a.txt", "a"}, {"pipe", ""}}), "pipe", S_IFIFO | 0644));
+    test::writeWholeFile(zip, withUnixMode(zipBytes({{"a.txt", "a"}, {"pipe", ""}}), "pipe", S_IFIFO | 0644));
     try {
         const fs::path result = unzip(zip);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(result / "pipe")));
@@ -334,12 +324,12 @@ TEST_F(UnzipTest, ExtractionNeverFollowsALinkAlreadyInTheDestination) {
 TEST_F(UnzipTest, DownloadFolderBehindALinkWorks) {
     const fs::path alias = base() / "alias";
     fs::create_directory_symlink(downloads(), alias);
-    writeFile(downloads() / "linked.zip", zipBytes({{"linked/a.txt", "a"}}));
+    test::writeWholeFile(downloads() / "linked.zip", zipBytes({{"linked/a.txt", "a"}}));
 
     const fs::path result = unzip(alias / "linked.zip");
 
     EXPECT_EQ(result, alias / "linked");
-    EXPECT_EQ(readFile(downloads() / "linked" / "a.txt"), "a");
+    EXPECT_EQ(test::readWholeFile(downloads() / "linked" / "a.txt"), "a");
 }
 
 TEST_F(UnzipTest, ExtractZipCreatesTheDestination) {
@@ -347,7 +337,7 @@ TEST_F(UnzipTest, ExtractZipCreatesTheDestination) {
     const fs::path destination = base() / "x-1000" / "deeper";
 
     ASSERT_TRUE(extractZip(zip, destination));
-    EXPECT_EQ(readFile(destination / "Trip" / "a.bin"), "A");
+    EXPECT_EQ(test::readWholeFile(destination / "Trip" / "a.bin"), "A");
     EXPECT_TRUE(fs::exists(zip));
 }
 

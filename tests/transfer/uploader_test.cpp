@@ -72,7 +72,7 @@ protected:
         ServiceTest::SetUp();
         tempRoot = files.folder("temp");
         // Retries happen at once: the waits themselves are the part upload's tests.
-        partOptions.wait = [](std::chrono::milliseconds, std::stop_token stop) { waitOrCancel(0ms, stop); };
+        partOptions.wait = [](std::chrono::milliseconds, std::stop_token stop) { return sleepUnlessStopped(0ms, stop); };
     }
     void TearDown() override { waitForBackgroundTasks(); }
 
@@ -332,7 +332,7 @@ TEST_F(UploaderTest, CancellingDuringARetryWaitAbortsAndRemovesTheSpillFolder) {
     std::stop_source stop;
     partOptions.wait = [&](std::chrono::milliseconds, std::stop_token token) {
         stop.request_stop();
-        waitOrCancel(std::chrono::hours(1), token);
+        return sleepUnlessStopped(std::chrono::hours(1), token);
     };
     auto upload = uploader(zippedPlan(3, 1000));
 
