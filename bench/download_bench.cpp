@@ -118,14 +118,14 @@ int main(int argc, char** argv) {
     std::string id;
     {
         std::mt19937_64 generator(42);
-        fw::local::SeedSpec spec;
-        spec.name = "big.bin";
-        spec.bytes.resize(static_cast<size_t>(size));
-        for (size_t i = 0; i + 8 <= spec.bytes.size(); i += 8) {
+        fw::local::SeedSpec seedSpec;
+        seedSpec.name = "big.bin";
+        seedSpec.bytes.resize(static_cast<size_t>(size));
+        for (size_t i = 0; i + 8 <= seedSpec.bytes.size(); i += 8) {
             const uint64_t word = generator();
-            std::memcpy(spec.bytes.data() + i, &word, 8);
+            std::memcpy(seedSpec.bytes.data() + i, &word, 8);
         }
-        id = service.seedTransfer(spec).id;
+        id = service.seedTransfer(seedSpec).id;
     }
     const QString transferId = QString::fromStdString(id);
     const QString url = QString::fromStdString(service.baseURL() + "/dl/" + id);

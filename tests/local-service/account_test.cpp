@@ -21,9 +21,9 @@ TEST_F(AccountTest, AnonymousSignedInAndRevokedAnswersOfMe) {
     EXPECT_EQ(anonymous->body,
               R"({"limits":{"expiries":[3600,86400,259200],"maxBytes":524288000},"signedIn":false})");
 
-    auto spec = account("u1");
-    spec.email = "a@b.c";
-    const auto token = service.addAccount(spec);
+    auto accountSpec = account("u1");
+    accountSpec.email = "a@b.c";
+    const auto token = service.addAccount(accountSpec);
     auto me = client.Get("/api/me", bearer(token));
     const auto o = parseObject(me->body);
     EXPECT_TRUE(o.value("signedIn").toBool());

@@ -52,9 +52,9 @@ TEST_F(DownloadTest, RangesAnswerThePartAskedForAndPastTheEndIs416) {
 }
 
 TEST_F(DownloadTest, ProtectedTransferNeedsTheUnlockTokenEscaped) {
-    auto spec = seed("secret");
-    spec.password = "pw";
-    const auto seeded = service.seedTransfer(spec);
+    auto seedSpec = seed("secret");
+    seedSpec.password = "pw";
+    const auto seeded = service.seedTransfer(seedSpec);
     const auto path = "/dl/" + seeded.id;
     const auto unlock = [&](const char *password) {
         return postJSON("/api/transfers/" + seeded.id + "/unlock",
@@ -75,9 +75,9 @@ TEST_F(DownloadTest, ProtectedTransferNeedsTheUnlockTokenEscaped) {
 }
 
 TEST_F(DownloadTest, DownloadLimitAnswers410LimitReached) {
-    auto spec = seed("x");
-    spec.maxDownloads = 1;
-    const auto seeded = service.seedTransfer(spec);
+    auto seedSpec = seed("x");
+    seedSpec.maxDownloads = 1;
+    const auto seeded = service.seedTransfer(seedSpec);
     const auto path = "/dl/" + seeded.id;
     EXPECT_EQ(client.Get(path.c_str())->status, 200);
     auto r = client.Get(path.c_str());

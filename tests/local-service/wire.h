@@ -28,15 +28,15 @@ inline std::string str(const QJsonObject &object, const char *key) {
 // GCC 12 warns about designated initializers that leave members out, so
 // specs are built field by field.
 inline SeedSpec seed(std::string bytes) {
-    SeedSpec spec;
-    spec.bytes = std::move(bytes);
-    return spec;
+    SeedSpec seedSpec;
+    seedSpec.bytes = std::move(bytes);
+    return seedSpec;
 }
 
 inline AccountSpec account(std::string userId) {
-    AccountSpec spec;
-    spec.userId = std::move(userId);
-    return spec;
+    AccountSpec accountSpec;
+    accountSpec.userId = std::move(userId);
+    return accountSpec;
 }
 
 // A create body the service accepts; tests change single keys of it.

@@ -119,11 +119,11 @@ TEST_F(APIClientTest, VariableSegmentsArePercentEncoded) {
 }
 
 TEST_F(APIClientTest, LookupDescribeUnlockExtendAndDeleteASeededTransfer) {
-    local::SeedSpec spec;
-    spec.name = "photo.jpg";
-    spec.bytes = "0123456789";
-    spec.password = "pw";
-    const auto seeded = service().seedTransfer(spec);
+    local::SeedSpec seedSpec;
+    seedSpec.name = "photo.jpg";
+    seedSpec.bytes = "0123456789";
+    seedSpec.password = "pw";
+    const auto seeded = service().seedTransfer(seedSpec);
     const QString id = QString::fromStdString(seeded.id);
     const APIClient client;
 

@@ -19,9 +19,9 @@ namespace fault = local::fault;
 class TransportTest : public test::ServiceTest {
 protected:
     static local::SeedSpec seed(std::string bytes) {
-        local::SeedSpec spec;
-        spec.bytes = std::move(bytes);
-        return spec;
+        local::SeedSpec seedSpec;
+        seedSpec.bytes = std::move(bytes);
+        return seedSpec;
     }
     HttpRequest request(const std::string& path, const std::string& method = "GET") {
         return APIClient().makeRequest(path, method);

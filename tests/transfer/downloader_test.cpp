@@ -42,11 +42,11 @@ protected:
 
     // Puts a transfer of `bytes` on the service; partial_ becomes its partial file.
     QString seed(std::string bytes, std::optional<std::string> password = std::nullopt) {
-        local::SeedSpec spec;
-        spec.name = "file.bin";
-        spec.bytes = std::move(bytes);
-        spec.password = std::move(password);
-        const QString id = QString::fromStdString(service().seedTransfer(spec).id);
+        local::SeedSpec seedSpec;
+        seedSpec.name = "file.bin";
+        seedSpec.bytes = std::move(bytes);
+        seedSpec.password = std::move(password);
+        const QString id = QString::fromStdString(service().seedTransfer(seedSpec).id);
         partial_ = partialDownloadPath(root_.path().toStdString(), id);
         return id;
     }

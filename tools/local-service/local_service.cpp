@@ -92,12 +92,12 @@ uint16_t LocalService::port() const { return impl_->port; }
 
 // --- Accounts ---
 
-std::string LocalService::addAccount(const AccountSpec &spec) {
+std::string LocalService::addAccount(const AccountSpec &seedSpec) {
     std::lock_guard lock(impl_->state.mutex);
     auto &state = impl_->state;
-    state.accounts[spec.userId] = spec;
+    state.accounts[seedSpec.userId] = seedSpec;
     const auto token = state.newToken();
-    state.tokens[token] = spec.userId;
+    state.tokens[token] = seedSpec.userId;
     return token;
 }
 
@@ -219,36 +219,36 @@ int LocalService::maxConcurrentPartUploads() const { return impl_->maxPartUpload
 
 // --- Transfers ---
 
-SeededTransfer LocalService::seedTransfer(const SeedSpec &spec) {
+SeededTransfer LocalService::seedTransfer(const SeedSpec &seedSpec) {
     std::lock_guard lock(impl_->state.mutex);
     auto &state = impl_->state;
     Transfer t;
     t.id = state.newTransferId();
     t.code = state.newCode();
     t.ownerToken = state.randomText(32, "abcdefghijklmnopqrstuvwxyz0123456789");
-    if (spec.ownerBearer) {
-        const auto *account = state.accountOfToken(*spec.ownerBearer);
+    if (seedSpec.ownerBearer) {
+        const auto *account = state.accountOfToken(*seedSpec.ownerBearer);
         if (!account) throw std::invalid_argument("seedTransfer: unknown owner token");
         t.ownerUserId = account->userId;
     }
-    t.name = spec.name;
-    t.size = static_cast<int64_t>(spec.bytes.size());
-    t.mime = spec.mime;
-    t.isZip = spec.isZip;
-    t.files = spec.files.empty() ? std::vector<SeedFile>{{spec.name, t.size}} : spec.files;
-    t.title = spec.title;
-    t.message = spec.message;
-    t.password = spec.password;
-    t.maxDownloads = spec.maxDownloads;
-    t.toSelf = spec.toSelf;
-    t.device = spec.device;
-    t.expiresIn = spec.expiresIn;
+    t.name = seedSpec.name;
+    t.size = static_cast<int64_t>(seedSpec.bytes.size());
+    t.mime = seedSpec.mime;
+    t.isZip = seedSpec.isZip;
+    t.files = seedSpec.files.empty() ? std::vector<SeedFile>{{seedSpec.name, t.size}} : seedSpec.files;
+    t.title = seedSpec.title;
+    t.message = seedSpec.message;
+    t.password = seedSpec.password;
+    t.maxDownloads = seedSpec.maxDownloads;
+    t.toSelf = seedSpec.toSelf;
+    t.device = seedSpec.device;
+    t.expiresIn = seedSpec.expiresIn;
     t.partSize = std::max<int64_t>(t.size, 1);
     t.partCount = t.size > 0 ? 1 : 0;
     t.createdAt = nowMs();
-    t.expiresAt = t.createdAt + static_cast<double>(spec.expiresIn) * 1000.0;
+    t.expiresAt = t.createdAt + static_cast<double>(seedSpec.expiresIn) * 1000.0;
     t.state = TransferState::complete;
-    impl_->storage->writeData(t.id, spec.bytes);
+    impl_->storage->writeData(t.id, seedSpec.bytes);
     t.hasBytes = true;
     SeededTransfer seeded{t.id, t.code, t.ownerToken};
     state.transferOrder.push_back(t.id);

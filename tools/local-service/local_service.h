@@ -241,7 +241,7 @@ public:
 
     // --- Accounts ---------------------------------------------------------
     // Makes (or replaces, same userId) an account and returns a new bearer token.
-    std::string addAccount(const AccountSpec &spec = {});
+    std::string addAccount(const AccountSpec &seedSpec = {});
     // Another bearer token for an existing account (throws on unknown userId).
     std::string addToken(const std::string &userId);
     // A revoked or unknown bearer token gets 401 on every route.
@@ -297,7 +297,7 @@ public:
     int maxConcurrentPartUploads() const;  // the highest value seen since start/reset
 
     // --- Transfers --------------------------------------------------------
-    SeededTransfer seedTransfer(const SeedSpec &spec);
+    SeededTransfer seedTransfer(const SeedSpec &seedSpec);
     std::optional<TransferView> transfer(const std::string &id) const;
     std::vector<TransferView> transfers() const;  // in creation order
     // The bytes of a completed transfer (nullopt when unknown, not complete or discarded).

@@ -59,15 +59,15 @@ struct ByteRange {
 std::optional<ByteRange> parseRange(const std::string &header) {
     const std::string prefix = "bytes=";
     if (header.rfind(prefix, 0) != 0) return std::nullopt;
-    const auto spec = header.substr(prefix.size());
-    const auto dash = spec.find('-');
+    const auto seedSpec = header.substr(prefix.size());
+    const auto dash = seedSpec.find('-');
     if (dash == std::string::npos || dash == 0) return std::nullopt;
     try {
         size_t used = 0;
         ByteRange range;
-        range.first = std::stoll(spec.substr(0, dash), &used);
+        range.first = std::stoll(seedSpec.substr(0, dash), &used);
         if (used != dash || range.first < 0) return std::nullopt;
-        const auto tail = spec.substr(dash + 1);
+        const auto tail = seedSpec.substr(dash + 1);
         if (!tail.empty()) {
             range.last = std::stoll(tail, &used);
             if (used != tail.size() || *range.last < range.first) return std::nullopt;
