@@ -18,32 +18,27 @@ namespace {
 constexpr long kBufferSize = 512 * 1024;  // larger buffers are the cheapest throughput gain
 constexpr int kConnectionsPerHost = 8;
 
-// The process-wide connection cache: connections, DNS answers and TLS sessions.
-class SharedCache {
+// The process-wide connection cache (connections, DNS answers and TLS sessions) on which
+// every service request travels, downloads excepted.
+class SharedSession {
 public:
-    static SharedCache& instance() {
-        static SharedCache cache;
-        return cache;
-    }
-    CURLSH* handle() const { return share_; }
-
-private:
-    SharedCache() {
+    SharedSession() {
         share_ = curl_share_init();
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedSession::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedSession::unlock);
         curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
-    // Never cleaned up: requests may still be finishing on other threads at exit.
+    CURLSH* handle() const { return share_; }
 
+private:
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-        static_cast<SharedCache*>(self)->mutexes_[static_cast<size_t>(data) % kLocks].lock();
+        static_cast<SharedSession*>(self)->mutexes_[static_cast<size_t>(data) % kLocks].lock();
     }
     static void unlock(CURL*, curl_lock_data data, void* self) {
-        static_cast<SharedCache*>(self)->mutexes_[static_cast<size_t>(data) % kLocks].unlock();
+        static_cast<SharedSession*>(self)->mutexes_[static_cast<size_t>(data) % kLocks].unlock();
     }
 
     static constexpr size_t kLocks = CURL_LOCK_DATA_LAST;
@@ -51,9 +46,16 @@ private:
     std::array<std::mutex, kLocks> mutexes_;
 };
 
+// Made once and never destroyed, like the slots below: a request still finishing on
+// another thread at exit must not meet a destroyed lock or map in static destruction.
+SharedSession& sharedSession() {
+    static SharedSession* const session = new SharedSession;
+    return *session;
+}
+
 HostSlots& hostSlots() {
-    static HostSlots limiter(kConnectionsPerHost);
-    return limiter;
+    static HostSlots* const limiter = new HostSlots(kConnectionsPerHost);
+    return *limiter;
 }
 
 std::string hostOf(const std::string& url) {
@@ -140,15 +142,18 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         }
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         if (line.empty()) {
+            // Only the final answer is announced: an interim 1xx is followed by another set.
             long status = 0;
             curl_easy_getinfo(context->easy, CURLINFO_RESPONSE_CODE, &status);
-            if (status >= 200 || status == 0) x.announceResponse(context->easy);
+            if (status >= 200) x.announceResponse(context->easy);
             return length;
         }
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) return length;
         std::string_view value = line.substr(colon + 1);
+        // White space around a field value is not part of it.
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
         x.response.headers.append(std::string(line.substr(0, colon)), std::string(value));
         return length;
     } catch (...) {
@@ -232,7 +237,7 @@ struct ListDeleter {
 
 void initTransport() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    SharedCache::instance();
+    sharedSession();
 }
 
 HttpResponse perform(const HttpRequest& request, std::stop_token stop, const TransferHooks& hooks) {
@@ -252,9 +257,12 @@ HttpResponse perform(const HttpRequest& request, std::stop_token stop, const Tra
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // Behind a proxy, the tunnel's own "200 Connection established" and its headers must not
+    // pass for the service's answer.
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kBufferSize);
     curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
-    if (!hooks.ownConnection) curl_easy_setopt(e, CURLOPT_SHARE, SharedCache::instance().handle());
+    if (!hooks.ownConnection) curl_easy_setopt(e, CURLOPT_SHARE, sharedSession().handle());
 
     // Idle limits: the connection must come up, and bytes must keep moving, within the time-out.
     const long idle = static_cast<long>(std::max<int64_t>(1, request.timeout.count()));
@@ -316,7 +324,8 @@ HttpResponse perform(const HttpRequest& request, std::stop_token stop, const Tra
     std::optional<HostSlots::Slot> slot;
     if (!hooks.ownConnection) slot.emplace(hostSlots(), hostOf(request.url), stop);
 
-    curl_multi_add_handle(multi.get(), e);
+    if (const CURLMcode added = curl_multi_add_handle(multi.get(), e); added != CURLM_OK)
+        throw TransportError(Kind::other, 0, curl_multi_strerror(added));
     struct Detach {
         CURLM* multi;
         CURL* easy;

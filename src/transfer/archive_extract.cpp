@@ -1,29 +1,34 @@
-// ZIP extraction with libarchive, for archives of unknown origin.
+// ZIP extraction for archives of unknown origin: libarchive reads and checks the
+// archive, and we write its entries ourselves. libarchive's disk writer reads the
+// umask by setting it, for the whole process, which races with every other thread
+// that creates a file meanwhile (an upload that spills its parts, say).
 
 #include "transfer/unzip.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace fw {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What libarchive may do on disk: regular files and folders at the paths we
-// hand it, never through a symbolic link and never up with "..". Owners, set-id
-// bits, ACLs, extended attributes and file flags are not restored.
-constexpr int kExtractFlags = ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
 
 // libarchive converts entry names to the current locale's character set, and in
 // the C locale every non-ASCII name fails. A UTF-8 locale for this thread alone
@@ -57,15 +62,36 @@ private:
 struct ReaderFree {
     void operator()(archive* a) const { archive_read_free(a); }
 };
-struct WriterFree {
-    void operator()(archive* a) const { archive_write_free(a); }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~FileDescriptor() { reset(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now, so that a late write error that close reports is seen.
+    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    void reset() {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    }
+    int fd_;
 };
 
-// The entry's path below the destination ("" for the destination itself), or
-// nothing when it is absolute or climbs out with "..".
-std::optional<fs::path> relativeEntryPath(const char* name) {
+// The entry's path below the destination, one name per component (none for the
+// destination itself), or nothing when it is absolute or climbs out with "..".
+std::optional<std::vector<std::string>> relativeEntryPath(const char* name) {
     if (name == nullptr || *name == '\0' || *name == '/') return std::nullopt;
-    fs::path relative;
+    std::vector<std::string> components;
     std::string_view rest(name);
     while (!rest.empty()) {
         const size_t slash = rest.find('/');
@@ -73,38 +99,90 @@ std::optional<fs::path> relativeEntryPath(const char* name) {
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (component == "..") return std::nullopt;
         if (component.empty() || component == ".") continue;
-        relative /= fs::path(component);
+        components.emplace_back(component);
     }
-    return relative;
+    return components;
 }
 
-enum class EntryPlan { refuse, skip, extract };
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Rewrites the entry to land under root with sane permissions, or refuses it.
-EntryPlan prepareEntry(archive_entry* entry, const fs::path& root) {
-    if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) return EntryPlan::refuse;
-    const auto type = archive_entry_filetype(entry);
-    if (type != AE_IFREG && type != AE_IFDIR) return EntryPlan::refuse;
-    const std::optional<fs::path> relative = relativeEntryPath(archive_entry_pathname(entry));
-    if (!relative) return EntryPlan::refuse;
-    if (relative->empty()) return type == AE_IFDIR ? EntryPlan::skip : EntryPlan::refuse;  // "./" itself
+// The folder `name` inside `parent`, made when missing and `make` is set; a link
+// or a file in its place is refused, never followed.
+FileDescriptor openFolder(int parent, const std::string& name, bool make) {
+    int fd = ::openat(parent, name.c_str(), kFolderFlags);
+    if (fd < 0 && errno == ENOENT && make &&
+        (::mkdirat(parent, name.c_str(), 0755) == 0 || errno == EEXIST))
+        fd = ::openat(parent, name.c_str(), kFolderFlags);
+    return FileDescriptor(fd);
+}
 
-    archive_entry_set_pathname(entry, (root / *relative).c_str());
+// Walks from root, one component at a time, to the folder that holds the last one.
+FileDescriptor openParent(int root, const std::vector<std::string>& components, bool make) {
+    FileDescriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    for (size_t i = 0; current.valid() && i + 1 < components.size(); ++i)
+        current = openFolder(current.get(), components[i], make);
+    return current;
+}
+
+struct EntryTime {
+    bool set = false;
+    timespec times[2]{};  // access (left alone), modification
+};
+
+EntryTime timeOf(archive_entry* entry) {
+    EntryTime result;
+    if (!archive_entry_mtime_is_set(entry)) return result;
+    result.set = true;
+    result.times[0].tv_nsec = UTIME_OMIT;
+    result.times[1].tv_sec = archive_entry_mtime(entry);
+    result.times[1].tv_nsec = archive_entry_mtime_nsec(entry);
+    return result;
+}
+
+bool writeAt(int fd, const char* data, size_t size, int64_t offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// A new regular file. Only an earlier plain file of the same name (an archive
+// that repeats an entry) is replaced, never a folder or a link.
+FileDescriptor createFile(int parent, const std::string& name, mode_t mode) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parent, name.c_str(), flags, mode);
+    struct stat info {};
+    if (fd < 0 && errno == EEXIST && ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && ::unlinkat(parent, name.c_str(), 0) == 0)
+        fd = ::openat(parent, name.c_str(), flags, mode);
+    return FileDescriptor(fd);
+}
+
+bool extractFile(archive* reader, archive_entry* entry, int parent, const std::string& name) {
+    // The kernel applies the umask to these; set-id, sticky and group- or
+    // world-writable bits from the archive never reach the disk.
     const bool executable = (archive_entry_perm(entry) & 0111) != 0;
-    archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0755 : 0644);
-    return EntryPlan::extract;
-}
-
-bool copyData(archive* reader, archive* writer) {
+    FileDescriptor file = createFile(parent, name, executable ? 0755 : 0644);
+    if (!file.valid()) return false;
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         const int status = archive_read_data_block(reader, &block, &size, &offset);
-        if (status == ARCHIVE_EOF) return true;
+        if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK) return false;  // a bad CRC-32 comes as ARCHIVE_WARN
-        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) return false;
+        if (!writeAt(file.get(), static_cast<const char*>(block), size, offset)) return false;
     }
+    const EntryTime time = timeOf(entry);
+    if (time.set) ::futimens(file.get(), time.times);
+    return file.close();
 }
 
 }  // namespace
@@ -113,34 +191,54 @@ bool extractZip(const fs::path& zip, const fs::path& destination) {
     std::error_code error;
     fs::create_directories(destination, error);
     if (error) return false;
-    // libarchive's symlink check walks the whole path, so the destination's own
-    // ancestors (a Downloads folder that is a link) must not be links.
-    const fs::path root = fs::canonical(destination, error);
-    if (error || !fs::is_directory(root, error)) return false;
+    // The destination itself may be reached through links (a Downloads folder on
+    // another disk); below it, nothing is.
+    const FileDescriptor root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) return false;
 
     const Utf8LocaleScope utf8Names;
     std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
-    std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
-    if (!reader || !writer) return false;
+    if (!reader) return false;
     // Only the seekable reader trusts the central directory, which stored
     // entries followed by data descriptors need.
     archive_read_support_format_zip_seekable(reader.get());
-    archive_write_disk_set_options(writer.get(), kExtractFlags);
     if (archive_read_open_filename(reader.get(), zip.c_str(), 64 * 1024) != ARCHIVE_OK) return false;
 
+    // A folder's time is set last, once nothing more is created inside it.
+    std::vector<std::pair<std::vector<std::string>, EntryTime>> folderTimes;
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK) return false;
-        const EntryPlan plan = prepareEntry(entry, root);
-        if (plan == EntryPlan::refuse) return false;
-        if (plan == EntryPlan::skip) continue;
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) return false;
-        if (archive_entry_filetype(entry) == AE_IFREG && !copyData(reader.get(), writer.get())) return false;
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return false;
+        if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) return false;
+        const auto type = archive_entry_filetype(entry);
+        if (type != AE_IFREG && type != AE_IFDIR) return false;
+        const std::optional<std::vector<std::string>> components = relativeEntryPath(archive_entry_pathname(entry));
+        if (!components) return false;
+        if (components->empty()) {
+            if (type == AE_IFDIR) continue;  // "./", the destination itself
+            return false;
+        }
+
+        const FileDescriptor parent = openParent(root.get(), *components, true);
+        if (!parent.valid()) return false;
+        if (type == AE_IFDIR) {
+            if (!openFolder(parent.get(), components->back(), true).valid()) return false;
+            const EntryTime time = timeOf(entry);
+            if (time.set) folderTimes.emplace_back(*components, time);
+        } else if (!extractFile(reader.get(), entry, parent.get(), components->back())) {
+            return false;
+        }
     }
-    return archive_write_close(writer.get()) >= ARCHIVE_WARN;
+
+    for (const auto& [components, time] : folderTimes) {
+        const FileDescriptor parent = openParent(root.get(), components, false);
+        const FileDescriptor folder =
+            parent.valid() ? openFolder(parent.get(), components.back(), false) : FileDescriptor();
+        if (folder.valid()) ::futimens(folder.get(), time.times);
+    }
+    return true;
 }
 
 }  // namespace fw

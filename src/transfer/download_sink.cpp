@@ -71,10 +71,9 @@ DownloadSink::Result DownloadSink::run(HttpRequest request, std::stop_token stop
 
 void DownloadSink::openSink(int status, const HttpHeaders& headers) {
     status_ = status;
-    int fd = -1;
     if (status == 200) {
-        fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) throwFileError("Cannot create the partial download", partial_, errno);
+        fd_ = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) throwFileError("Cannot create the partial download", partial_, errno);
         written_ = 0;
     } else if (status == 206 && resumeFrom_ >= 1) {
         // Appending bytes that start elsewhere would corrupt the file without a trace.
@@ -83,18 +82,18 @@ void DownloadSink::openSink(int status, const HttpHeaders& headers) {
             rangeMismatch_ = true;
             throw StopBody{};
         }
-        fd = ::open(partial_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) throwFileError("Cannot open the partial download", partial_, errno);
-        if (::lseek(fd, 0, SEEK_END) < 0) {
+        fd_ = ::open(partial_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) throwFileError("Cannot open the partial download", partial_, errno);
+        if (::lseek(fd_, 0, SEEK_END) < 0) {
             const int error = errno;
-            ::close(fd);
+            ::close(fd_);
+            fd_ = -1;
             throwFileError("Cannot open the partial download", partial_, error);
         }
         written_ = resumeFrom_;
     } else {
         return;  // the body goes to errorBody_
     }
-    fd_ = fd;
     writebackFrom_ = written_;
     buffer_.resize(kWriteBufferSize);
     buffered_ = 0;
@@ -108,15 +107,15 @@ void DownloadSink::receive(const char* data, size_t size) {
         if (errorBody_.size() < kErrorBodyLimit) errorBody_.append(data, static_cast<qsizetype>(size));
         return;
     }
-    if (buffered_ == 0 && size >= buffer_.size()) {
-        writeOut(data, size);
-    } else {
-        if (buffered_ + size > buffer_.size()) flushBuffer();
-        std::memcpy(buffer_.data() + buffered_, data, size);
-        buffered_ += size;
-        if (buffered_ == buffer_.size() || std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval)
-            flushBuffer();
+    if (buffered_ + size > buffer_.size()) flushBuffer();
+    if (size >= buffer_.size()) {
+        writeOut(data, size);  // a chunk as large as the buffer gains nothing from it
+        return;
     }
+    std::memcpy(buffer_.data() + buffered_, data, size);
+    buffered_ += size;
+    if (buffered_ == buffer_.size() || std::chrono::steady_clock::now() - lastFlush_ >= kFlushInterval)
+        flushBuffer();
 }
 
 void DownloadSink::flushBuffer() {

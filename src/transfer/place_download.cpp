@@ -170,8 +170,26 @@ fs::path uniqueURL(const fs::path& folder, const QString& name) {
     }
 }
 
+int renameByClaimingTheName(const fs::path& from, const fs::path& to) {
+    struct stat info;
+    if (::lstat(from.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) {
+        // rename(2) replaces only an empty folder, and this one is ours.
+        if (::mkdir(to.c_str(), 0700) != 0) return errno;
+        if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+        const int error = errno;
+        ::rmdir(to.c_str());
+        return error;
+    }
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 int renameNoReplace(const fs::path& from, const fs::path& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    // Some file systems (network shares, FUSE) know no RENAME_NOREPLACE.
+    return errno == EINVAL ? renameByClaimingTheName(from, to) : errno;
 }
 
 fs::path placeDownloadedFile(const fs::path& partial, const QString& name, const fs::path& folder) {

@@ -30,7 +30,13 @@ struct NameParts {
 };
 NameParts splitFileName(const QString& name);
 
-// rename(2) that refuses to replace an existing target. Returns 0 or an errno value.
+// rename(2) that refuses to replace an existing target. Returns 0 or an errno value
+// (EEXIST when the target is taken).
 int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The same where the file system cannot refuse a replace itself: the target name is
+// claimed first (a new empty folder, or a hard link to a file), so nothing that was
+// there is ever replaced. Fails where the file system has no hard links.
+int renameByClaimingTheName(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace fw

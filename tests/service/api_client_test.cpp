@@ -15,6 +15,7 @@ namespace fault = local::fault;
 
 class APIClientTest : public test::ServiceTest {
 protected:
+    static void SetUpTestSuite() { initTransport(); }
     local::LoggedRequest lastRequest() {
         const auto log = service().requests();
         EXPECT_FALSE(log.empty());
@@ -93,8 +94,14 @@ TEST_F(APIClientTest, AnEmptySuccessBodyIsAcknowledgementOnlyForDelete) {
     EXPECT_NO_THROW(APIClient().deleteTransfer(QString::fromStdString(seeded.id), QString::fromStdString(seeded.ownerToken)));
     EXPECT_EQ(lastRequest().header("X-Owner-Token"), seeded.ownerToken);
 
-    answerNext("GET", "/api/me", 200, "");
-    EXPECT_THROW(APIClient().fetchMe(), DecodingError);
+    answerNext("DELETE", "/api/transfers/*", 200, "");
+    EXPECT_NO_THROW(APIClient().deleteTransfer("abc", std::nullopt));
+
+    // 204 is a success, so its empty body is a decoding failure everywhere else.
+    for (int status : {200, 204}) {
+        answerNext("GET", "/api/me", status, "");
+        EXPECT_THROW(APIClient().fetchMe(), DecodingError) << status;
+    }
 }
 
 TEST_F(APIClientTest, DeleteIgnoresTheValueOfOkButNotAnUnreadableBody) {

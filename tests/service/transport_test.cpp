@@ -18,6 +18,7 @@ namespace fault = local::fault;
 
 class TransportTest : public test::ServiceTest {
 protected:
+    static void SetUpTestSuite() { initTransport(); }
     static local::SeedSpec seed(std::string bytes) {
         local::SeedSpec seedSpec;
         seedSpec.bytes = std::move(bytes);
@@ -95,6 +96,11 @@ TEST_F(TransportTest, AnEmptyPostSendsNoBodyAndNoContentType) {
     EXPECT_EQ(logged.bodySize, 0);
     EXPECT_FALSE(logged.hasHeader("Content-Type"));
     EXPECT_FALSE(logged.hasHeader("Expect"));
+}
+
+TEST_F(TransportTest, ResponseHeaderValuesLoseTheWhiteSpaceAroundThem) {
+    service().addFault(FaultRule{"GET", "/api/me", 0, 1, fault::Status{200, "{}", "application/json \t"}});
+    EXPECT_EQ(perform(request("/api/me")).headers.get("Content-Type"), "application/json");
 }
 
 TEST_F(TransportTest, StreamsAnAnswerToHooksInOrder) {

@@ -180,14 +180,37 @@ TEST_F(DownloaderTest, StartsOverWhenThePartialFileNoLongerFits) {
     }
 }
 
-TEST_F(DownloaderTest, ABodyCutShortIsResumedAfterAWait) {
+// Answers that leave the file short: the next attempt, after a wait, asks for the rest.
+TEST_F(DownloaderTest, AShortFileIsResumedAfterAWait) {
     const std::string bytes = test::randomBytes(100000);
-    const QString id = seed(bytes);
-    service().addFault(FaultRule{"GET", "/dl/*", 0, 1, fault::CutBodyAfter{40000}});
-    download(id, 100000);
-    EXPECT_EQ(test::readWholeFile(partial_), bytes);
-    EXPECT_EQ(ranges(), (std::vector<std::string>{"", "bytes=40000-"}));
-    EXPECT_EQ(waits_, (std::vector<std::chrono::seconds>{2s}));
+    struct Case {
+        const char* name;
+        local::FaultAction action;
+        std::vector<std::string> ranges;
+    } cases[] = {
+        {"body cut short", fault::CutBodyAfter{40000}, {"", "bytes=40000-"}},
+        // Bytes that claim to start somewhere never reach a file that holds nothing yet.
+        {"206 to a request without Range", fault::Status{206, "not the file's first bytes"}, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        waits_.clear();
+        const QString id = seed(bytes);
+        service().addFault(FaultRule{"GET", "/dl/*", 0, 1, c.action});
+        download(id, 100000);
+        EXPECT_EQ(test::readWholeFile(partial_), bytes);
+        EXPECT_EQ(ranges(), c.ranges);
+        EXPECT_EQ(waits_, (std::vector<std::chrono::seconds>{2s}));
+    }
+}
+
+TEST_F(DownloaderTest, AFolderThatCannotBeMadeFailsBeforeAnyRequest) {
+    const QString id = seed(test::randomBytes(10));
+    writeAll(root_.path().toStdString() + "/in-the-way", "a file where the folder should be");
+    partial_ = std::filesystem::path(root_.path().toStdString()) / "in-the-way" / "downloads" / "x.part";
+    EXPECT_THROW(download(id, 10), std::filesystem::filesystem_error);
+    EXPECT_TRUE(downloads().empty());
 }
 
 // Refusals that another try cannot change end the download on the first attempt;

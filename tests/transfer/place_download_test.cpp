@@ -207,5 +207,48 @@ TEST(PlaceDownloadedFile, MissingPartialFileFailsWithTheFileSystemsError) {
     EXPECT_FALSE(fs::exists(base.path() / "dl" / "a.txt"));
 }
 
+
+// --- moving without replacing, also where the file system cannot refuse it -------
+
+TEST(RenameByClaimingTheName, MovesOnlyToAFreeName) {
+    struct Case {
+        const char* label;
+        bool folder;                // what is moved: a folder holding "inside", else a file
+        const char* existing;       // at the target: "", "file" or "empty folder"
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"file to a free name", false, "", 0},
+        {"file onto a file", false, "file", EEXIST},
+        {"folder to a free name", true, "", 0},
+        {"folder onto an empty folder", true, "empty folder", EEXIST},
+        {"folder onto a file", true, "file", EEXIST},
+    };
+    for (const Case& c : cases) {
+        TempFolder base;
+        const fs::path from = base.path() / "from";
+        const fs::path to = base.path() / "to";
+        if (c.folder) {
+            fs::create_directory(from);
+            test::writeWholeFile(from / "inside", "moved");
+        } else {
+            test::writeWholeFile(from, "moved");
+        }
+        if (std::string(c.existing) == "file") test::writeWholeFile(to, "kept");
+        if (std::string(c.existing) == "empty folder") fs::create_directory(to);
+
+        EXPECT_EQ(renameByClaimingTheName(from, to), c.expected) << c.label;
+        const fs::path movedFile = c.folder ? to / "inside" : to;
+        if (c.expected == 0) {
+            EXPECT_FALSE(fs::exists(from)) << c.label;
+            EXPECT_EQ(test::readWholeFile(movedFile), "moved") << c.label;
+        } else {
+            EXPECT_TRUE(fs::exists(from)) << c.label;
+            if (std::string(c.existing) == "file") EXPECT_EQ(test::readWholeFile(to), "kept") << c.label;
+            else EXPECT_TRUE(fs::is_empty(to)) << c.label;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace fw

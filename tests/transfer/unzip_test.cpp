@@ -10,9 +10,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +23,23 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// Every umask call of this test program, libraries included, is counted: the call
+// sets the mask for the whole process, so an extractor that reads the mask that way
+// races with every other thread creating files meanwhile.
+std::atomic<int> umaskCalls{0};
+
+extern "C" mode_t umask(mode_t mask) {
+    using Umask = mode_t (*)(mode_t);
+    static const Umask real = [] {
+        Umask function = nullptr;
+        void* symbol = dlsym(RTLD_NEXT, "umask");
+        std::memcpy(&function, &symbol, sizeof function);
+        return function;
+    }();
+    ++umaskCalls;
+    return real(mask);
+}
 
 namespace fw {
 namespace {
@@ -330,6 +350,22 @@ TEST_F(UnzipTest, DownloadFolderBehindALinkWorks) {
 
     EXPECT_EQ(result, alias / "linked");
     EXPECT_EQ(test::readWholeFile(downloads() / "linked" / "a.txt"), "a");
+}
+
+TEST_F(UnzipTest, ExtractionLeavesTheProcessUmaskAlone) {
+    const fs::path zip = archive("m.zip", {{"m/", "", AE_IFDIR, 0755}, {"m/a.txt", "a"}, {"m/run", "x", AE_IFREG, 0755}});
+    const int before = umaskCalls;
+    const fs::path result = unzip(zip);
+    EXPECT_EQ(umaskCalls - before, 0);
+    EXPECT_EQ(test::readWholeFile(result / "a.txt"), "a");
+}
+
+// An archive that repeats a name (appended to by a tool): the later entry wins, as
+// other extractors do, and only ever over a plain file it wrote itself.
+TEST_F(UnzipTest, ARepeatedEntryReplacesTheEarlierFile) {
+    const fs::path result = unzip(archive("r.zip", {{"a.txt", "first"}, {"b/", "", AE_IFDIR, 0755}, {"a.txt", "second"}}));
+    EXPECT_EQ(test::readWholeFile(result / "a.txt"), "second");
+    EXPECT_THROW(unzip(archive("d.zip", {{"b/", "", AE_IFDIR, 0755}, {"b", "file over folder"}})), AppError);
 }
 
 TEST_F(UnzipTest, ExtractZipCreatesTheDestination) {
