@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 namespace fw {
 
@@ -17,7 +19,11 @@ std::optional<FileProperties> readFileProperties(const std::filesystem::path& pa
     properties.isRegularFile = S_ISREG(st.st_mode);
     properties.isDirectory = S_ISDIR(st.st_mode);
     properties.size = properties.isRegularFile ? static_cast<int64_t>(st.st_size) : 0;
-    const int64_t msecs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    // Some file systems (tmpfs) keep any 64-bit time a program sets; such times are held
+    // at the far end of what milliseconds since 1970 can say instead of wrapping around.
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000 - 1;
+    const int64_t seconds = std::clamp<int64_t>(st.st_mtim.tv_sec, -kLimit, kLimit);
+    const int64_t msecs = seconds * 1000 + st.st_mtim.tv_nsec / 1000000;
     // Kept in UTC: the conversion to local time happens once, where a DOS date is made.
     properties.mtime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     return properties;

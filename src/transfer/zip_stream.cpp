@@ -41,7 +41,12 @@ void putBytes(std::vector<char>& out, const QByteArray& bytes) {
 }  // namespace
 
 uint32_t dosDateTime(const QDateTime& date) {
+    constexpr uint32_t kFirst = (1 * 32 + 1) << 16;  // 1980-01-01 00:00:00
+    constexpr uint32_t kLast = (23 * 2048 + 59 * 32 + 29) | ((127 * 512 + 12 * 32 + 31) << 16);
     const QDateTime local = date.toLocalTime();
+    // A time too far out to have a calendar date (or none at all) gets the nearer end
+    // of the DOS range rather than fields of -1.
+    if (!local.isValid()) return date.isValid() && date.toMSecsSinceEpoch() > 0 ? kLast : kFirst;
     int year = local.date().year();
     int month = local.date().month();
     int day = local.date().day();
@@ -51,7 +56,7 @@ uint32_t dosDateTime(const QDateTime& date) {
     if (year < 1980) {
         year = 1980;
     } else if (year > 2107) {
-        year = 2107, month = 12, day = 31, hour = 23, minute = 59, second = 58;
+        return kLast;
     }
     const uint32_t time = static_cast<uint32_t>(hour * 2048 + minute * 32 + second / 2);
     const uint32_t day16 = static_cast<uint32_t>((year - 1980) * 512 + month * 32 + day);
@@ -62,6 +67,9 @@ ZipStream::ZipStream(std::vector<SendItem> items) : items_(std::move(items)), bu
     if (items_.size() > kMaxEntries)
         throw AppError(QStringLiteral("Too many files (%1). Zip the folder first.").arg(items_.size()));
     for (const SendItem& item : items_) {
+        // A negative size would turn into a read far larger than the buffer.
+        if (item.size < 0)
+            throw AppError(QStringLiteral("Can't read ") + item.name + QStringLiteral(": its size is unknown."));
         if (item.name.toUtf8().size() > kMaxNameBytes)
             throw AppError(item.name.left(80) + QStringLiteral("… has a name too long for a ZIP archive."));
     }

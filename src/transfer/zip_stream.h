@@ -18,15 +18,16 @@ namespace fw {
 
 // The DOS time in the low 16 bits and the DOS date in the high 16 bits, in the local
 // time zone. Years before 1980 are written as 1980 (same month, day and time); dates
-// after the end of 2107 as the last moment DOS dates can hold.
+// after the end of 2107 as the last moment DOS dates can hold; a date without calendar
+// fields (invalid, or beyond what the calendar reaches) as the nearer of the two ends.
 uint32_t dosDateTime(const QDateTime& date);
 
 class ZipStream {
 public:
     static constexpr size_t kChunkSize = 1 << 20;
 
-    // Throws AppError when the items could not fit a ZIP archive without ZIP64
-    // (SendPlan::build never returns such a plan).
+    // Throws AppError when the items could not fit a ZIP archive without ZIP64, or one
+    // has a negative size (SendPlan::build never returns such a plan).
     explicit ZipStream(std::vector<SendItem> items);
     ~ZipStream();
     ZipStream(const ZipStream&) = delete;

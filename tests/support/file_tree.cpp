@@ -21,8 +21,10 @@ void fail(const std::string& what, const std::filesystem::path& path) {
 
 }  // namespace
 
-FileTree::FileTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fw-test-XXXXXX").native();
+FileTree::FileTree() : FileTree(std::filesystem::temp_directory_path()) {}
+
+FileTree::FileTree(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "fw-test-XXXXXX").native();
     if (!::mkdtemp(pattern.data())) fail("mkdtemp", pattern);
     root_ = pattern;
 }

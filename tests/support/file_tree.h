@@ -13,6 +13,8 @@ namespace fw::test {
 class FileTree {
 public:
     FileTree();
+    // Under another folder than the system's temporary one (a different file system).
+    explicit FileTree(const std::filesystem::path& parent);
     ~FileTree();
     FileTree(const FileTree&) = delete;
     FileTree& operator=(const FileTree&) = delete;

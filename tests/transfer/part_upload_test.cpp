@@ -22,8 +22,6 @@ using namespace std::chrono_literals;
 using local::FaultRule;
 namespace fault = local::fault;
 
-constexpr const char* kPartPaths = "/api/transfers/*/parts/*";
-
 class PartUploadTest : public test::ServiceTest {
 protected:
     static void SetUpTestSuite() { initTransport(); }
@@ -51,7 +49,16 @@ protected:
         return options;
     }
 
-    size_t partRequests() { return service().requestsMatching("PUT", kPartPaths).size(); }
+    // Only this transfer's parts: the service is shared by the whole test program, and a
+    // request that an earlier test cancelled may be logged after this test began (and
+    // would take a fault or a hold meant for this one).
+    static std::string partsPattern(const CreatedTransfer& created) {
+        return "/api/transfers/" + created.id.toStdString() + "/parts/*";
+    }
+    std::vector<local::LoggedRequest> partsOf(const CreatedTransfer& created) {
+        return service().requestsMatching("PUT", partsPattern(created));
+    }
+    size_t partRequests(const CreatedTransfer& created) { return partsOf(created).size(); }
 
     APIClient api;
     ProgressCounter counter;
@@ -78,7 +85,7 @@ TEST_F(PartUploadTest, SendsTheRangeToThePartsPathWithTheOwnerToken) {
     EXPECT_EQ(tag.partNumber, 12);
     EXPECT_FALSE(tag.etag.isEmpty());
     EXPECT_EQ(counter.total(), 10);
-    const auto logged = service().requestsMatching("PUT", kPartPaths);
+    const auto logged = partsOf(created);
     ASSERT_EQ(logged.size(), 1u);
     const auto& put = logged.front();
     EXPECT_EQ(put.target, "/api/transfers/" + created.id.toStdString() + "/parts/12");
@@ -97,7 +104,7 @@ TEST_F(PartUploadTest, BytesAFileGainedAfterPlanningAreNotSent) {
 
     uploadPart(api, created.id, created.ownerToken, PartPayload::fileRange(2, file, 10, 10), counter, {});
 
-    const auto logged = service().requestsMatching("PUT", kPartPaths);
+    const auto logged = partsOf(created);
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged.front().body, bytes.substr(10, 10));
 }
@@ -114,13 +121,13 @@ TEST_P(PartUploadTransientTest, IsTriedAgainAfterWaitsThatDoubleAndCountsOnce) {
     const TransientCase& c = GetParam();
     const auto file = files.file("data.bin", test::randomBytes(100));
     const CreatedTransfer created = createTransfer(100, 100);
-    service().addFault(FaultRule{"PUT", kPartPaths, 0, c.failures, c.action});
+    service().addFault(FaultRule{"PUT", partsPattern(created), 0, c.failures, c.action});
 
     const PartETag tag = uploadPart(api, created.id, created.ownerToken, PartPayload::fileRange(1, file, 0, 100),
                                     counter, {}, recordingWaits());
 
     EXPECT_FALSE(tag.etag.isEmpty());
-    EXPECT_EQ(partRequests(), static_cast<size_t>(c.failures + 1));
+    EXPECT_EQ(partRequests(created), static_cast<size_t>(c.failures + 1));
     EXPECT_EQ(waits, firstDelays(static_cast<size_t>(c.failures)));
     // A failed attempt's bytes are taken back before the wait.
     EXPECT_EQ(totalsDuringWaits, std::vector<int64_t>(static_cast<size_t>(c.failures), 0));
@@ -149,7 +156,7 @@ TEST_P(PartUploadFinalStatusTest, EndsWithTheStatusAfterItsAttempts) {
     const FinalStatusCase& c = GetParam();
     const auto file = files.file("data.bin", test::randomBytes(50));
     const CreatedTransfer created = createTransfer(50, 50);
-    service().addFault(FaultRule{"PUT", kPartPaths, 0, -1, fault::Status{c.status}});
+    service().addFault(FaultRule{"PUT", partsPattern(created), 0, -1, fault::Status{c.status}});
 
     try {
         uploadPart(api, created.id, created.ownerToken, PartPayload::fileRange(1, file, 0, 50), counter, {},
@@ -158,7 +165,7 @@ TEST_P(PartUploadFinalStatusTest, EndsWithTheStatusAfterItsAttempts) {
     } catch (const APIError& e) {
         EXPECT_EQ(e.status(), c.status);
     }
-    EXPECT_EQ(partRequests(), static_cast<size_t>(c.attempts));
+    EXPECT_EQ(partRequests(created), static_cast<size_t>(c.attempts));
     EXPECT_EQ(waits, firstDelays(static_cast<size_t>(c.attempts - 1)));
     EXPECT_EQ(counter.total(), 0);
 }
@@ -174,12 +181,12 @@ INSTANTIATE_TEST_SUITE_P(Statuses, PartUploadFinalStatusTest,
 TEST_F(PartUploadTest, SuccessesWithoutATagEndWithTheDecodingErrorAfterSixAttempts) {
     const auto file = files.file("data.bin", test::randomBytes(50));
     const CreatedTransfer created = createTransfer(50, 50);
-    service().addFault(FaultRule{"PUT", kPartPaths, 0, -1, fault::Status{200, "{}"}});
+    service().addFault(FaultRule{"PUT", partsPattern(created), 0, -1, fault::Status{200, "{}"}});
 
     EXPECT_THROW(uploadPart(api, created.id, created.ownerToken, PartPayload::fileRange(1, file, 0, 50), counter,
                             {}, recordingWaits()),
                  DecodingError);
-    EXPECT_EQ(partRequests(), 6u);
+    EXPECT_EQ(partRequests(created), 6u);
 }
 
 TEST_F(PartUploadTest, DroppedConnectionsAreTriedAgain) {
@@ -187,7 +194,7 @@ TEST_F(PartUploadTest, DroppedConnectionsAreTriedAgain) {
     const CreatedTransfer created = createTransfer(100, 100);
     // libcurl itself may resend once when a reused connection turns out dead; whichever
     // layer tries again, the part arrives and counts once.
-    service().addFault(FaultRule{"PUT", kPartPaths, 0, 3, fault::DropConnection{}});
+    service().addFault(FaultRule{"PUT", partsPattern(created), 0, 3, fault::DropConnection{}});
 
     const PartETag tag = uploadPart(api, created.id, created.ownerToken, PartPayload::fileRange(1, file, 0, 100),
                                     counter, {}, recordingWaits());
@@ -199,7 +206,7 @@ TEST_F(PartUploadTest, DroppedConnectionsAreTriedAgain) {
 TEST_F(PartUploadTest, AConnectionThatKeepsDroppingEndsWithTheTransportErrorAfterSixAttempts) {
     const auto file = files.file("data.bin", test::randomBytes(100));
     const CreatedTransfer created = createTransfer(100, 100);
-    service().addFault(FaultRule{"PUT", kPartPaths, 0, -1, fault::DropConnection{}});
+    service().addFault(FaultRule{"PUT", partsPattern(created), 0, -1, fault::DropConnection{}});
 
     try {
         uploadPart(api, created.id, created.ownerToken, PartPayload::fileRange(1, file, 0, 100), counter, {},
@@ -219,7 +226,7 @@ TEST_F(PartUploadTest, AMissingFileIsTriedAgainWithoutSendingAnything) {
                             PartPayload::fileRange(1, files.path("gone.bin"), 0, 50), counter, {}, recordingWaits()),
                  std::filesystem::filesystem_error);
     EXPECT_EQ(waits, firstDelays(5));
-    EXPECT_EQ(partRequests(), 0u);
+    EXPECT_EQ(partRequests(created), 0u);
 }
 
 TEST_F(PartUploadTest, AFileThatGotShorterEndsAtOnceWithItsSentence) {
@@ -241,7 +248,7 @@ TEST_F(PartUploadTest, AFileThatGotShorterEndsAtOnceWithItsSentence) {
 TEST_F(PartUploadTest, CancellingWhileThePartIsOnTheWayEndsWithTheCancellationError) {
     const auto file = files.file("data.bin", test::randomBytes(100));
     const CreatedTransfer created = createTransfer(100, 100);
-    service().holdRequests("PUT", kPartPaths);
+    service().holdRequests("PUT", partsPattern(created));
     std::stop_source stop;
     std::exception_ptr outcome;
 
@@ -266,7 +273,7 @@ TEST_F(PartUploadTest, CancellingWhileThePartIsOnTheWayEndsWithTheCancellationEr
 TEST_F(PartUploadTest, CancellingDuringAWaitEndsWithoutAnotherRequest) {
     const auto file = files.file("data.bin", test::randomBytes(100));
     const CreatedTransfer created = createTransfer(100, 100);
-    service().addFault(FaultRule{"PUT", kPartPaths, 0, -1, fault::Status{503}});
+    service().addFault(FaultRule{"PUT", partsPattern(created), 0, -1, fault::Status{503}});
     std::stop_source stop;
     PartUploadOptions options;
     int waitsSeen = 0;
@@ -291,7 +298,7 @@ TEST_F(PartUploadTest, CancellingDuringAWaitEndsWithoutAnotherRequest) {
 
     EXPECT_TRUE(isCancellation(outcome)) << errorText(outcome).toStdString();
     EXPECT_EQ(waitsSeen, 3);
-    EXPECT_EQ(partRequests(), 3u);
+    EXPECT_EQ(partRequests(created), 3u);
 }
 
 TEST(RetryWaitTest, ReturnsAfterItsTimeAndAtOnceWhenStopped) {

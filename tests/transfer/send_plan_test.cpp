@@ -8,6 +8,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,6 +196,24 @@ TEST(SendPlan, SingleFileCarriesSizeMtimeAndMime) {
 
     tree.randomFile("README", 3);
     EXPECT_EQ(SendPlan::build({tree.path("README")}).mime, std::nullopt);
+}
+
+TEST(SendPlan, ModificationTimesFarFromNowKeepTheirSide) {
+    // tmpfs keeps any 64-bit time; the file systems of most homes clamp it.
+    if (!std::filesystem::is_directory("/dev/shm")) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    FileTree tree("/dev/shm");
+    const auto path = tree.file("far.txt", "x");
+    for (const int64_t seconds : {int64_t{10'000'000'000'000'000}, int64_t{-10'000'000'000'000'000}}) {
+        timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        if (st.st_mtim.tv_sec != seconds) GTEST_SKIP() << "this tmpfs clamps times";
+
+        const QDateTime mtime = SendPlan::build({path}).items.front().mtime;
+        const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        EXPECT_EQ(mtime > epoch, seconds > 0) << seconds << " became " << mtime.toString().toStdString();
+    }
 }
 
 TEST(SendPlan, DatedNameIsTheLocalMinuteOfPlanning) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,24 @@ protected:
     std::vector<local::LoggedRequest> aborts() {
         waitForBackgroundTasks();
         return service().requestsMatching("POST", "/api/transfers/*/abort");
+    }
+    // The service is shared by the whole test program, and a request that an earlier
+    // test cancelled after its body went out is logged when the server gets to it, which
+    // may be after this test began: only requests about this test's transfers count.
+    std::vector<local::LoggedRequest> requestsOfThisTest(const std::string& method = {},
+                                                         const std::string& pattern = "/**") {
+        std::set<std::string> ours;
+        for (const auto& transfer : service().transfers()) ours.insert(transfer.id);
+        const std::string prefix = "/api/transfers/";
+        std::vector<local::LoggedRequest> kept;
+        for (auto& request : method.empty() ? service().requests() : service().requestsMatching(method, pattern)) {
+            if (request.path.starts_with(prefix)) {
+                const std::string rest = request.path.substr(prefix.size());
+                if (!ours.contains(rest.substr(0, rest.find('/')))) continue;
+            }
+            kept.push_back(std::move(request));
+        }
+        return kept;
     }
     bool tempRootIsEmpty() const { return fs::is_empty(tempRoot); }
     std::string onlyTransferId() {
@@ -251,7 +270,7 @@ TEST_F(UploaderTest, PartsThatEndOutOfOrderAreCompletedInAscendingOrder) {
     service().releaseRequests();
     running.get();
 
-    const auto completes = service().requestsMatching("POST", "/api/transfers/*/complete");
+    const auto completes = requestsOfThisTest("POST", "/api/transfers/*/complete");
     ASSERT_EQ(completes.size(), 1u);
     const QJsonArray parts = jsonOf(completes.front().body).value("parts").toArray();
     ASSERT_EQ(parts.size(), 3);
@@ -292,7 +311,7 @@ TEST_F(UploaderTest, AFailedCreateSendsNothingElse) {
     EXPECT_EQ(errorAs<APIError>(error).status(), 500);
     EXPECT_EQ(upload->phase(), Uploader::Phase::creating);
     EXPECT_TRUE(aborts().empty());
-    EXPECT_EQ(service().requests().size(), 1u);
+    EXPECT_EQ(requestsOfThisTest().size(), 1u);
     EXPECT_TRUE(tempRootIsEmpty());
 }
 
@@ -351,10 +370,46 @@ TEST_F(UploaderTest, APartRefusedWith403EndsTheUploadAndAbortsIt) {
     const auto error = failureOf([&] { upload->run(); });
 
     EXPECT_EQ(errorAs<APIError>(error).status(), 403);
-    EXPECT_EQ(service().requestsMatching("PUT", "/api/transfers/*/parts/2").size(), 1u);
+    EXPECT_EQ(requestsOfThisTest("PUT", "/api/transfers/*/parts/2").size(), 1u);
     expectAborted(service(), aborts(), onlyTransferId());
     EXPECT_TRUE(tempRootIsEmpty());
 }
+
+struct ChangedFileCase {
+    const char* name;
+    bool zipped;
+    std::function<void(const SendPlan&)> change;  // done to the files after planning
+    const char* message;
+};
+
+class UploaderChangedFileTest : public UploaderTest, public testing::WithParamInterface<ChangedFileCase> {};
+
+TEST_P(UploaderChangedFileTest, EndsWithTheSentenceAbortsAndCleansUp) {
+    const ChangedFileCase& c = GetParam();
+    service().setForcedPartSize(1000);
+    const SendPlan plan = c.zipped ? zippedPlan(3, 1500) : singleFilePlan(test::randomBytes(2500));
+    c.change(plan);
+
+    const auto error = failureOf([&] { uploader(plan)->run(); });
+
+    EXPECT_EQ(errorAs<AppError>(error).message().toStdString(), c.message);
+    EXPECT_TRUE(requestsOfThisTest("POST", "/api/transfers/*/complete").empty());
+    expectAborted(service(), aborts(), onlyTransferId());
+    EXPECT_TRUE(tempRootIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UploaderChangedFileTest,
+    testing::Values(
+        ChangedFileCase{"ZippedFileDeleted", true, [](const SendPlan& plan) { fs::remove(plan.items[2].url); },
+                        "Can't read Folder/file-1002.bin: No such file or directory"},
+        ChangedFileCase{"ZippedFileShrank", true,
+                        [](const SendPlan& plan) { fs::resize_file(plan.items[1].url, 10); },
+                        "Folder/file-1001.bin changed while sending (it got smaller)."},
+        ChangedFileCase{"SingleFileShrank", false,
+                        [](const SendPlan& plan) { fs::resize_file(plan.items[0].url, 1500); },
+                        "data.bin changed while sending."}),
+    [](const testing::TestParamInfo<ChangedFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UploaderTest, AFailedCompleteIsAborted) {
     service().addFault(FaultRule{"POST", "/api/transfers/*/complete", 0, 1, fault::Status{500}});
@@ -378,7 +433,7 @@ TEST_F(UploaderTest, BytesShortOfThePlansSizeFailTheSizeCheck) {
 
     EXPECT_EQ(errorAs<AppError>(error).message(),
               QStringLiteral("Upload size mismatch (%1 of %2 bytes). Try again.").arg(archive).arg(archive + 10));
-    EXPECT_TRUE(service().requestsMatching("POST", "/api/transfers/*/complete").empty());
+    EXPECT_TRUE(requestsOfThisTest("POST", "/api/transfers/*/complete").empty());
     expectAborted(service(), aborts(), onlyTransferId());
 }
 
@@ -391,7 +446,7 @@ TEST_F(UploaderTest, FewerPartsThanTheServiceExpectsFailThePartCheck) {
     const auto error = failureOf([&] { uploader(plan)->run(); });
 
     EXPECT_EQ(errorAs<AppError>(error).message(), QStringLiteral("Upload incomplete (2 of 3 parts). Try again."));
-    const auto puts = service().requestsMatching("PUT", kPartPaths);
+    const auto puts = requestsOfThisTest("PUT", kPartPaths);
     ASSERT_EQ(puts.size(), 2u);
     for (const auto& put : puts) EXPECT_EQ(put.status, 200);
     expectAborted(service(), aborts(), real.id.toStdString());
@@ -410,7 +465,8 @@ TEST_F(UploaderTest, AnUnusableTransferIdIsAbortedBeforeAnyPathIsMadeOfIt) {
     for (const auto& request : service().requests())
         if (request.method == "POST") posts.push_back(request.target);
     EXPECT_EQ(posts, (std::vector<std::string>{"/api/transfers", "/api/transfers/..%2Fescape/abort"}));
-    EXPECT_TRUE(service().requestsMatching("PUT", "/api/transfers/**").empty());
+    for (const auto& put : service().requestsMatching("PUT", "/api/transfers/**"))
+        EXPECT_EQ(put.target.find("escape"), std::string::npos) << put.target;
     EXPECT_TRUE(tempRootIsEmpty());
     EXPECT_FALSE(fs::exists(files.path("escape")));
 }
@@ -423,7 +479,7 @@ TEST_F(UploaderTest, APartSizeBelowOneFailsTheUploadAndAbortsIt) {
     const auto error = failureOf([&] { uploader(plan)->run(); });
 
     errorAs<AppError>(error);
-    EXPECT_TRUE(service().requestsMatching("PUT", "/api/transfers/**").empty());
+    EXPECT_TRUE(requestsOfThisTest("PUT", "/api/transfers/**").empty());
     expectAborted(service(), aborts(), real.id.toStdString());
     EXPECT_TRUE(tempRootIsEmpty());
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <clocale>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -289,6 +290,16 @@ TEST(ZipStream, FileThatShrankOrVanishedFailsTheStream) {
     EXPECT_EQ(messageOf([&] { stream.next(); }), QStringLiteral("Can't read G/vanishes: No such file or directory"));
 }
 
+TEST(ZipStream, RefusesItemsNoPlanHolds) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::vector<SendItem> cases[] = {
+        {SendItem{"/dev/null", QStringLiteral("negative"), -1, now}},
+        {SendItem{"/dev/null", QString(65536, QLatin1Char('n')), 0, now}},
+    };
+    for (const auto& items : cases)
+        EXPECT_THROW(ZipStream{items}, AppError) << items.front().name.left(10).toStdString();
+}
+
 TEST(DosDateTime, TwoSecondStepsAndClampedYears) {
     struct Case {
         QDateTime local;
@@ -301,6 +312,10 @@ TEST(DosDateTime, TwoSecondStepsAndClampedYears) {
         {QDateTime(QDate(1975, 3, 9), QTime(8, 7, 6)), 8 * 2048 + 7 * 32 + 3, 0 * 512 + 3 * 32 + 9},
         {QDateTime(QDate(2107, 12, 31), QTime(23, 59, 59)), 23 * 2048 + 59 * 32 + 29, 127 * 512 + 12 * 32 + 31},
         {QDateTime(QDate(2150, 5, 5), QTime(1, 2, 3)), 23 * 2048 + 59 * 32 + 29, 127 * 512 + 12 * 32 + 31},
+        // Without calendar fields: the nearer end of the range, not fields of -1.
+        {QDateTime(), 0, 1 * 32 + 1},
+        {QDateTime::fromMSecsSinceEpoch(std::numeric_limits<int64_t>::max() - 1000, Qt::UTC),
+         23 * 2048 + 59 * 32 + 29, 127 * 512 + 12 * 32 + 31},
     };
     for (const Case& c : cases) {
         const uint32_t value = dosDateTime(c.local);

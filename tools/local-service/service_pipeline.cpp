@@ -96,12 +96,15 @@ void LocalService::Impl::serve(const httplib::Request &req, httplib::Response &r
             out.open(incoming.file, std::ios::binary | std::ios::trunc);
         }
         std::string kept;
-        (*reader)([&](const char *data, size_t length) {
+        const bool whole = (*reader)([&](const char *data, size_t length) {
             if (static_cast<int64_t>(kept.size()) < RequestLog::keptBodyLimit) kept.append(data, length);
             if (out.is_open()) out.write(data, static_cast<std::streamsize>(length));
             incoming.size += static_cast<int64_t>(length);
             return true;
         });
+        // The client went away in the middle of its body (a cancelled upload): such a
+        // request never reached the service, so it is not logged, held or routed.
+        if (!whole) return;
         entry.bodySize = incoming.size;
         if (incoming.size < RequestLog::keptBodyLimit) entry.body = std::move(kept);
     } else {
