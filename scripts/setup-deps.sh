@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libcurl4-openssl-dev zlib1g-dev libarchive-dev libcpp-httplib-dev
   shared-mime-info unzip curl
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev
 )
 
 missing=()
