@@ -58,6 +58,21 @@ bool isDecimal(const std::string &text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The upload's transfer when it is still alive and the request carries its owner
+// token; otherwise answers 404 or 403 and gives none. Call with the state locked.
+Transfer *ownedLiveTransfer(LocalService::Impl &service, RequestContext &ctx, const std::string &id) {
+    auto *t = service.state.findTransfer(id);
+    if (!t || t->state == TransferState::aborted || t->state == TransferState::deleted) {
+        answerError(ctx.res, 404, "not_found", "No such transfer.");
+        return nullptr;
+    }
+    if (!ownsTransfer(ctx, *t, false)) {
+        answerError(ctx.res, 403, "forbidden", "Wrong or missing owner token.");
+        return nullptr;
+    }
+    return t;
+}
+
 }  // namespace
 
 void handleCreate(LocalService::Impl &service, RequestContext &ctx) {
@@ -112,11 +127,8 @@ void handlePart(LocalService::Impl &service, RequestContext &ctx, const std::str
                 const std::string &number) {
     std::lock_guard lock(service.state.mutex);
     auto &state = service.state;
-    auto *t = state.findTransfer(id);
-    if (!t || t->state == TransferState::aborted || t->state == TransferState::deleted)
-        return answerError(ctx.res, 404, "not_found", "No such transfer.");
-    if (!ownsTransfer(ctx, *t, false))
-        return answerError(ctx.res, 403, "forbidden", "Wrong or missing owner token.");
+    auto *t = ownedLiveTransfer(service, ctx, id);
+    if (!t) return;
     if (t->state != TransferState::pending)
         return answerError(ctx.res, 409, "not_pending", "This transfer takes no more parts.");
     if (!isDecimal(number) || std::stoll(number) < 1 || std::stoll(number) > t->partCount)
@@ -154,11 +166,8 @@ void handleComplete(LocalService::Impl &service, RequestContext &ctx, const std:
         return answerError(ctx.res, 400, "bad_request", e.what());
     }
     std::lock_guard lock(service.state.mutex);
-    auto *t = service.state.findTransfer(id);
-    if (!t || t->state == TransferState::aborted || t->state == TransferState::deleted)
-        return answerError(ctx.res, 404, "not_found", "No such transfer.");
-    if (!ownsTransfer(ctx, *t, false))
-        return answerError(ctx.res, 403, "forbidden", "Wrong or missing owner token.");
+    auto *t = ownedLiveTransfer(service, ctx, id);
+    if (!t) return;
     if (t->state != TransferState::pending)
         return answerError(ctx.res, 409, "not_pending", "This transfer is already complete.");
     if (static_cast<int64_t>(listed.size()) != t->partCount)
@@ -199,11 +208,8 @@ void handleComplete(LocalService::Impl &service, RequestContext &ctx, const std:
 void handleAbort(LocalService::Impl &service, RequestContext &ctx, const std::string &id) {
     if (!requireNoBody(ctx)) return;
     std::lock_guard lock(service.state.mutex);
-    auto *t = service.state.findTransfer(id);
-    if (!t || t->state == TransferState::aborted || t->state == TransferState::deleted)
-        return answerError(ctx.res, 404, "not_found", "No such transfer.");
-    if (!ownsTransfer(ctx, *t, false))
-        return answerError(ctx.res, 403, "forbidden", "Wrong or missing owner token.");
+    auto *t = ownedLiveTransfer(service, ctx, id);
+    if (!t) return;
     if (t->state == TransferState::complete)
         return answerError(ctx.res, 409, "complete", "A complete transfer cannot be aborted.");
     t->state = TransferState::aborted;
