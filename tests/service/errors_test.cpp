@@ -11,6 +11,9 @@ struct MessageCase {
     const char* expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.status << " " << c.body; }
+
 class APIErrorMessage : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(APIErrorMessage, FollowsTheTable) {

@@ -115,6 +115,9 @@ struct TransientCase {
     int failures;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TransientCase& c, std::ostream* os) { *os << c.name; }
+
 class PartUploadTransientTest : public PartUploadTest, public testing::WithParamInterface<TransientCase> {};
 
 TEST_P(PartUploadTransientTest, IsTriedAgainAfterWaitsThatDoubleAndCountsOnce) {
@@ -149,6 +152,9 @@ struct FinalStatusCase {
     int status;
     int attempts;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FinalStatusCase& c, std::ostream* os) { *os << "status " << c.status; }
 
 class PartUploadFinalStatusTest : public PartUploadTest, public testing::WithParamInterface<FinalStatusCase> {};
 

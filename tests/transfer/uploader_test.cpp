@@ -146,6 +146,9 @@ struct CreateBodyCase {
     std::map<QString, QJsonValue> expected;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CreateBodyCase& c, std::ostream* os) { *os << c.name; }
+
 QString repeated(const QString& piece, int times) { return piece.repeated(times); }
 const QString kAccented = QStringLiteral("e\u0301");  // one character, two code units
 
@@ -225,6 +228,9 @@ struct PartSizeCase {
     bool zipped;
     int64_t partSize;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PartSizeCase& c, std::ostream* os) { *os << (c.zipped ? "zipped" : "single file") << ", parts of " << c.partSize; }
 
 class UploaderPartSizeTest : public UploaderTest, public testing::WithParamInterface<PartSizeCase> {};
 
@@ -381,6 +387,9 @@ struct ChangedFileCase {
     std::function<void(const SendPlan&)> change;  // done to the files after planning
     const char* message;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ChangedFileCase& c, std::ostream* os) { *os << c.name; }
 
 class UploaderChangedFileTest : public UploaderTest, public testing::WithParamInterface<ChangedFileCase> {};
 
