@@ -15,7 +15,6 @@ namespace fault = local::fault;
 
 class APIClientTest : public test::ServiceTest {
 protected:
-    static void SetUpTestSuite() { initTransport(); }
     local::LoggedRequest lastRequest() {
         const auto log = service().requests();
         EXPECT_FALSE(log.empty());

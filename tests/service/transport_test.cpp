@@ -18,7 +18,6 @@ namespace fault = local::fault;
 
 class TransportTest : public test::ServiceTest {
 protected:
-    static void SetUpTestSuite() { initTransport(); }
     static local::SeedSpec seed(std::string bytes) {
         local::SeedSpec seedSpec;
         seedSpec.bytes = std::move(bytes);

@@ -1,5 +1,8 @@
 #include "support/service_fixture.h"
 
+#include "service/transport.h"
+#include "transfer/background_tasks.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -37,6 +40,10 @@ fw::local::LocalService& localService() {
     return *service;
 }
 
+void ServiceTest::SetUpTestSuite() { fw::initTransport(); }
+
 void ServiceTest::SetUp() { localService().reset(); }
+
+void ServiceTest::TearDown() { fw::waitForBackgroundTasks(); }
 
 }  // namespace fw::test

@@ -12,10 +12,14 @@ namespace fw::test {
 // The process's local service, started on first use.
 fw::local::LocalService& localService();
 
-// A fixture that gives each test a service in its starting state.
+// A fixture that gives each test a service in its starting state, with libcurl set up
+// before the first request and any background abort of the test finished before the
+// next test starts (so it never lands in the next test's request log).
 class ServiceTest : public testing::Test {
 protected:
+    static void SetUpTestSuite();
     void SetUp() override;
+    void TearDown() override;
     fw::local::LocalService& service() { return localService(); }
 };
 

@@ -24,8 +24,6 @@ namespace fault = local::fault;
 
 class PartUploadTest : public test::ServiceTest {
 protected:
-    static void SetUpTestSuite() { initTransport(); }
-    void TearDown() override { waitForBackgroundTasks(); }
 
     // A transfer on the service, made the way the uploader makes one.
     CreatedTransfer createTransfer(int64_t size, int64_t partSize) {

@@ -94,7 +94,6 @@ protected:
         };
         options_.out = &out_;
     }
-    void TearDown() override { waitForBackgroundTasks(); }
 
     int run(bool online) { return runSelfTest(base_, online, options_); }
 

@@ -68,14 +68,12 @@ std::string archiveOf(const SendPlan& plan) {
 
 class UploaderTest : public test::ServiceTest {
 protected:
-    static void SetUpTestSuite() { initTransport(); }
     void SetUp() override {
         ServiceTest::SetUp();
         tempRoot = files.folder("temp");
         // Retries happen at once: the waits themselves are the part upload's tests.
         partOptions.wait = [](std::chrono::milliseconds, std::stop_token stop) { return sleepUnlessStopped(0ms, stop); };
     }
-    void TearDown() override { waitForBackgroundTasks(); }
 
     SendPlan singleFilePlan(const std::string& bytes, const std::string& name = "data.bin") {
         return SendPlan::build({files.file("in/" + name, bytes)});
