@@ -253,6 +253,8 @@ private:
 
     // ---- Private state and steps of the staging and send workflows ----
     Task planTask_;
+    // Makes a send job, puts it first in jobs (at most 20 kept) and starts it.
+    SendJobPtr startJob(SendPlan plan, SendOptions options, SendJob::Origin origin);
     // (send workflow: add members here)
 
     // ---- Private state and steps of receiving and downloads ----

@@ -48,3 +48,9 @@ void AppModel::dismissJob(const SendJobPtr&) {}
 void AppModel::retryJob(const SendJobPtr&) {}
 
 }  // namespace fw
+
+namespace fw {
+SendJobPtr AppModel::startJob(SendPlan plan, SendOptions options, SendJob::Origin origin) {
+    return std::make_shared<SendJob>(std::move(plan), std::move(options), origin);
+}
+}  // namespace fw

@@ -34,3 +34,10 @@ std::optional<QImage> qrImage(const QString&, double) { return std::nullopt; }
 Platform Platform::desktop() { return Platform{std::make_shared<Settings>(), {}, {}, {}, {}, {}, {}, {}, {}, {}}; }
 
 }  // namespace fw
+
+#include "platform/file_opener.h"
+namespace fw {
+void revealInFileManager(const std::filesystem::path&) {}
+bool openReceivedItem(const std::filesystem::path&) { return false; }
+bool couldRun(const std::filesystem::path&) { return false; }
+}  // namespace fw
