@@ -3,6 +3,7 @@
 #include <QJsonParseError>
 
 #include <string>
+#include <string_view>
 
 namespace fw {
 
@@ -153,6 +154,48 @@ void JsonWriter::putStringMap(const char* key, const std::map<QString, QString>&
     object_.insert(QLatin1String(key), object);
 }
 
+namespace {
+
+// Qt's parser rounds a negative literal just below the 64-bit range (down to about
+// -9223372036854776832) to -2^63 and then keeps it as the integer INT64_MIN, so the
+// reader can no longer tell it from a true INT64_MIN. Such literals are found in the text.
+bool holdsNegativeNumberBelowInt64(const QByteArray& body) {
+    static constexpr std::string_view kMinMagnitude = "9223372036854775808";
+    bool inString = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-') continue;
+        qsizetype end = i + 1;
+        while (end < body.size() && body[end] >= '0' && body[end] <= '9') ++end;
+        const std::string_view digits(body.constData() + i + 1, static_cast<size_t>(end - i - 1));
+        bool fractionBeyond = false;
+        if (end < body.size() && body[end] == '.') {
+            qsizetype f = end + 1;
+            for (; f < body.size() && body[f] >= '0' && body[f] <= '9'; ++f)
+                if (body[f] != '0') fractionBeyond = true;
+            if (f < body.size() && (body[f] == 'e' || body[f] == 'E')) continue;  // left to Qt
+        } else if (end < body.size() && (body[end] == 'e' || body[end] == 'E')) {
+            continue;
+        }
+        if (digits.size() > kMinMagnitude.size()) return true;
+        if (digits.size() == kMinMagnitude.size() && (digits > kMinMagnitude || (digits == kMinMagnitude && fractionBeyond)))
+            return true;
+        i = end - 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 QJsonObject parseJsonObject(const QByteArray& body) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -160,6 +203,7 @@ QJsonObject parseJsonObject(const QByteArray& body) {
         throw DecodingError("the body is not JSON: " + error.errorString().toStdString());
     }
     if (!document.isObject()) throw DecodingError("the body is not a JSON object");
+    if (holdsNegativeNumberBelowInt64(body)) throw DecodingError("a number is below the signed 64-bit range");
     return document.object();
 }
 

@@ -1,8 +1,9 @@
 #include "service/receive_input.h"
 
+#include "service/text_cut.h"
+
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <vector>
 
@@ -47,10 +48,8 @@ QString trimmedUnicode(const QString& text) {
 // The text cut into user-perceived characters.
 std::vector<QString> characters(const QString& text) {
     std::vector<QString> out;
-    if (text.isEmpty()) return out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
-    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+    for (qsizetype end : characterEnds(text)) {
         out.push_back(text.mid(start, end - start));
         start = end;
     }
@@ -60,10 +59,7 @@ std::vector<QString> characters(const QString& text) {
 // Whether text begins with the scheme as whole characters (":" not fused with a following mark).
 bool beginsWithScheme(const QString& text) {
     if (!text.startsWith(kScheme)) return false;
-    if (text.size() == kScheme.size()) return true;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(kScheme.size());
-    return finder.isAtBoundary();
+    return isCharacterBoundary(text, kScheme.size());
 }
 
 // The pieces between "/" characters, empty pieces dropped.

@@ -6,6 +6,8 @@
 #include "transfer/file_properties.h"
 #include "transfer/send_plan.h"
 
+#include <QStringDecoder>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,10 +48,12 @@ bool isSkippedFileName(const char* name) {
 
 QString itemNameFromBytes(const std::string& bytes) {
     const QByteArray raw = QByteArray::fromStdString(bytes);
-    QString name = QString::fromUtf8(raw);
+    // A leading U+FEFF is part of the name, not a byte-order mark to drop.
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString name = decode(raw);
     // Invalid sequences decode to U+FFFD and do not survive the way back; such a name
     // could not be written to the service's JSON or the archive as the user sees it.
-    if (name.toUtf8() != raw)
+    if (decode.hasError() || name.toUtf8() != raw)
         throw AppError(QStringLiteral("“") + name + QStringLiteral("” has a name that isn't valid UTF-8."));
     return name;
 }

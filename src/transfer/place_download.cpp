@@ -1,6 +1,6 @@
 #include "transfer/place_download.h"
 
-#include <QTextBoundaryFinder>
+#include "service/text_cut.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,14 +30,6 @@ fs::path toPath(const QString& name) { return fs::path(name.toStdString()); }
 
 qsizetype utf8Size(QStringView text) { return text.toUtf8().size(); }
 
-// Boundaries of one kind (user-perceived characters, or code points) after position 0.
-std::vector<qsizetype> boundaries(const QString& text, QTextBoundaryFinder::BoundaryType type) {
-    std::vector<qsizetype> result;
-    QTextBoundaryFinder finder(type, text);
-    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) result.push_back(next);
-    return result;
-}
-
 std::vector<qsizetype> codePointEnds(const QString& text) {
     std::vector<qsizetype> result;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -52,7 +44,7 @@ std::vector<qsizetype> codePointEnds(const QString& text) {
 // between its code points instead.
 QString cutToBytes(const QString& text, qsizetype maxBytes) {
     if (utf8Size(text) <= maxBytes) return text;
-    for (const auto& ends : {boundaries(text, QTextBoundaryFinder::Grapheme), codePointEnds(text)}) {
+    for (const auto& ends : {characterEnds(text), codePointEnds(text)}) {
         qsizetype fitting = 0;
         qsizetype bytes = 0;
         for (qsizetype end : ends) {
@@ -151,8 +143,8 @@ QString cleanedFileName(const QString& name) {
     }
     if (cleaned.startsWith(u'.')) cleaned[0] = u'_';
 
-    const std::vector<qsizetype> characterEnds = boundaries(cleaned, QTextBoundaryFinder::Grapheme);
-    if (characterEnds.size() > static_cast<size_t>(kMaxCharacters)) cleaned.truncate(characterEnds[kMaxCharacters - 1]);
+    const std::vector<qsizetype> ends = characterEnds(cleaned);
+    if (ends.size() > static_cast<size_t>(kMaxCharacters)) cleaned.truncate(ends[kMaxCharacters - 1]);
 
     cleaned = fitToFileNameBytes(cleaned);
     return cleaned.isEmpty() ? QStringLiteral("download") : cleaned;

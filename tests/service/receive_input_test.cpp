@@ -60,6 +60,8 @@ TEST(ParseReceiveInput, NumberCharactersOfEveryScript) {
         {"mathematical digits", u("𝟏𝟐𝟑𝟒𝟓𝟔"), code(u("𝟏𝟐𝟑𝟒𝟓𝟔"))},
         {"mathematical digits in groups", u("𝟏𝟐𝟑 𝟒𝟓𝟔"), code(u("𝟏𝟐𝟑𝟒𝟓𝟔"))},
         {"mathematical digits with a label", u("No: 𝟏𝟐𝟑 𝟒𝟓𝟔"), code(u("𝟏𝟐𝟑𝟒𝟓𝟔"))},
+        {"mathematical digits beside Devanagari", u("𝟏𝟐𝟑𝟒𝟓𝟔क"), code(u("𝟏𝟐𝟑𝟒𝟓𝟔"))},
+        {"mathematical digits between letters", u("a𝟏𝟐𝟑𝟒𝟓𝟔क"), code(u("𝟏𝟐𝟑𝟒𝟓𝟔"))},
     });
 }
 

@@ -89,6 +89,10 @@ TEST(TransferMetaDecoding, IntegersAreWholeSigned64BitNumbers) {
         {"2.5", std::nullopt},
         {"0.000001", std::nullopt},
         {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"-9223372036854776832", std::nullopt},
+        {"-9223372036854775808.5", std::nullopt},
+        {"-92233720368547758080", std::nullopt},
         {"1e300", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -138,6 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"folders_are_never_interleaved",
                  {{{"B/2.txt", 1}, {"B/1.txt", 1}, {"A/1.txt", 1}}}, {"B", "A"}, true, kDated,
                  {"B/1.txt", "B/2.txt", "A/1.txt"}},
+        PlanCase{"byte_order_mark_at_the_start_of_names_is_kept",
+                 {{{"\xEF\xBB\xBF" "F/\xEF\xBB\xBFin.txt", 1}}}, {"\xEF\xBB\xBF" "F"}, true, "\xEF\xBB\xBF" "F.zip",
+                 {"\xEF\xBB\xBF" "F/\xEF\xBB\xBFin.txt"}},
+        PlanCase{"byte_order_mark_in_a_handed_over_file_name_is_kept",
+                 {{{"\xEF\xBB\xBFnote.txt", 2}}}, {"\xEF\xBB\xBFnote.txt"}, false, "\xEF\xBB\xBFnote.txt",
+                 {"\xEF\xBB\xBFnote.txt"}},
         PlanCase{"dot_segments_and_trailing_slash_are_standardized",
                  {{{"Trip/a.bin", 1}}}, {"Trip/../Trip/./"}, true, "Trip.zip", {"Trip/a.bin"}}),
     [](const auto& info) { return std::string(info.param.label); });
