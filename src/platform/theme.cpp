@@ -1,0 +1,102 @@
+#include "platform/settings.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace fw {
+
+namespace {
+
+const QColor brandGreen(30, 142, 62);
+
+QPalette lightPalette() {
+    QPalette p;
+    const QColor window(246, 246, 246), base(255, 255, 255), text(30, 30, 30), disabled(150, 150, 150);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(240, 240, 240));
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(240, 240, 240));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::red);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, QColor(227, 227, 227));
+    p.setColor(QPalette::Mid, QColor(160, 160, 160));
+    p.setColor(QPalette::Dark, QColor(160, 160, 160));
+    p.setColor(QPalette::Shadow, QColor(105, 105, 105));
+    p.setColor(QPalette::Highlight, brandGreen);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, brandGreen.darker(110));
+    p.setColor(QPalette::LinkVisited, brandGreen.darker(140));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(190, 190, 190));
+    return p;
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(45, 45, 45), base(30, 30, 30), text(235, 235, 235), disabled(120, 120, 120);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(38, 38, 38));
+    p.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(58, 58, 58));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(255, 100, 100));
+    p.setColor(QPalette::Light, QColor(75, 75, 75));
+    p.setColor(QPalette::Midlight, QColor(62, 62, 62));
+    p.setColor(QPalette::Mid, QColor(40, 40, 40));
+    p.setColor(QPalette::Dark, QColor(25, 25, 25));
+    p.setColor(QPalette::Shadow, QColor(10, 10, 10));
+    p.setColor(QPalette::Highlight, brandGreen);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, brandGreen.lighter(150));
+    p.setColor(QPalette::LinkVisited, brandGreen.lighter(120));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));
+    return p;
+}
+
+// The style the platform chose, remembered before the first theme replaces it.
+QString& platformStyleName() {
+    static QString name;
+    return name;
+}
+
+}  // namespace
+
+void applyTheme(const std::optional<QString>& theme) {
+    auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!widgets && !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (widgets && platformStyleName().isEmpty()) platformStyleName() = QApplication::style()->name();
+
+    const bool light = theme && *theme == QLatin1String("light");
+    const bool dark = theme && *theme == QLatin1String("dark");
+    if (light || dark) {
+        if (widgets && QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QGuiApplication::setPalette(light ? lightPalette() : darkPalette());
+        return;
+    }
+    // Any other value: the platform's own style and palette again.
+    if (widgets && QApplication::style()->name().compare(platformStyleName(), Qt::CaseInsensitive) != 0)
+        if (QStyle* style = QStyleFactory::create(platformStyleName())) QApplication::setStyle(style);
+    QGuiApplication::setPalette(QPalette());
+}
+
+}  // namespace fw
