@@ -95,8 +95,7 @@ TransportError::Kind kindOf(CURLcode code) {
     case CURLE_PARTIAL_FILE:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
-    case CURLE_HTTP3:
-    case CURLE_WEIRD_SERVER_REPLY: return Kind::connectionLost;
+    case CURLE_HTTP3: return Kind::connectionLost;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: return Kind::badURL;
     default: return Kind::other;
@@ -233,6 +232,15 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// A server answered, but not in HTTP (garbage, or an HTTP/0.9-style reply, which libcurl
+// refuses as an unsupported protocol once it is connected).
+bool isReplyThatIsNotHTTP(CURL* easy, CURLcode result) {
+    if (result == CURLE_WEIRD_SERVER_REPLY) return true;
+    if (result != CURLE_UNSUPPORTED_PROTOCOL) return false;
+    char* peer = nullptr;
+    return curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &peer) == CURLE_OK && peer && *peer;
+}
+
 }  // namespace
 
 void initTransport() {
@@ -341,21 +349,27 @@ HttpResponse perform(const HttpRequest& request, std::stop_token stop, const Tra
         const CURLMcode mc = curl_multi_perform(multi.get(), &running);
         if (mc != CURLM_OK) throw TransportError(Kind::other, 0, curl_multi_strerror(mc));
         if (exchange.failure) std::rethrow_exception(exchange.failure);
-        if (stop.stop_requested()) throw TransportError::cancelledError();
         if (running == 0) {
             int left = 0;
             while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
                 if (message->msg == CURLMSG_DONE) result = message->data.result;
             break;
         }
+        if (stop.stop_requested()) throw TransportError::cancelledError();
         curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     }
 
     if (exchange.failure) std::rethrow_exception(exchange.failure);
+    // An exchange that ran to its end is reported as it ended, whatever a stop request
+    // that came after the last byte says: the service has acted on it (a created
+    // transfer must still be aborted, a completed one must count as sent).
+    if (result == CURLE_OK) {
+        exchange.announceResponse(e);
+        return std::move(exchange.response);
+    }
     if (stop.stop_requested()) throw TransportError::cancelledError();
-    if (result != CURLE_OK) throw TransportError(kindOf(result), static_cast<int>(result), curl_easy_strerror(result));
-    exchange.announceResponse(e);
-    return std::move(exchange.response);
+    if (isReplyThatIsNotHTTP(e, result)) throw APIError(0, QStringLiteral("http_0"), QString(), std::nullopt);
+    throw TransportError(kindOf(result), static_cast<int>(result), curl_easy_strerror(result));
 }
 
 }  // namespace fw

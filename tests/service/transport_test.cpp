@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <future>
 #include <thread>
@@ -175,6 +180,71 @@ TEST_F(TransportTest, NoMoreThanEightRequestsToOneHostAtATime) {
     service().releaseRequests();
     for (auto& p : pending) p.get();
     EXPECT_EQ(service().requestsMatching("GET", "/api/me").size(), 10u);
+}
+
+// A server that answers every connection with one line of text that is not HTTP, then closes.
+class GarbageServer {
+public:
+    explicit GarbageServer(std::string reply) : reply_(std::move(reply)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            char buffer[4096];
+            (void)::recv(client, buffer, sizeof buffer, 0);
+            (void)::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+            ::close(client);
+        });
+    }
+    ~GarbageServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/me"; }
+
+private:
+    std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(TransportReplies, AnAnswerThatIsNotHTTPIsStatusZero) {
+    for (const char* reply : {"hello there\r\n", "SSH-2.0-OpenSSH_9.2\r\n"}) {
+        GarbageServer server(reply);
+        HttpRequest r;
+        r.url = server.url();
+        r.timeout = 5s;
+        try {
+            perform(r);
+            ADD_FAILURE() << "a reply that is not HTTP was taken as an answer: " << reply;
+        } catch (const APIError& e) {
+            EXPECT_EQ(e.status(), 0);
+            EXPECT_EQ(errorText(std::make_exception_ptr(e)), "Request failed (HTTP 0).");
+        }
+    }
+}
+
+TEST_F(TransportTest, AStopThatArrivesWithTheLastByteLeavesTheAnswerStanding) {
+    std::stop_source stop;
+    TransferHooks hooks;
+    QByteArray received;
+    hooks.onBodyChunk = [&](const char* data, size_t size) {
+        received.append(data, static_cast<qsizetype>(size));
+        stop.request_stop();
+    };
+    const HttpResponse response = perform(request("/api/me"), stop.get_token(), hooks);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_FALSE(received.isEmpty());
 }
 
 }  // namespace
