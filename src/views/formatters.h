@@ -1,0 +1,33 @@
+#pragma once
+// The texts of quantities the views show, written once so that the same quantity reads
+// the same everywhere. Byte counts and rates come from service/byte_count.h.
+
+#include "service/byte_count.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace fw {
+
+// A link lifetime: whole days ("1 day", "3 days"; 0 is "0 days"), else whole hours
+// ("1 hour", "2 hours"), else whole minutes with the remainder dropped ("90 min").
+QString formatExpiry(int64_t seconds);
+
+// A moment relative to now, full units, numeric: "in 3 days", "2 hours ago", "in 1 week",
+// "in 0 seconds". The largest calendar unit that is at least one whole unit away wins.
+QString formatRelativeTime(const QDateTime& moment, const QDateTime& now);
+// The same for milliseconds since 1970 (how the service and the history write times).
+QString formatRelativeTime(double msSince1970, const QDateTime& now);
+
+// A remaining time, abbreviated, at most two units: hours and minutes from 3600 s on
+// ("1h 5m"), else minutes and seconds ("4m 30s", "12s"). Rounded to the nearest whole
+// second (halves away from zero) and at least 1 s; the unit choice looks at the
+// unrounded value. Empty for a value that is not finite.
+QString formatRemaining(double seconds);
+
+// A six-character code as "123 456"; any other code unchanged.
+QString groupedCode(const QString& code);
+
+}  // namespace fw

@@ -1,0 +1,74 @@
+#pragma once
+// The device-code sign-in: SignInSheet is the window-modal sheet shown while the model's
+// sign-in runs (spinner, the code to check with "Open Browser Again", or the failure with
+// "Try Again"; "Cancel" and Escape abandon it). SignInPrompt invites a sign-in where a
+// screen needs one. SignInSheetPresenter shows and hides the sheet over a window as the
+// model's sign-in state comes and goes.
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace fw {
+
+class AppModel;
+
+class SignInSheet : public QDialog {
+    Q_OBJECT
+public:
+    explicit SignInSheet(AppModel& model, QWidget* parent = nullptr);
+
+    static constexpr int kWidth = 420;
+
+    QStringList texts() const;
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* button(const QString& title) const;
+    bool showsSpinner() const;
+
+    // Closes without cancelling (the sign-in ended by itself).
+    void closeQuietly();
+
+protected:
+    // Any dismissal but closeQuietly (Cancel, Escape, the window's close) cancels.
+    void done(int result) override;
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    QVBoxLayout* stateRows_;
+    QWidget* rows_ = nullptr;
+    QPushButton* cancel_;
+    bool quiet_ = false;
+};
+
+// Shows the sheet window-modal over the window while the model's sign-in has a value.
+class SignInSheetPresenter : public QObject {
+    Q_OBJECT
+public:
+    SignInSheetPresenter(AppModel& model, QWidget* window);
+    SignInSheet* sheet() const { return sheet_; }
+
+private:
+    void follow();
+    AppModel& model_;
+    QWidget* window_;
+    QPointer<SignInSheet> sheet_;
+};
+
+class SignInPrompt : public QWidget {
+    Q_OBJECT
+public:
+    SignInPrompt(AppModel& model, const QString& text, QWidget* parent = nullptr);
+    QPushButton* signInButton() const { return signIn_; }
+
+private:
+    AppModel& model_;
+    QPushButton* signIn_;
+};
+
+}  // namespace fw

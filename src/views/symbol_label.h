@@ -1,0 +1,45 @@
+#pragma once
+// A symbol followed by a text (the views' "label": a status line, a failure line). The
+// symbol is drawn in the text's colour unless a colour is given.
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace fw {
+
+enum class TextStyle;
+
+class SymbolLabel : public QWidget {
+    Q_OBJECT
+public:
+    SymbolLabel(const QString& symbol, const QString& text, QWidget* parent = nullptr);
+
+    void setSymbol(const QString& symbol);
+    void setText(const QString& text);
+    QString text() const;
+    QString symbol() const { return symbol_; }
+    void setColor(std::optional<QColor> color);  // none: the palette's text colour
+    void setSecondary(bool secondary);           // the dimmed text colour
+    void setTextStyle(TextStyle style, std::optional<int> weight = std::nullopt);
+    // One line, elided at the end (else the text wraps).
+    void setSingleLine(bool single);
+    void setSelectable(bool selectable);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+    QLabel* icon_;
+    QLabel* text_;
+    QString symbol_;
+    std::optional<QColor> color_;
+    bool secondary_ = false;
+};
+
+}  // namespace fw

@@ -1,0 +1,50 @@
+#pragma once
+// The text styles, colours and small helpers every view uses, so that sizes and
+// secondary colours read the same everywhere. Text styles scale from the system font:
+// body is the system font itself, the others keep their usual ratios to it.
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QWidget;
+class QAbstractButton;
+
+namespace fw {
+
+enum class TextStyle { largeTitle, title, title2, title3, headline, body, callout, subheadline, footnote, caption, caption2 };
+
+// The font of a text style at a weight (headline is semibold unless told otherwise).
+QFont styleFont(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+// The system font at a size in device-independent pixels (macOS-like point sizes).
+QFont systemFontOfSize(double size, QFont::Weight weight = QFont::Normal);
+// Monospaced digits (tabular figures) and a monospaced family.
+QFont withMonospacedDigits(QFont font);
+QFont monospacedFont(const QFont& like);
+
+// The palette's text colour, and its secondary (dimmed) form.
+QColor primaryColor(const QPalette& palette);
+QColor secondaryColor(const QPalette& palette);
+// The primary colour at an opacity (the fills of cards, banners, zones).
+QColor primaryAt(const QPalette& palette, double opacity);
+
+// Gives a label a text style and optionally a colour (kept across palette changes).
+void setTextStyle(QWidget* widget, TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+void setTextColor(QWidget* widget, const QColor& color);
+void setSecondary(QWidget* widget);
+
+// Label helpers: a label that elides its text in the middle on one line, and one that
+// wraps and centres.
+QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
+
+// The "bordered prominent" look: a push button filled with the brand colour.
+void makeProminent(QAbstractButton* button);
+// An icon-only, borderless button with its tooltip and accessible name.
+void makeIconButton(QAbstractButton* button, const QString& symbol, const QString& tooltip, int iconSize = 16,
+                    std::optional<QColor> tint = std::nullopt);
+
+}  // namespace fw
