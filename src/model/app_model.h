@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct TransferLimits {
     std::vector<int64_t> expiries;  // ascending
     bool operator==(const TransferLimits&) const = default;
 };
+
+// Tests reach the model's private workflow steps through this (tests/support).
+class ModelTestAccess;
 
 // The part size asked for at create: clamp(ceil(size / 9,437,184,000), 16, 64) MiB.
 // The rule itself is wantedPartSizeFor (transfer/self_test.h), which the self-test shares.
@@ -121,7 +125,11 @@ public:
     TransferLimits limits() const;
     int64_t defaultExpiry() const;
     bool isApplicationActive() const;
-    // The limit sentence for a plan of this size, or none when it may be sent.
+    // Background work of this model whose outcome has not come back yet (tests wait for 0).
+    int pendingBackgroundTasks() const { return pendingTasks_; }
+    // The limit sentence for this plan, or none when it may be sent.
+    std::optional<QString> limitMessage(const SendPlan& plan, bool toSelf) const;
+    // The same for a size alone; the sentence then names "This transfer".
     std::optional<QString> limitMessage(int64_t size, bool toSelf) const;
 
     // ---- Launch, windows, opened URLs ----
@@ -215,6 +223,27 @@ private:
     }
     APIClient api() const { return APIClient(token_); }
 
+    // Every workflow runs its background work through this: runOffMain on this model,
+    // with the task counted until its outcome is back, so that a model that is destroyed
+    // (tests make many) first waits for its outstanding work instead of leaving a worker
+    // to post to a deleted object. Outcomes that arrive while the model is being
+    // destroyed are dropped.
+    template <class Work, class Deliver>
+    Task runTask(Work work, Deliver deliver) {
+        ++pendingTasks_;
+        Task task = runOffMain(this, std::move(work), [this, deliver = std::move(deliver)](auto outcome) mutable {
+            --pendingTasks_;
+            if (destroying_) return;
+            deliver(std::move(outcome));
+        });
+        std::erase_if(liveTasks_, [](const std::weak_ptr<TaskHandle>& weak) { return weak.expired(); });
+        liveTasks_.push_back(task);
+        return task;
+    }
+    int pendingTasks_ = 0;
+    bool destroying_ = false;
+    std::vector<std::weak_ptr<TaskHandle>> liveTasks_;
+
     Platform platform_;
     std::function<void()> openWindowAction_;
     std::function<bool()> mainWindowRaiser_;
@@ -255,7 +284,21 @@ private:
     Task planTask_;
     // Makes a send job, puts it first in jobs (at most 20 kept) and starts it.
     SendJobPtr startJob(SendPlan plan, SendOptions options, SendJob::Origin origin);
-    // (send workflow: add members here)
+    friend class ModelTestAccess;
+    // Which replan is the newest: only its build may publish.
+    uint64_t planGeneration_ = 0;
+    struct SendMonitor;
+    // The 250 ms monitors of the running send jobs, by job id.
+    std::map<QUuid, std::shared_ptr<SendMonitor>> sendMonitors_;
+    void buildStagedPlan(const QList<QUrl>& urls);
+    void runJob(const SendJobPtr& job, const std::shared_ptr<Uploader>& uploader);
+    void monitorSend(const SendJobPtr& job, const std::shared_ptr<Uploader>& uploader);
+    void stopMonitor(const SendJobPtr& job);
+    void stopAllMonitors();
+    void finishJob(const SendJobPtr& job, Outcome<UploadResult> outcome);
+    void recordHistory(const HistoryEntry& entry);
+    void announceUploadFinished(const SendJob& job, const HistoryEntry& entry);
+    void removeJobsWithID(const SendJobPtr& job);
 
     // ---- Private state and steps of receiving and downloads ----
     uint64_t lookupGeneration_ = 0;
@@ -269,7 +312,36 @@ private:
     Clock::CallHandle pollTimer_;
     bool polling_ = false;
     QDateTime lastPoll_;
-    // (account workflow: add members here)
+    // Bumped whenever the token changes (sign-in finished, session ended). A request
+    // remembers the value it was sent under; an answer that finds another value was
+    // meant for another session and is dropped.
+    uint64_t sessionEpoch_ = 0;
+    bool isCurrentSession(uint64_t epoch) const { return epoch == sessionEpoch_; }
+    void setToken(std::optional<QString> token);
+    void setMe(std::optional<MeResponse> me);
+    void setSignIn(std::optional<SignInState> state);
+    // The account refresh, calling `then` when it is over however it ended (also when
+    // its answer was dropped), so that a sign-in can finish its steps after it.
+    void refreshMe(std::function<void()> then);
+    void keepExpiryAllowed();
+    // One device-code sign-in; signInTask_ is its cancel handle.
+    struct SignInRun;
+    std::shared_ptr<SignInRun> signInRun_;
+    void signInStarted(const std::shared_ptr<SignInRun>& run, DeviceLoginStart start);
+    void signInLoop(const std::shared_ptr<SignInRun>& run);
+    void signInWait(const std::shared_ptr<SignInRun>& run);
+    void signInPoll(const std::shared_ptr<SignInRun>& run);
+    void signInSucceeded(const DeviceLoginToken& answer);
+    // The running inbox poll loop; none while stopped.
+    struct PollLoop;
+    std::shared_ptr<PollLoop> pollLoop_;
+    void stopPolling();
+    void pollLoopStep(const std::shared_ptr<PollLoop>& loop);
+    // A poll, optionally on behalf of the loop (which may cancel it), calling `then`
+    // when it is over unless the loop was cancelled meanwhile.
+    void pollInbox(bool force, const std::shared_ptr<PollLoop>& loop, std::function<void()> then);
+    void applyInbox(std::vector<TransferMeta> items);
+    void saveSeenInbox();
 };
 
 }  // namespace fw

@@ -1,0 +1,193 @@
+// The job and history records: the history file's JSON, the speed rule and the
+// remaining time.
+#include "model/history_entry.h"
+#include "model/jobs.h"
+#include "service/errors.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+HistoryEntry requiredOnly() {
+    HistoryEntry entry;
+    entry.id = "t1";
+    entry.code = "123456";
+    entry.url = "https://example.test/d/t1";
+    entry.name = "a.txt";
+    entry.size = 5'000'000'000;
+    entry.ownerToken = "owner";
+    entry.expiresAt = 1.8e12 + 0.5;
+    entry.createdAt = 1.7e12;
+    return entry;
+}
+
+HistoryEntry withOptionals() {
+    HistoryEntry entry = requiredOnly();
+    entry.codeUrl = "https://example.test/c/123456";
+    entry.fileCount = 3;
+    entry.toSelf = true;
+    entry.extended = false;
+    return entry;
+}
+
+TEST(HistoryEntryTest, RequiredKeysOnlyWhenOptionalsAreAbsent) {
+    const QJsonObject json = requiredOnly().toJson();
+    EXPECT_EQ(json.keys(), (QStringList{"code", "createdAt", "expiresAt", "id", "name", "ownerToken", "size", "url"}));
+    EXPECT_TRUE(json.value("size").isDouble());
+    EXPECT_EQ(json.value("size").toInteger(), 5'000'000'000);
+}
+
+TEST(HistoryEntryTest, RoundTripsThroughTheFileFormat) {
+    const std::vector<HistoryEntry> entries{withOptionals(), requiredOnly()};
+    EXPECT_EQ(decodeHistory(encodeHistory(entries)), entries);
+    EXPECT_TRUE(decodeHistory("[]").empty());
+    // extended = false is a value, written and read back, not dropped.
+    EXPECT_EQ(withOptionals().toJson().value("extended"), QJsonValue(false));
+}
+
+TEST(HistoryEntryTest, NullOptionalsReadAsAbsentAndUnknownKeysAreIgnored) {
+    QJsonObject json = requiredOnly().toJson();
+    for (const char* key : {"codeUrl", "fileCount", "toSelf", "extended"}) json.insert(key, QJsonValue::Null);
+    json.insert("somethingNew", 42);
+    EXPECT_EQ(HistoryEntry::fromJson(json), requiredOnly());
+}
+
+TEST(HistoryEntryTest, OneBadEntryFailsTheWholeList) {
+    const QJsonObject good = requiredOnly().toJson();
+    struct Case {
+        const char* what;
+        std::function<void(QJsonObject&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"missing ownerToken", [](QJsonObject& o) { o.remove("ownerToken"); }},
+        {"null id", [](QJsonObject& o) { o.insert("id", QJsonValue::Null); }},
+        {"size not whole", [](QJsonObject& o) { o.insert("size", 2.5); }},
+        {"size as text", [](QJsonObject& o) { o.insert("size", "12"); }},
+        {"expiresAt as text", [](QJsonObject& o) { o.insert("expiresAt", "soon"); }},
+        {"toSelf as number", [](QJsonObject& o) { o.insert("toSelf", 1); }},
+        {"fileCount not whole", [](QJsonObject& o) { o.insert("fileCount", 1.5); }},
+    };
+    for (const Case& c : cases) {
+        QJsonObject bad = good;
+        c.spoil(bad);
+        const QByteArray list = QJsonDocument(QJsonArray{good, bad}).toJson();
+        EXPECT_THROW(decodeHistory(list), DecodingError) << c.what;
+    }
+    EXPECT_THROW(decodeHistory("{}"), DecodingError);
+    EXPECT_THROW(decodeHistory("[1]"), DecodingError);
+    EXPECT_THROW(decodeHistory("not json"), DecodingError);
+}
+
+TEST(HistoryEntryTest, EqualityAndHashCoverEveryField) {
+    HistoryEntry a = withOptionals();
+    HistoryEntry b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.extended = std::nullopt;  // absent differs from false
+    EXPECT_NE(a, b);
+    EXPECT_NE(qHash(a), qHash(b));
+    QSet<HistoryEntry> set{a, b, a};
+    EXPECT_EQ(set.size(), 2);
+}
+
+TEST(SpeedMeterTest, FollowsTheSmoothingRule) {
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'000'000, Qt::UTC);
+    SpeedMeter meter{0, start, 0};
+    struct Step {
+        int atMs;
+        int64_t total;
+        double speed;
+    };
+    // 100 ms after the last update: unchanged; first real update takes the instant rate;
+    // later ones are 0.3 × instant + 0.7 × old; a count that went down is no progress.
+    const std::vector<Step> steps{
+        {100, 400, 0},          // dt 0.1 s: nothing changes
+        {500, 1000, 2000},      // dt 0.5 s, 1000 bytes: instant 2000
+        {1000, 1500, 1700},     // 0.3 × 1000 + 0.7 × 2000
+        {1199, 5000, 1700},     // dt 0.199 s: unchanged
+        {1500, 1000, 1190},     // went down: instant 0 → 0.7 × 1700
+    };
+    for (const Step& step : steps) {
+        EXPECT_DOUBLE_EQ(meter.update(step.total, start.addMSecs(step.atMs)), step.speed) << "at " << step.atMs;
+        EXPECT_DOUBLE_EQ(meter.speed, step.speed);
+    }
+    EXPECT_EQ(meter.lastBytes, 1000);
+    EXPECT_EQ(meter.lastTime, start.addMSecs(1500));
+}
+
+SendPlan planOf(int64_t size) {
+    SendPlan plan;
+    plan.items.push_back({"/tmp/x", "x", size, QDateTime::currentDateTimeUtc()});
+    plan.name = "x";
+    plan.size = size;
+    return plan;
+}
+
+TEST(JobTest, NewJobsAndRemainingTime) {
+    SendJob job(planOf(10), SendOptions{}, SendJob::Origin::window);
+    EXPECT_EQ(job.state().kind, SendJob::State::Kind::preparing);
+    EXPECT_EQ(job.sent(), 0);
+    EXPECT_EQ(job.speed(), 0);
+    EXPECT_FALSE(job.eta());
+
+    job.setProgress(7, 1.0);
+    EXPECT_FALSE(job.eta()) << "1 byte per second is no speed";
+    job.setProgress(7, 1.5);
+    ASSERT_TRUE(job.eta());
+    EXPECT_DOUBLE_EQ(*job.eta(), 2.0);
+
+    DownloadJob download("id", "name", 100);
+    EXPECT_EQ(download.state().kind, DownloadJob::State::Kind::starting);
+    EXPECT_FALSE(download.eta());
+    download.setProgress(40, 20);
+    EXPECT_DOUBLE_EQ(*download.eta(), 3.0);
+}
+
+TEST(JobTest, StatesCompareByCaseAndPayload) {
+    EXPECT_NE(SendJobState::failed("a"), SendJobState::failed("b"));
+    EXPECT_EQ(SendJobState::failed("a"), SendJobState::failed("a"));
+    EXPECT_NE(DownloadJobState::done(QUrl("file:///a")), DownloadJobState::done(QUrl("file:///b")));
+    EXPECT_EQ(DownloadJobState::done(QUrl("file:///a")), DownloadJobState::done(QUrl("file:///a")));
+    EXPECT_NE(SendJobState::of(SendJobState::Kind::uploading), SendJobState::of(SendJobState::Kind::finishing));
+}
+
+TEST(JobTest, CancelCallsTheCancellerOnceAndNotAfterTheEnd) {
+    SendJob job(planOf(10), SendOptions{}, SendJob::Origin::window);
+    int calls = 0;
+    job.setCanceller([&] { ++calls; });
+    job.cancel();
+    job.cancel();
+    EXPECT_EQ(calls, 1);
+
+    SendJob ended(planOf(10), SendOptions{}, SendJob::Origin::window);
+    ended.setCanceller([&] { ++calls; });
+    ended.setState(SendJobState::failed("x"));
+    ended.cancel();
+    EXPECT_EQ(calls, 1);
+
+    DownloadJob download("id", "n", 1);
+    download.setCanceller([&] { ++calls; });
+    download.cancel();
+    download.cancel();
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(JobTest, ChangedFiresOnlyOnChange) {
+    SendJob job(planOf(10), SendOptions{}, SendJob::Origin::window);
+    int changes = 0;
+    QObject::connect(&job, &SendJob::changed, [&] { ++changes; });
+    job.setProgress(0, 0);
+    job.setState(SendJobState::of(SendJobState::Kind::preparing));
+    EXPECT_EQ(changes, 0);
+    job.setProgress(5, 0);
+    job.setState(SendJobState::of(SendJobState::Kind::uploading));
+    EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace fw
