@@ -1,0 +1,142 @@
+#include "platform/desktop_notifications.h"
+
+#include "platform/settings.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace fw {
+
+namespace {
+
+constexpr const char* service = "org.freedesktop.Notifications";
+constexpr const char* path = "/org/freedesktop/Notifications";
+constexpr const char* interface = "org.freedesktop.Notifications";
+constexpr const char* appName = "Ferrywell";
+constexpr const char* appIcon = "com.quorvex.ferrywell.desktop";
+constexpr const char* downloadAction = "FW_DOWNLOAD";
+constexpr const char* defaultAction = "default";
+constexpr uint closedByUser = 2;
+
+}  // namespace
+
+DesktopNotifications::DesktopNotifications(std::shared_ptr<Settings> settings, QObject* parent)
+    : Notifications(parent), settings_(std::move(settings)) {
+    if (!isRunningAsApp()) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Naming the service makes Qt deliver only signals sent by its current owner.
+    bus.connect(service, path, interface, "ActionInvoked", this, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(service, path, interface, "NotificationClosed", this, SLOT(onNotificationClosed(uint, uint)));
+}
+
+bool DesktopNotifications::isRunningAsApp() const {
+    if (qgetenv("FERRYWELL_NO_NOTIFICATIONS") == "1") return false;
+    return QDBusConnection::sessionBus().isConnected();
+}
+
+void DesktopNotifications::requestPermission() {
+    if (!isRunningAsApp() || permissionAsked_) return;
+    permissionAsked_ = true;
+    const QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "GetCapabilities");
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, &DesktopNotifications::capabilitiesAnswered);
+}
+
+void DesktopNotifications::capabilitiesAnswered(QDBusPendingCallWatcher* watcher) {
+    watcher->deleteLater();
+    const QDBusPendingReply<QStringList> reply = *watcher;
+    // Without an answer nothing is known of the server: post plainly and offer the actions
+    // anyway, which a server without them ignores.
+    capabilities_ = reply.isError() ? QStringList{QStringLiteral("actions"), QStringLiteral("body-markup")}
+                                    : reply.value();
+    capabilitiesKnown_ = true;
+    std::vector<Pending> waiting;
+    waiting.swap(waiting_);
+    for (const Pending& pending : waiting) send(pending);
+}
+
+void DesktopNotifications::post(const QString& title, const QString& body, const std::optional<QString>& transferID,
+                                bool inbox) {
+    if (!isRunningAsApp()) return;
+    if (settings_ && !settings_->boolValue(keys::notifications)) return;
+    requestPermission();
+    Pending pending{title, body, transferID, inbox};
+    if (!capabilitiesKnown_) {
+        waiting_.push_back(std::move(pending));
+        return;
+    }
+    send(pending);
+}
+
+QString DesktopNotifications::escapedBody(const QString& body) {
+    QString escaped;
+    escaped.reserve(body.size());
+    for (const QChar c : body) {
+        if (c == u'&')
+            escaped += QLatin1String("&amp;");
+        else if (c == u'<')
+            escaped += QLatin1String("&lt;");
+        else if (c == u'>')
+            escaped += QLatin1String("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+void DesktopNotifications::send(const Pending& pending) {
+    QStringList actions;
+    if (capabilities_.contains(QLatin1String("actions"))) {
+        // The default action is what a click on the notification does; "Open" is its
+        // label where a server shows it as a button.
+        actions << QString::fromLatin1(defaultAction) << QStringLiteral("Open");
+        if (pending.inbox) actions << QString::fromLatin1(downloadAction) << QStringLiteral("Download");
+    }
+    const QString body = capabilities_.contains(QLatin1String("body-markup")) ? escapedBody(pending.body) : pending.body;
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(appIcon));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "Notify");
+    call << QString::fromLatin1(appName) << uint(0) << QString::fromLatin1(appIcon) << pending.title << body
+         << actions << hints << int(-1);
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    const std::optional<QString> transferID = pending.transferID;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, transferID](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> reply = *w;
+        if (reply.isError()) return;  // nothing shown, nothing reported
+        const uint id = reply.value();
+        ours_.insert(id);
+        if (transferID) transferIDs_.insert(id, *transferID);
+        emit delivered(id);
+    });
+}
+
+void DesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {
+    if (!ours_.contains(id)) return;
+    NotificationResponse response;
+    if (actionKey == QLatin1String(downloadAction))
+        response.action = NotificationResponse::Action::download;
+    else if (actionKey == QLatin1String(defaultAction))
+        response.action = NotificationResponse::Action::open;
+    else
+        return;
+    if (transferIDs_.contains(id)) response.transferID = transferIDs_.value(id);
+    // The server closes the notification after an action; that close is not a dismissal.
+    ours_.remove(id);
+    transferIDs_.remove(id);
+    emit responded(response);
+}
+
+void DesktopNotifications::onNotificationClosed(uint id, uint reason) {
+    if (!ours_.contains(id)) return;
+    const std::optional<QString> transferID =
+        transferIDs_.contains(id) ? std::optional<QString>(transferIDs_.value(id)) : std::nullopt;
+    ours_.remove(id);
+    transferIDs_.remove(id);
+    if (reason == closedByUser) emit responded(NotificationResponse{NotificationResponse::Action::dismissed, transferID});
+}
+
+}  // namespace fw

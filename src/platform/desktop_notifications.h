@@ -1,0 +1,66 @@
+#pragma once
+// Notifications through the desktop's notification server (org.freedesktop.Notifications
+// on the session bus). The server's capabilities are asked first (that call is the
+// permission request on Linux); posts made before the answer wait for it, so a server
+// without "actions" is never sent buttons it cannot show. Nothing blocks the caller.
+//
+// ActionInvoked and NotificationClosed are broadcast signals: only those from the
+// server's owner and for ids that our own Notify calls got back are taken.
+
+#include "platform/desktop_services.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+class QDBusPendingCallWatcher;
+
+namespace fw {
+
+class Settings;
+
+class DesktopNotifications : public Notifications {
+    Q_OBJECT
+public:
+    explicit DesktopNotifications(std::shared_ptr<Settings> settings, QObject* parent = nullptr);
+
+    // A session bus is reachable and FERRYWELL_NO_NOTIFICATIONS is not "1".
+    bool isRunningAsApp() const override;
+    void requestPermission() override;
+    void post(const QString& title, const QString& body, const std::optional<QString>& transferID,
+              bool inbox) override;
+
+    // The markup-escaped form of a body (& < >).
+    static QString escapedBody(const QString& body);
+
+signals:
+    // The server took a notification and gave it this id (for tests and diagnostics).
+    void delivered(uint id);
+
+private slots:
+    void onActionInvoked(uint id, const QString& actionKey);
+    void onNotificationClosed(uint id, uint reason);
+
+private:
+    struct Pending {
+        QString title;
+        QString body;
+        std::optional<QString> transferID;
+        bool inbox = false;
+    };
+    void capabilitiesAnswered(QDBusPendingCallWatcher* watcher);
+    void send(const Pending& pending);
+
+    std::shared_ptr<Settings> settings_;
+    bool capabilitiesKnown_ = false;
+    QStringList capabilities_;
+    std::vector<Pending> waiting_;
+    QSet<uint> ours_;                    // ids of our notifications still on screen
+    QHash<uint, QString> transferIDs_;   // id → transfer id, inbox notifications only
+};
+
+}  // namespace fw

@@ -1,0 +1,36 @@
+#pragma once
+// The sign-in token as one Secret Service item (libsecret): attributes service
+// "com.quorvex.ferrywell.desktop" and account "ferrywell-token", label "Ferrywell sign-in",
+// the token's UTF-8 bytes as the secret. There is no other place the token is kept.
+//
+// libsecret's calls block on D-Bus and on a locked or hung daemon, so every call runs on
+// one worker thread of the store's own, in call order, and the caller waits for it at most
+// `bound`: past that, load gives none and save false, while the call itself still runs in
+// its turn (a delete queued after a save always lands after it).
+
+#include "platform/desktop_services.h"
+#include "platform/serial_worker.h"
+
+#include <chrono>
+
+namespace fw {
+
+class SecretTokenStore : public TokenStore {
+public:
+    explicit SecretTokenStore(std::chrono::milliseconds bound = std::chrono::seconds(3));
+
+    std::optional<QString> load() override;
+    bool save(const QString& token) override;
+    void remove() override;
+
+    // Raw access for tests: stores bytes as they are (not necessarily UTF-8), and counts
+    // the items that carry our attributes. Bounded like the rest.
+    bool storeBytesForTest(const QByteArray& bytes);
+    int itemCountForTest();
+
+private:
+    std::chrono::milliseconds bound_;
+    SerialWorker worker_;
+};
+
+}  // namespace fw

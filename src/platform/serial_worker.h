@@ -1,0 +1,42 @@
+#pragma once
+// One worker thread that runs calls in the order they were given, each waited for by
+// its caller for at most a bound. A call that outlives its bound still runs, in order,
+// after the ones before it: a late save can never land after a later delete. Used for
+// the Secret Service, whose blocking calls can wait for a locked or hung daemon.
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace fw {
+
+class SerialWorker {
+public:
+    SerialWorker();
+    // Waits up to the given bound for calls still queued, then lets the thread go.
+    ~SerialWorker();
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
+
+    // Queues fn and waits up to bound for its result; none when the bound passed first.
+    template <class T>
+    std::optional<T> run(std::chrono::milliseconds bound, std::function<T()> fn) {
+        auto task = std::make_shared<std::packaged_task<T()>>(std::move(fn));
+        std::future<T> result = task->get_future();
+        enqueue([task] { (*task)(); });
+        if (result.wait_for(bound) != std::future_status::ready) return std::nullopt;
+        return result.get();
+    }
+
+    // Waits until every queued call has run, at most bound; true when they all did.
+    bool drain(std::chrono::milliseconds bound);
+
+private:
+    struct State;
+    void enqueue(std::function<void()> fn);
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace fw
