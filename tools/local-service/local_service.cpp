@@ -181,6 +181,11 @@ void LocalService::setAutoApprove(std::optional<std::string> accountToken) {
     impl_->state.autoApproveToken = std::move(accountToken);
 }
 
+void LocalService::setBrowserAccount(std::optional<std::string> accountToken) {
+    std::lock_guard lock(impl_->state.mutex);
+    impl_->state.browserAccountToken = std::move(accountToken);
+}
+
 std::vector<LoginView> LocalService::logins() const {
     std::lock_guard lock(impl_->state.mutex);
     std::vector<LoginView> views;
@@ -323,6 +328,7 @@ void LocalService::reset() {
         state.loginInterval = 1.0;
         state.loginExpiresIn = 600.0;
         state.autoApproveToken.reset();
+        state.browserAccountToken.reset();
         state.transfers.clear();
         state.transferOrder.clear();
         state.aborts = 0;

@@ -265,6 +265,11 @@ public:
     void setLoginTiming(std::optional<double> interval, std::optional<double> expiresIn);
     // Every new login is approved at once for this account token (nullopt: off).
     void setAutoApprove(std::optional<std::string> accountToken);
+    // The approval page (GET /device?code=USER-CODE shows the code with Approve and
+    // Deny; POST /device with the form fields "code" and "decision" = "approve" or
+    // "deny" decides) approves for the account of this token; nullopt: the first
+    // account, made with the default spec when there is none.
+    void setBrowserAccount(std::optional<std::string> accountToken);
     std::vector<LoginView> logins() const;  // in start order
 
     // --- Faults -----------------------------------------------------------

@@ -20,6 +20,9 @@ void printHelp() {
         "  --discard-parts              count part bodies without storing them\n"
         "  --fail-part-first-attempt S  the first upload attempt of every part\n"
         "                               answers status S\n"
+        "  --auto-approve               approve every device sign-in at once, for a\n"
+        "                               default account (the approval page at /device\n"
+        "                               is there either way)\n"
         "  --help                       show this text\n";
 }
 
@@ -36,6 +39,7 @@ long long numberArgument(int argc, char **argv, int &i, const char *flag) {
 
 int main(int argc, char **argv) {
     fw::local::Options options;
+    bool autoApprove = false;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -53,6 +57,8 @@ int main(int argc, char **argv) {
                 const auto size = numberArgument(argc, argv, i, "--part-size");
                 if (size < 1) throw std::invalid_argument("--part-size must be at least 1");
                 options.forcedPartSize = size;
+            } else if (arg == "--auto-approve") {
+                autoApprove = true;
             } else if (arg == "--discard-parts") {
                 options.discardPartBodies = true;
             } else if (arg == "--fail-part-first-attempt") {
@@ -78,6 +84,7 @@ int main(int argc, char **argv) {
 
     try {
         fw::local::LocalService service(options);
+        if (autoApprove) service.setAutoApprove(service.addAccount());
         std::cout << service.baseURL() << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);

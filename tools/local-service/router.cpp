@@ -36,6 +36,9 @@ void route(LocalService::Impl &service, RequestContext &ctx) {
         if (post) return handleLoginPoll(service, ctx);
     } else if (is(s, {"api", "cli", "logout"})) {
         if (post) return handleLogout(service, ctx);
+    } else if (is(s, {"device"})) {
+        if (get) return handleApprovalPage(service, ctx);
+        if (post) return handleApprovalDecision(service, ctx);
     } else if (is(s, {"api", "transfers"})) {
         if (post) return handleCreate(service, ctx);
     } else if (is(s, {"api", "transfers", ""})) {

@@ -73,6 +73,8 @@ void handleInbox(LocalService::Impl &service, RequestContext &ctx);
 void handleLoginStart(LocalService::Impl &service, RequestContext &ctx);
 void handleLoginPoll(LocalService::Impl &service, RequestContext &ctx);
 void handleLogout(LocalService::Impl &service, RequestContext &ctx);
+void handleApprovalPage(LocalService::Impl &service, RequestContext &ctx);
+void handleApprovalDecision(LocalService::Impl &service, RequestContext &ctx);
 void handleCreate(LocalService::Impl &service, RequestContext &ctx);
 void handlePart(LocalService::Impl &service, RequestContext &ctx, const std::string &id,
                 const std::string &number);

@@ -72,6 +72,7 @@ struct ServiceState {
     std::optional<double> loginInterval = 1.0;
     std::optional<double> loginExpiresIn = 600.0;
     std::optional<std::string> autoApproveToken;
+    std::optional<std::string> browserAccountToken;  // who approves on the approval page
 
     std::map<std::string, Transfer> transfers;
     std::vector<std::string> transferOrder;
