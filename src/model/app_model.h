@@ -47,6 +47,8 @@ struct TransferLimits {
 
 // Tests reach the model's private workflow steps through this (tests/support).
 class ModelTestAccess;
+// Widget tests put the model's published state in scripted states through this (tests/views).
+class ViewTestAccess;
 
 // The part size asked for at create: clamp(ceil(size / 9,437,184,000), 16, 64) MiB.
 // The rule itself is wantedPartSizeFor (transfer/self_test.h), which the self-test shares.
@@ -285,6 +287,7 @@ private:
     // Makes a send job, puts it first in jobs (at most 20 kept) and starts it.
     SendJobPtr startJob(SendPlan plan, SendOptions options, SendJob::Origin origin);
     friend class ModelTestAccess;
+    friend class ViewTestAccess;
     // Which replan is the newest: only its build may publish.
     uint64_t planGeneration_ = 0;
     struct SendMonitor;
