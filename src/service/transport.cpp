@@ -18,8 +18,9 @@ namespace {
 constexpr long kBufferSize = 512 * 1024;  // larger buffers are the cheapest throughput gain
 constexpr int kConnectionsPerHost = 8;
 
-// The process-wide connection cache (connections, DNS answers and TLS sessions) on which
-// every service request travels, downloads excepted.
+// DNS answers and TLS sessions shared by every request of the process. Connections are
+// not shared here: libcurl does not support one connection cache used by threads at the
+// same time, so each thread keeps its own (see threadConnections).
 class SharedSession {
 public:
     SharedSession() {
@@ -27,7 +28,6 @@ public:
         curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedSession::lock);
         curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedSession::unlock);
         curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
@@ -56,6 +56,18 @@ SharedSession& sharedSession() {
 HostSlots& hostSlots() {
     static HostSlots* const limiter = new HostSlots(kConnectionsPerHost);
     return *limiter;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// The connections a thread has open to the service, kept in the one multi handle that
+// drives every shared-session request of that thread, so that a thread's next request
+// reuses them. Cleaned up when the thread ends.
+CURLM* threadConnections() {
+    thread_local std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    return multi.get();
 }
 
 std::string hostOf(const std::string& url) {
@@ -225,9 +237,6 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -254,7 +263,9 @@ HttpResponse perform(const HttpRequest& request, std::stop_token stop, const Tra
     if (hasLineBreak(request.url)) throw TransportError(Kind::badURL);
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    // A download attempt gets a connection of its own, in a multi handle of its own.
+    std::unique_ptr<CURLM, MultiDeleter> ownMulti(hooks.ownConnection ? curl_multi_init() : nullptr);
+    CURLM* const multi = hooks.ownConnection ? ownMulti.get() : threadConnections();
     if (!easy || !multi) throw std::bad_alloc();
     CURL* e = easy.get();
 
@@ -332,31 +343,31 @@ HttpResponse perform(const HttpRequest& request, std::stop_token stop, const Tra
     std::optional<HostSlots::Slot> slot;
     if (!hooks.ownConnection) slot.emplace(hostSlots(), hostOf(request.url), stop);
 
-    if (const CURLMcode added = curl_multi_add_handle(multi.get(), e); added != CURLM_OK)
+    if (const CURLMcode added = curl_multi_add_handle(multi, e); added != CURLM_OK)
         throw TransportError(Kind::other, 0, curl_multi_strerror(added));
     struct Detach {
         CURLM* multi;
         CURL* easy;
         ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi.get(), e};
+    } detach{multi, e};
 
     // A stop request wakes the poll at once instead of waiting for the next progress tick.
-    std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+    std::stop_callback wake(stop, [m = multi] { curl_multi_wakeup(m); });
 
     CURLcode result = CURLE_OK;
     for (;;) {
         int running = 0;
-        const CURLMcode mc = curl_multi_perform(multi.get(), &running);
+        const CURLMcode mc = curl_multi_perform(multi, &running);
         if (mc != CURLM_OK) throw TransportError(Kind::other, 0, curl_multi_strerror(mc));
         if (exchange.failure) std::rethrow_exception(exchange.failure);
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
                 if (message->msg == CURLMSG_DONE) result = message->data.result;
             break;
         }
         if (stop.stop_requested()) throw TransportError::cancelledError();
-        curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 
     if (exchange.failure) std::rethrow_exception(exchange.failure);

@@ -5,6 +5,10 @@
 
 #include "transfer/unzip.h"
 
+#include "transfer/place_download.h"
+
+#include <QString>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -12,12 +16,15 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -87,6 +94,15 @@ private:
     int fd_;
 };
 
+// One component as a name a Linux file system holds: control characters become "_"
+// and a name too long for the file system is cut between characters.
+std::string cleanedComponent(std::string_view component) {
+    QString name = QString::fromUtf8(component.data(), static_cast<qsizetype>(component.size()));
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control) c = u'_';
+    return fitNameToFileSystem(name).toStdString();
+}
+
 // The entry's path below the destination, one name per component (none for the
 // destination itself), or nothing when it is absolute or climbs out with "..".
 std::optional<std::vector<std::string>> relativeEntryPath(const char* name) {
@@ -99,7 +115,7 @@ std::optional<std::vector<std::string>> relativeEntryPath(const char* name) {
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (component == "..") return std::nullopt;
         if (component.empty() || component == ".") continue;
-        components.emplace_back(component);
+        components.push_back(cleanedComponent(component));
     }
     return components;
 }
@@ -166,6 +182,10 @@ FileDescriptor createFile(int parent, const std::string& name, mode_t mode) {
 }
 
 bool extractFile(archive* reader, archive_entry* entry, int parent, const std::string& name) {
+    // A size the archive declared was counted against the free space; an entry that
+    // writes more than it declared would get past that check.
+    const std::optional<int64_t> declared =
+        archive_entry_size_is_set(entry) ? std::optional<int64_t>(archive_entry_size(entry)) : std::nullopt;
     // The kernel applies the umask to these; set-id, sticky and group- or
     // world-writable bits from the archive never reach the disk.
     const bool executable = (archive_entry_perm(entry) & 0111) != 0;
@@ -178,6 +198,7 @@ bool extractFile(archive* reader, archive_entry* entry, int parent, const std::s
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK) return false;  // a bad CRC-32 comes as ARCHIVE_WARN
+        if (declared && offset + static_cast<int64_t>(size) > *declared) return false;
         if (!writeAt(file.get(), static_cast<const char*>(block), size, offset)) return false;
     }
     const EntryTime time = timeOf(entry);
@@ -185,9 +206,90 @@ bool extractFile(archive* reader, archive_entry* entry, int parent, const std::s
     return file.close();
 }
 
+// A reader of the archive: the seekable ZIP reader (only it trusts the central
+// directory, which stored entries followed by data descriptors need), with names not
+// marked UTF-8 read as CP437, the format's own default.
+std::unique_ptr<archive, ReaderFree> openArchive(const fs::path& zip) {
+    std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
+    if (!reader) return nullptr;
+    archive_read_support_format_zip_seekable(reader.get());
+    archive_read_set_format_option(reader.get(), "zip", "hdrcharset", "CP437");
+    if (archive_read_open_filename(reader.get(), zip.c_str(), 64 * 1024) != ARCHIVE_OK) return nullptr;
+    return reader;
+}
+
+// An archive made of nothing but its end record: valid, and empty. libarchive does not
+// recognise it as a ZIP at all.
+bool isEmptyArchive(const fs::path& zip) {
+    constexpr size_t kEndRecordSize = 22;
+    std::error_code error;
+    const auto size = fs::file_size(zip, error);
+    if (error || size < kEndRecordSize || size > kEndRecordSize + 0xFFFF) return false;
+    const FileDescriptor file(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
+    unsigned char record[kEndRecordSize];
+    if (!file.valid() || ::pread(file.get(), record, sizeof record, 0) != static_cast<ssize_t>(sizeof record))
+        return false;
+    const auto u16 = [&](size_t at) { return record[at] | (record[at + 1] << 8); };
+    return std::memcmp(record, "PK\x05\x06", 4) == 0 && u16(8) == 0 && u16(10) == 0 &&
+           kEndRecordSize + static_cast<size_t>(u16(20)) == size;
+}
+
+std::string joined(const std::vector<std::string>& components) {
+    std::string path;
+    for (const std::string& component : components) path += (path.empty() ? "" : "/") + component;
+    return path;
+}
+
+// What a first pass over the headers learns: the bytes the entries declare and every
+// entry's path. Nothing when the archive cannot be read to its end.
+struct Survey {
+    uint64_t declaredBytes = 0;
+    std::set<std::string> paths;
+};
+
+std::optional<Survey> survey(const fs::path& zip) {
+    auto reader = openArchive(zip);
+    if (!reader) return std::nullopt;
+    Survey result;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF) return result;
+        if (status != ARCHIVE_OK) return std::nullopt;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
+            result.declaredBytes += static_cast<uint64_t>(archive_entry_size(entry));
+        if (auto components = relativeEntryPath(archive_entry_pathname(entry)))
+            result.paths.insert(joined(*components));
+    }
+}
+
+// The Mac keeps resource forks and Finder data in a top-level "__MACOSX" folder and in
+// "._name" files beside "name"; on Linux they are clutter.
+bool isMacMetadata(const std::vector<std::string>& components, const std::set<std::string>& paths) {
+    if (components.front() == "__MACOSX") return true;
+    const std::string& last = components.back();
+    if (last.size() <= 2 || last.compare(0, 2, "._") != 0) return false;
+    std::vector<std::string> partner = components;
+    partner.back() = last.substr(2);
+    return paths.count(joined(partner)) > 0;
+}
+
 }  // namespace
 
-bool extractZip(const fs::path& zip, const fs::path& destination) {
+std::optional<VolumeSpace> volumeSpace(const fs::path& path) {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+    return VolumeSpace{static_cast<uint64_t>(info.f_bavail) * info.f_frsize,
+                       static_cast<uint64_t>(info.f_blocks) * info.f_frsize};
+}
+
+bool fitsWithMargin(uint64_t declaredBytes, const VolumeSpace& space) {
+    constexpr uint64_t kGiB = uint64_t{1} << 30;
+    const uint64_t margin = std::min(kGiB, space.total / 20);
+    return space.available >= margin && declaredBytes <= space.available - margin;
+}
+
+bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSpaceQuery& space) {
     std::error_code error;
     fs::create_directories(destination, error);
     if (error) return false;
@@ -197,13 +299,13 @@ bool extractZip(const fs::path& zip, const fs::path& destination) {
     if (!root.valid()) return false;
 
     const Utf8LocaleScope utf8Names;
-    std::unique_ptr<archive, ReaderFree> reader(archive_read_new());
-    if (!reader) return false;
-    // Only the seekable reader trusts the central directory, which stored
-    // entries followed by data descriptors need.
-    archive_read_support_format_zip_seekable(reader.get());
-    if (archive_read_open_filename(reader.get(), zip.c_str(), 64 * 1024) != ARCHIVE_OK) return false;
+    const std::optional<Survey> contents = survey(zip);
+    if (!contents) return isEmptyArchive(zip);
+    const std::optional<VolumeSpace> room = space(destination);
+    if (!room || !fitsWithMargin(contents->declaredBytes, *room)) return false;
 
+    auto reader = openArchive(zip);
+    if (!reader) return false;
     // A folder's time is set last, once nothing more is created inside it.
     std::vector<std::pair<std::vector<std::string>, EntryTime>> folderTimes;
     for (;;) {
@@ -211,11 +313,12 @@ bool extractZip(const fs::path& zip, const fs::path& destination) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK) return false;
+        const std::optional<std::vector<std::string>> components = relativeEntryPath(archive_entry_pathname(entry));
+        if (!components) return false;
+        if (!components->empty() && isMacMetadata(*components, contents->paths)) continue;
         if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) return false;
         const auto type = archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR) return false;
-        const std::optional<std::vector<std::string>> components = relativeEntryPath(archive_entry_pathname(entry));
-        if (!components) return false;
         if (components->empty()) {
             if (type == AE_IFDIR) continue;  // "./", the destination itself
             return false;

@@ -4,14 +4,21 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace fw {
 
 namespace {
 
+// Aborts wait up to their idle limit each; a few side by side keep one slow abort from
+// holding up the rest.
+constexpr int kWorkers = 4;
+
 class BackgroundWorker {
 public:
-    BackgroundWorker() : thread_([this](std::stop_token stop) { loop(stop); }) {}
+    BackgroundWorker() {
+        for (int i = 0; i < kWorkers; ++i) threads_.emplace_back([this](std::stop_token stop) { loop(stop); });
+    }
     ~BackgroundWorker() { shutdown(std::chrono::milliseconds(0)); }
     BackgroundWorker(const BackgroundWorker&) = delete;
     BackgroundWorker& operator=(const BackgroundWorker&) = delete;
@@ -27,20 +34,21 @@ public:
 
     void waitIdle() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return closed_ || (queue_.empty() && !busy_); });
+        changed_.wait(lock, [&] { return closed_ || (queue_.empty() && busy_ == 0); });
     }
 
     void shutdown(std::chrono::milliseconds grace) {
         {
             std::unique_lock lock(mutex_);
             if (closed_) return;
-            changed_.wait_for(lock, grace, [&] { return queue_.empty() && !busy_; });
+            changed_.wait_for(lock, grace, [&] { return queue_.empty() && busy_ == 0; });
             closed_ = true;
             queue_.clear();
         }
         changed_.notify_all();
-        thread_.request_stop();
-        if (thread_.joinable()) thread_.join();
+        for (auto& thread : threads_) thread.request_stop();
+        for (auto& thread : threads_)
+            if (thread.joinable()) thread.join();
     }
 
 private:
@@ -51,7 +59,7 @@ private:
             if (stop.stop_requested()) return;
             BackgroundTask task = std::move(queue_.front());
             queue_.pop_front();
-            busy_ = true;
+            ++busy_;
             lock.unlock();
             try {
                 task(stop);
@@ -59,7 +67,7 @@ private:
                 // Fire and forget: nobody is left to hear about it.
             }
             lock.lock();
-            busy_ = false;
+            --busy_;
             changed_.notify_all();
         }
     }
@@ -67,9 +75,9 @@ private:
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<BackgroundTask> queue_;
-    bool busy_ = false;
+    int busy_ = 0;
     bool closed_ = false;
-    std::jthread thread_;  // last: it starts once the state above exists
+    std::vector<std::jthread> threads_;  // last: they start once the state above exists
 };
 
 BackgroundWorker& worker() {

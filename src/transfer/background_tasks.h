@@ -1,6 +1,6 @@
 #pragma once
 // Fire-and-forget work that must outlive the job that started it (the abort of a failed
-// upload), run on one process-wide worker thread.
+// upload), run on a few process-wide worker threads.
 //
 // Why a worker of our own instead of detached threads: a detached thread still inside
 // libcurl when the process exits races static destruction and curl's global clean-up.
@@ -18,8 +18,8 @@ namespace fw {
 
 using BackgroundTask = std::function<void(std::stop_token)>;
 
-// Queues the task; it runs after the tasks queued before it. Errors it throws are
-// dropped. After shutdown the task is dropped unrun.
+// Queues the task; it starts after the tasks queued before it, up to four at once.
+// Errors it throws are dropped. After shutdown the task is dropped unrun.
 void runInBackground(BackgroundTask task);
 
 // Blocks until every task queued so far has ended (tests use it so one test's abort

@@ -1,6 +1,8 @@
 #include "transfer/file_properties.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +29,20 @@ std::optional<FileProperties> readFileProperties(const std::filesystem::path& pa
     // Kept in UTC: the conversion to local time happens once, where a DOS date is made.
     properties.mtime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
     return properties;
+}
+
+int openPlannedFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return errno == ELOOP ? kNotARegularFile : -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return kNotARegularFile;
+    }
+    // Regular files never block; the flag only had to keep the open itself from waiting.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace fw

@@ -21,4 +21,10 @@ struct FileProperties {
 // No value when lstat fails; `error` then holds why.
 std::optional<FileProperties> readFileProperties(const std::filesystem::path& path, std::error_code& error);
 
+// Opens a planned file for reading without following a link and without blocking on a
+// FIFO or device put in its place since planning. Returns the descriptor; -1 with errno
+// set when it cannot be opened; -2 when the path no longer names a regular file.
+inline constexpr int kNotARegularFile = -2;
+int openPlannedFile(const std::filesystem::path& path);
+
 }  // namespace fw

@@ -1,6 +1,7 @@
 #include "transfer/part_producer.h"
 
 #include "service/errors.h"
+#include "transfer/file_properties.h"
 #include "transfer/zip_stream.h"
 
 #include <fcntl.h>
@@ -103,7 +104,9 @@ private:
 
 PartReader::PartReader(const std::filesystem::path& file, int64_t offset, int64_t length)
     : file_(file), offset_(offset), length_(length) {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = openPlannedFile(file);
+    if (fd_ == kNotARegularFile)
+        throw AppError(QString::fromStdString(file.filename().native()) + QStringLiteral(" changed while sending."));
     if (fd_ < 0) throw fileError("Can't open the file", file);
 }
 

@@ -150,6 +150,8 @@ QString cleanedFileName(const QString& name) {
     return cleaned.isEmpty() ? QStringLiteral("download") : cleaned;
 }
 
+QString fitNameToFileSystem(const QString& name) { return fitToFileNameBytes(name); }
+
 fs::path uniqueURL(const fs::path& folder, const QString& name) {
     const fs::path first = folder / toPath(name);
     if (nothingExistsAt(first)) return first;

@@ -12,6 +12,10 @@ namespace fw {
 // Linux file system can hold, with room left for a " (n)" suffix.
 QString cleanedFileName(const QString& name);
 
+// A single name cut (between characters, the extension kept when short) to fit a Linux
+// file name, with room left for a " (n)" suffix.
+QString fitNameToFileSystem(const QString& name);
+
 // The first of name, "base (2).ext", "base (3).ext", ... in folder under which
 // nothing exists yet (a dangling symbolic link counts as something). Never fails.
 std::filesystem::path uniqueURL(const std::filesystem::path& folder, const QString& name);

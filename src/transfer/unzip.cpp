@@ -64,7 +64,7 @@ fs::path placeUnzipped(const fs::path& staging, const fs::path& parent, const QS
 
 }  // namespace
 
-fs::path unzip(const fs::path& zip) {
+fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
     const QString zipName = nameOf(zip);
     const AppError failure(QStringLiteral("Couldn't unzip ") + zipName + u'.');
     const fs::path parent = zip.has_parent_path() ? zip.parent_path() : fs::path(".");
@@ -75,9 +75,8 @@ fs::path unzip(const fs::path& zip) {
     const fs::path staging =
         parent / (".fw-unzip-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
     if (::mkdir(staging.c_str(), 0755) != 0) throw failure;
-    if (!extractZip(zip, staging)) {
-        std::error_code ignored;
-        fs::remove_all(staging, ignored);
+    if (!extractZip(zip, staging, space)) {
+        removeTree(staging);
         throw failure;
     }
 

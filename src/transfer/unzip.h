@@ -2,23 +2,49 @@
 // Unzips a downloaded ZIP archive next to itself, safely: entries from an
 // archive of unknown origin never reach outside the folder they are unzipped into.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace fw {
+
+// The space of the file system that holds a path, in bytes.
+struct VolumeSpace {
+    uint64_t available = 0;  // to an unprivileged user
+    uint64_t total = 0;
+};
+using VolumeSpaceQuery = std::function<std::optional<VolumeSpace>(const std::filesystem::path&)>;
+// statvfs(3); none when it fails.
+std::optional<VolumeSpace> volumeSpace(const std::filesystem::path& path);
+
+// What an archive may fill: it must leave at least 1 GiB, or 5 % of the volume when
+// that is less, free.
+bool fitsWithMargin(uint64_t declaredBytes, const VolumeSpace& space);
+
+// Removes a folder and everything in it without holding a descriptor per level, so a
+// tree of any depth goes. Errors are ignored.
+void removeTree(const std::filesystem::path& folder);
 
 // Extracts the ZIP archive zip into destination, creating destination (and its
 // parents) when missing. True exactly when every entry was extracted. Refuses
 // (returns false) an archive with an absolute or ".." path, a link, a device or
-// other special entry, or data that fails its CRC-32; set-id bits are never
-// restored (files 0644, or 0755 when executable, folders 0755, minus the umask).
-// Whatever was written before a failure stays.
-bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& destination);
+// other special entry, or data that fails its CRC-32; an archive whose declared
+// sizes do not fit the destination's volume with the margin above, or an entry that
+// writes more than it declared. Set-id bits are never restored (files 0644, or 0755
+// when executable, folders 0755, minus the umask). Names that are not marked UTF-8
+// are read as CP437; control characters become "_" and long names are cut. The Mac's
+// metadata (a top-level "__MACOSX" folder, "._name" beside "name") is not extracted.
+// An archive without entries gives an empty folder. Whatever was written before a
+// failure stays.
+bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& destination,
+                const VolumeSpaceQuery& space = volumeSpace);
 
 // Unzips zip into a folder beside it named like the archive without its
 // extension (made free with a " (n)" suffix), deletes the archive and returns
 // the folder. A lone top-level entry named like that folder takes the folder's
 // place. Unzipping happens in a hidden ".fw-unzip-" folder, so on failure
 // nothing but the archive stays: throws AppError "Couldn't unzip <name>.".
-std::filesystem::path unzip(const std::filesystem::path& zip);
+std::filesystem::path unzip(const std::filesystem::path& zip, const VolumeSpaceQuery& space = volumeSpace);
 
 }  // namespace fw

@@ -1,6 +1,7 @@
 #include "transfer/zip_stream.h"
 
 #include "service/errors.h"
+#include "transfer/file_properties.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -108,7 +109,8 @@ std::span<const char> ZipStream::localHeader() {
     }
     const SendItem& item = items_[index_];
     const QByteArray name = item.name.toUtf8();
-    const int fd = ::open(item.url.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openPlannedFile(item.url);
+    if (fd == kNotARegularFile) throw AppError(item.name + QStringLiteral(" changed while sending."));
     if (fd < 0) {
         const std::string reason = std::generic_category().message(errno);
         throw AppError(QStringLiteral("Can't read ") + item.name + QStringLiteral(": ") + QString::fromStdString(reason));

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -180,6 +181,41 @@ TEST_F(TransportTest, NoMoreThanEightRequestsToOneHostAtATime) {
     service().releaseRequests();
     for (auto& p : pending) p.get();
     EXPECT_EQ(service().requestsMatching("GET", "/api/me").size(), 10u);
+}
+
+// Threads that each keep connections of their own, while the service drops some
+// connections at random points: no request may crash, hang or get another's answer.
+TEST_F(TransportTest, ManyThreadsWithConnectionsDroppedUnderThem) {
+    for (int skip : {3, 10, 17, 31, 44, 58, 71, 90, 113, 150})
+        service().addFault(FaultRule{"GET", "/api/me", skip, 1, fault::DropConnection{true}});
+    service().addFault(FaultRule{"GET", "/api/transfers/*", 5, 3, fault::CutBodyAfter{3}});
+    constexpr int kThreads = 12;
+    constexpr int kRequestsEach = 25;
+    std::atomic<int> answered{0};
+    std::atomic<int> lost{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRequestsEach; ++i) {
+                const bool account = (i + t) % 3 != 0;
+                HttpRequest r = request(account ? "/api/me" : "/api/transfers/nothing-here");
+                r.timeout = 10s;
+                TransferHooks hooks;
+                hooks.ownConnection = i % 7 == 0;
+                try {
+                    const HttpResponse response = perform(r, {}, hooks);
+                    EXPECT_EQ(response.status, account ? 200 : 404);
+                    ++answered;
+                } catch (const TransportError& e) {
+                    EXPECT_EQ(e.kind(), TransportError::Kind::connectionLost);
+                    ++lost;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(answered + lost, kThreads * kRequestsEach);
+    EXPECT_GT(answered.load(), kThreads * kRequestsEach / 2);
 }
 
 // A server that answers every connection with one line of text that is not HTTP, then closes.

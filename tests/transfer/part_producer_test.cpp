@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <functional>
 #include <future>
@@ -93,6 +95,21 @@ TEST(PartReader, RangeOfAFileThatChangedSize) {
     // Gone: the system's error, which a part upload retries.
     std::filesystem::remove(file);
     EXPECT_THROW(range.openReader(), std::filesystem::filesystem_error);
+}
+
+TEST(PartReader, AFileSwappedForAFifoOrALinkIsAChangeNotAWait) {
+    FileTree tree;
+    const auto file = tree.file("data.bin", "abcdefghij");
+    const auto other = tree.file("other.bin", "abcdefghij");
+    const PartPayload range = PartPayload::fileRange(1, file, 0, 4);
+
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(appErrorOf([&] { range.openReader(); }), QStringLiteral("data.bin changed while sending."));
+
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(other, file);
+    EXPECT_EQ(appErrorOf([&] { range.openReader(); }), QStringLiteral("data.bin changed while sending."));
 }
 
 TEST(PartReader, RewindSendsTheSameBytesAgain) {

@@ -11,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -217,7 +218,9 @@ TEST_F(UnzipTest, ArchiveWithoutExtensionUnzipsBesideItself) {
 TEST_F(UnzipTest, CanonicallyEquivalentSpellingsLift) {
     const std::string composed = "caf\xc3\xa9";     // é as one code point
     const std::string decomposed = "cafe\xcc\x81";  // e + combining acute
-    const fs::path result = unzip(archive(composed + ".zip", {{decomposed + "/x.txt", "x"}}));
+    const fs::path zip = downloads() / (composed + ".zip");
+    test::writeWholeFile(zip, withUtf8Names(zipBytes({{decomposed + "/x.txt", "x"}})));
+    const fs::path result = unzip(zip);
 
     EXPECT_EQ(result, downloads() / composed);
     EXPECT_EQ(test::readWholeFile(result / "x.txt"), "x");
@@ -375,6 +378,93 @@ TEST_F(UnzipTest, ExtractZipCreatesTheDestination) {
     ASSERT_TRUE(extractZip(zip, destination));
     EXPECT_EQ(test::readWholeFile(destination / "Trip" / "a.bin"), "A");
     EXPECT_TRUE(fs::exists(zip));
+}
+
+}  // namespace
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+// --- limits and names ------------------------------------------------------------
+
+TEST_F(UnzipTest, AnArchiveThatWouldFillTheVolumeIsRefusedBeforeAnyWrite) {
+    const fs::path zip = archive("bomb.zip", {{"big.bin", std::string(300'000, 'x')}, {"small.txt", "s"}});
+    // A pretend volume of 100 MB with 1,300,000 bytes free: the margin is 5 MB.
+    const VolumeSpaceQuery tight = [](const fs::path&) { return std::optional<VolumeSpace>({1'300'000, 100'000'000}); };
+    EXPECT_FALSE(extractZip(zip, base() / "out", tight));
+    EXPECT_TRUE(!fs::exists(base() / "out") || fs::is_empty(base() / "out"));
+
+    EXPECT_THROW(unzip(zip, tight), AppError);
+    EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"bomb.zip"});
+
+    const VolumeSpaceQuery roomy = [](const fs::path&) {
+        return std::optional<VolumeSpace>({5'400'000, 100'000'000});
+    };
+    EXPECT_TRUE(extractZip(zip, base() / "out", roomy));
+}
+
+TEST(UnzipMargin, KeepsOneGibibyteOrFivePercentFree) {
+    constexpr uint64_t GiB = uint64_t{1} << 30;
+    EXPECT_TRUE(fitsWithMargin(GiB, {2 * GiB, 100 * GiB}));
+    EXPECT_FALSE(fitsWithMargin(GiB + 1, {2 * GiB, 100 * GiB}));
+    EXPECT_TRUE(fitsWithMargin(50, {100, 1000}));   // small volume: 5 % of 1000 = 50 kept
+    EXPECT_FALSE(fitsWithMargin(51, {100, 1000}));
+    EXPECT_FALSE(fitsWithMargin(0, {10, 1000}));     // already below the margin
+}
+
+TEST_F(UnzipTest, AFailedUnzipRemovesEvenAVeryDeepTree) {
+    std::string deep;
+    for (int i = 0; i < 1100; ++i) deep += "a/";
+    const fs::path zip = archive("deep.zip", {{deep + "f.txt", "bottom"}, {"../escape.txt", "evil"}});
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_THROW(unzip(zip), AppError);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"deep.zip"});
+}
+
+TEST(RemoveTree, RemovesFilesFoldersAndLinksWithoutFollowingThem) {
+    test::FileTree tree;
+    tree.file("keep/outside.txt", "stays");
+    tree.file("gone/a/b/c.txt", "x");
+    tree.file("gone/top.txt", "x");
+    tree.folder("gone/empty");
+    tree.symlink("gone/a/link", tree.path("keep"));
+    removeTree(tree.path("gone"));
+    EXPECT_FALSE(fs::exists(tree.path("gone")));
+    EXPECT_TRUE(fs::exists(tree.path("keep/outside.txt")));
+}
+
+TEST_F(UnzipTest, AnArchiveWithoutEntriesIsAnEmptyFolder) {
+    const fs::path zip = downloads() / "empty.zip";
+    test::writeWholeFile(zip, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    const fs::path result = unzip(zip);
+    EXPECT_EQ(result, downloads() / "empty");
+    EXPECT_TRUE(fs::is_directory(result));
+    EXPECT_TRUE(fs::is_empty(result));
+}
+
+TEST_F(UnzipTest, NamesAreReadAsCp437UnlessMarkedAndLoseControlCharacters) {
+    // 0x82 is "é" in CP437; the name is not marked UTF-8.
+    const fs::path zip = archive("names.zip", {{"\x82t\x82.txt", "summer"}, {"a\x01" "b.txt", "ctl"}});
+    const fs::path result = unzip(zip);
+    EXPECT_EQ(namesIn(result), (std::vector<std::string>{"a_b.txt", "\xC3\xA9t\xC3\xA9.txt"}));
+}
+
+TEST_F(UnzipTest, TheMacsMetadataIsLeftOut) {
+    const fs::path zip = archive("photos.zip", {{"photos/a.jpg", "jpeg"},
+                                                {"photos/._a.jpg", "fork"},
+                                                {"photos/._lonely", "kept: no partner"},
+                                                {"__MACOSX/photos/._a.jpg", "fork"}});
+    const fs::path result = unzip(zip);
+    EXPECT_EQ(result, downloads() / "photos");
+    EXPECT_EQ(namesIn(result), (std::vector<std::string>{"._lonely", "a.jpg"}));
 }
 
 }  // namespace

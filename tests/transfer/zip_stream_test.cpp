@@ -6,6 +6,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <QProcess>
@@ -288,6 +290,23 @@ TEST(ZipStream, FileThatShrankOrVanishedFailsTheStream) {
     std::filesystem::remove(vanishes);
     ZipStream stream(gone.items);
     EXPECT_EQ(messageOf([&] { stream.next(); }), QStringLiteral("Can't read G/vanishes: No such file or directory"));
+}
+
+TEST(ZipStream, AFileSwappedForAFifoOrALinkFailsAtOnce) {
+    FileTree tree;
+    const auto fifo = tree.randomFile("F/becomes-fifo", 10);
+    const auto link = tree.randomFile("G/becomes-link", 10);
+    tree.file("elsewhere.txt", "0123456789");
+    const SendPlan withFifo = SendPlan::build({tree.path("F")});
+    const SendPlan withLink = SendPlan::build({tree.path("G")});
+
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // nobody writes: an open that blocked would hang here
+    EXPECT_EQ(messageOf([&] { streamPlan(withFifo); }), QStringLiteral("F/becomes-fifo changed while sending."));
+
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(tree.path("elsewhere.txt"), link);
+    EXPECT_EQ(messageOf([&] { streamPlan(withLink); }), QStringLiteral("G/becomes-link changed while sending."));
 }
 
 TEST(ZipStream, RefusesItemsNoPlanHolds) {
