@@ -1,7 +1,6 @@
 #include "platform/secret_token_store.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -71,11 +70,10 @@ std::optional<QString> lookup() {
     if (!value) return std::nullopt;
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString token = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(length)));
-    const bool valid = !decoder.hasError();
+    const QByteArrayView data(bytes, static_cast<qsizetype>(length));
+    // Bytes that are not UTF-8 (an incomplete last sequence included) are no token.
+    const std::optional<QString> token = data.isValidUtf8() ? std::optional<QString>(QString::fromUtf8(data)) : std::nullopt;
     secret_value_unref(value);
-    if (!valid) return std::nullopt;
     return token;
 }
 
@@ -92,7 +90,9 @@ int countItems() {
 
 }  // namespace
 
-SecretTokenStore::SecretTokenStore(std::chrono::milliseconds bound) : bound_(bound) {}
+SecretTokenStore::SecretTokenStore(std::chrono::milliseconds bound) : bound_(bound), worker_(bound) {}
+
+bool SecretTokenStore::waitUntilIdle(std::chrono::milliseconds bound) { return worker_.drain(bound); }
 
 std::optional<QString> SecretTokenStore::load() {
     return worker_.run<std::optional<QString>>(bound_, [] { return lookup(); }).value_or(std::nullopt);

@@ -32,14 +32,15 @@ struct SerialWorker::State {
     }
 };
 
-SerialWorker::SerialWorker() : state_(std::make_shared<State>()) {
+SerialWorker::SerialWorker(std::chrono::milliseconds exitWait)
+    : exitWait_(exitWait), state_(std::make_shared<State>()) {
     // The thread holds the state itself, so that it may outlive this object when a call
     // hangs past the destructor's wait.
     std::thread([state = state_] { state->loop(); }).detach();
 }
 
 SerialWorker::~SerialWorker() {
-    drain(std::chrono::seconds(3));
+    drain(exitWait_);
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
     state_->wake.notify_all();

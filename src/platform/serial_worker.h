@@ -14,8 +14,9 @@ namespace fw {
 
 class SerialWorker {
 public:
-    SerialWorker();
-    // Waits up to the given bound for calls still queued, then lets the thread go.
+    // exitWait: how long the destructor waits for calls still queued before it lets the
+    // thread go on alone (a hung call must not hang the program's exit either).
+    explicit SerialWorker(std::chrono::milliseconds exitWait = std::chrono::seconds(3));
     ~SerialWorker();
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
@@ -36,6 +37,7 @@ public:
 private:
     struct State;
     void enqueue(std::function<void()> fn);
+    std::chrono::milliseconds exitWait_;
     std::shared_ptr<State> state_;
 };
 

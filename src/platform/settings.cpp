@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <sys/stat.h>
 
@@ -40,11 +39,7 @@ std::unique_ptr<QSettings> openStore(const QString& iniPath) {
     return std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
 }
 
-bool isValidUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
-    return !decoder.hasError();
-}
+bool isValidUtf8(const QByteArray& bytes) { return QByteArrayView(bytes).isValidUtf8(); }
 
 }  // namespace
 
