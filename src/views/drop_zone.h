@@ -14,6 +14,7 @@
 class QHBoxLayout;
 class QLabel;
 class QMimeData;
+class QVariantAnimation;
 
 namespace fw {
 
@@ -73,7 +74,7 @@ private:
     bool targeted_ = false;
     bool lastHighlight_ = false;
     double glow_ = 0;  // 0 → 1, the eased highlight
-    class QVariantAnimation* animation_;
+    QVariantAnimation* animation_;
     QLabel* symbol_;
     QLabel* title_;
     QLabel* subtitle_;

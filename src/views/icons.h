@@ -17,6 +17,10 @@ QIcon symbolIcon(const QString& symbolName);
 // The icon drawn in one colour (the symbol's shape filled with tint), for every size and
 // device-pixel ratio it is asked for.
 QIcon tintedSymbolIcon(const QString& symbolName, const QColor& tint);
+// Drawn in the current palette's text colour, or its dimmed secondary form, read at
+// every paint so that a theme switch recolours it.
+QIcon primarySymbolIcon(const QString& symbolName);
+QIcon secondarySymbolIcon(const QString& symbolName);
 
 // One rendering of a tinted symbol: size × size device-independent pixels at the given
 // device-pixel ratio.

@@ -1,0 +1,35 @@
+#include "views/card.h"
+
+#include "views/view_style.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace fw {
+
+Card::Card(QWidget* parent) : QFrame(parent) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout_->setSpacing(kSpacing);
+    layout_->setAlignment(Qt::AlignTop);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+void Card::addWidget(QWidget* widget) { layout_->addWidget(widget, 0, Qt::AlignLeft | Qt::AlignTop); }
+
+void Card::addLayout(QLayout* layout) { layout_->addLayout(layout); }
+
+void Card::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The border is stroked inside the edge: inset by half the line width.
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(shape, kRadius, kRadius);
+    painter.fillPath(path, primaryAt(palette(), 0.04));
+    painter.setPen(QPen(primaryAt(palette(), 0.08), 1.0));
+    painter.drawPath(path);
+}
+
+}  // namespace fw

@@ -1,0 +1,83 @@
+#include "views/symbol_label.h"
+
+#include "views/elided_label.h"
+#include "views/icons.h"
+#include "views/view_style.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace fw {
+
+SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QWidget* parent)
+    : QWidget(parent), symbol_(symbol) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    icon_ = new QLabel(this);
+    icon_->setAlignment(Qt::AlignCenter);
+    text_ = new QLabel(text, this);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setWordWrap(true);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    row->addWidget(text_, 1);
+    refresh();
+}
+
+void SymbolLabel::setSymbol(const QString& symbol) {
+    symbol_ = symbol;
+    refresh();
+}
+
+void SymbolLabel::setText(const QString& text) {
+    text_->setText(text);
+    setAccessibleName(text);
+}
+
+QString SymbolLabel::text() const { return text_->text(); }
+
+void SymbolLabel::setColor(std::optional<QColor> color) {
+    color_ = color;
+    refresh();
+}
+
+void SymbolLabel::setSecondary(bool secondary) {
+    secondary_ = secondary;
+    refresh();
+}
+
+void SymbolLabel::setTextStyle(TextStyle style, std::optional<int> weight) {
+    std::optional<QFont::Weight> w;
+    if (weight) w = static_cast<QFont::Weight>(*weight);
+    text_->setFont(styleFont(style, w));
+    refresh();
+}
+
+void SymbolLabel::setSingleLine(bool single) { text_->setWordWrap(!single); }
+
+void SymbolLabel::setSelectable(bool selectable) {
+    text_->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                              : Qt::NoTextInteraction);
+}
+
+void SymbolLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange) refresh();
+}
+
+void SymbolLabel::refresh() {
+    const QPalette base = QApplication::palette(this);
+    const QColor color = color_ ? *color_ : secondary_ ? secondaryColor(base) : primaryColor(base);
+    QPalette palette = text_->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    text_->setPalette(palette);
+    // The symbol matches the text's height, like a glyph of the same font.
+    const int size = qRound(QFontMetricsF(text_->font()).height() * 0.95);
+    icon_->setFixedSize(size, QFontMetrics(text_->font()).height());
+    icon_->setPixmap(symbolPixmap(symbol_, size, color, devicePixelRatioF()));
+}
+
+}  // namespace fw
