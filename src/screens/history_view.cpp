@@ -1,11 +1,271 @@
 #include "screens/history_view.h"
 
 #include "model/app_model.h"
+#include "screens/busy_spinner.h"
+#include "screens/history_row.h"
+#include "screens/inset_list.h"
+#include "screens/keyed_row_list.h"
+#include "screens/list_empty_state.h"
+#include "views/sign_in_sheet.h"
+#include "views/view_style.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace fw {
 
-HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {}
+namespace {
+
+QDateTime instantOf(double msSince1970) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msSince1970), QTimeZone::utc());
+}
+
+}  // namespace
+
+QString HistoryView::rawValue(Source source) {
+    switch (source) {
+    case Source::local: return QStringLiteral("This Mac");
+    case Source::account: return QStringLiteral("Account");
+    }
+    return {};
+}
+
+std::optional<HistoryView::Source> HistoryView::sourceFromRawValue(const QString& raw) {
+    for (Source source : kAllSources)
+        if (rawValue(source) == raw) return source;
+    return std::nullopt;
+}
+
+HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(20, 20, 20, 20);
+    root->setSpacing(12);
+
+    // Header: the source picker (a segmented control), then the account list's spinner
+    // or Refresh at the trailing edge.
+    auto* header = new QHBoxLayout;
+    auto* picker = new QWidget(this);
+    picker->setObjectName("sourcePicker");
+    picker->setMaximumWidth(260);
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (Source source : kAllSources) {
+        auto* button = new QPushButton(rawValue(source), picker);
+        button->setCheckable(true);
+        button->setChecked(source == source_);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        group->addButton(button);
+        segments->addWidget(button);
+        segments_[static_cast<size_t>(source)] = button;
+        connect(button, &QPushButton::clicked, this, [this, source] { setSource(source); });
+    }
+    header->addWidget(picker, 1);
+    header->addStretch(1);
+    spinner_ = new BusySpinner(16, this);
+    header->addWidget(spinner_);
+    auto* refresh = new QToolButton(this);
+    makeIconButton(refresh, "arrow.clockwise", "Refresh");
+    refresh->setAutoRaise(false);
+    connect(refresh, &QToolButton::clicked, this, [this] { model_.loadAccountTransfers(); });
+    refresh_ = refresh;
+    header->addWidget(refresh_);
+    root->addLayout(header);
+
+    stack_ = new QStackedWidget(this);
+    localList_ = new InsetList(stack_);
+    accountList_ = new InsetList(stack_);
+    empty_ = new ListEmptyState("clock", stack_);
+    prompt_ = new SignInPrompt(model_,
+                               "Sign in to see every transfer on your account — from the web, your phone and this Mac.",
+                               stack_);
+    for (QWidget* page : {static_cast<QWidget*>(localList_), static_cast<QWidget*>(accountList_),
+                          static_cast<QWidget*>(empty_), static_cast<QWidget*>(prompt_)})
+        stack_->addWidget(page);
+    root->addWidget(stack_, 1);
+
+    localRows_ = std::make_unique<KeyedRowList<HistoryRow>>(localList_->rowsLayout());
+    accountRows_ = std::make_unique<KeyedRowList<HistoryRow>>(accountList_->rowsLayout());
+
+    connect(&model_, &AppModel::historyChanged, this, [this] {
+        reconcileLocal();
+        refreshContent();
+    });
+    connect(&model_, &AppModel::accountChanged, this, [this] {
+        reconcileAccount();
+        refreshContent();
+    });
+    connect(&model_, &AppModel::tokenChanged, this, &HistoryView::refreshContent);
+    connect(&model_, &AppModel::accountErrorChanged, this, &HistoryView::refreshContent);
+    connect(&model_, &AppModel::accountLoadingChanged, this, [this] {
+        refreshHeader();
+        refreshContent();
+    });
+
+    reconcileLocal();
+    reconcileAccount();
+    refreshHeader();
+    refreshContent();
+}
 
 HistoryView::~HistoryView() = default;
+
+void HistoryView::setSource(Source source) {
+    segments_[static_cast<size_t>(source)]->setChecked(true);
+    if (source == source_) return;
+    source_ = source;
+    refreshHeader();
+    refreshContent();
+    if (source_ == Source::account) model_.loadAccountTransfers();
+}
+
+void HistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (source_ == Source::account) model_.loadAccountTransfers();
+}
+
+HistoryView::Content HistoryView::content() const {
+    if (source_ == Source::local) return model_.history().empty() ? Content::localEmpty : Content::localList;
+    if (!model_.isSignedIn()) return Content::signInPrompt;
+    if (model_.accountError() && model_.account().empty()) return Content::loadError;
+    if (model_.account().empty() && !model_.accountLoading()) return Content::accountEmpty;
+    return Content::accountList;
+}
+
+void HistoryView::refreshHeader() {
+    // Shown on the Account list also while signed out; a load then does nothing.
+    const bool account = source_ == Source::account;
+    spinner_->setVisible(account && model_.accountLoading());
+    refresh_->setVisible(account && !model_.accountLoading());
+}
+
+void HistoryView::refreshContent() {
+    switch (content()) {
+    case Content::localList: stack_->setCurrentWidget(localList_); break;
+    case Content::accountList: stack_->setCurrentWidget(accountList_); break;
+    case Content::signInPrompt: stack_->setCurrentWidget(prompt_); break;
+    case Content::localEmpty:
+        empty_->setTexts("Nothing sent from this Mac yet", "Transfers you send appear here with their codes and links.");
+        stack_->setCurrentWidget(empty_);
+        break;
+    case Content::loadError:
+        empty_->setTexts("Couldn't load your transfers", model_.accountError().value_or(QString()));
+        stack_->setCurrentWidget(empty_);
+        break;
+    case Content::accountEmpty:
+        empty_->setTexts("No transfers on your account", "Transfers you send while signed in show up here.");
+        stack_->setCurrentWidget(empty_);
+        break;
+    }
+}
+
+void HistoryView::reconcileLocal() {
+    const std::vector<HistoryEntry>& history = model_.history();
+    std::vector<QString> ids;
+    ids.reserve(history.size());
+    for (const HistoryEntry& entry : history) ids.push_back(entry.id);
+    auto values = [this](const HistoryEntry& entry) {
+        HistoryRowValues v;
+        v.name = entry.name;
+        v.size = entry.size;
+        v.code = entry.code;
+        v.url = entry.url;
+        v.expires = instantOf(entry.expiresAt);
+        v.toSelf = entry.toSelf.value_or(false);
+        v.canExtend = !entry.extended.value_or(false);
+        const QString id = entry.id;
+        const QString name = entry.name;
+        v.onExtend = [this, id] { model_.extendTransfer(id); };
+        v.onDelete = [this, id, name] { askToDelete(id, name); };
+        v.onForget = [this, id] { model_.forgetHistoryEntry(id); };
+        return v;
+    };
+    localRows_->reconcile(
+        ids, [&](size_t i) { return new HistoryRow(model_, values(history[i]), localList_->widget()); },
+        [&](HistoryRow* row, size_t i) { row->setValues(values(history[i])); });
+    localList_->widget()->update();
+}
+
+void HistoryView::reconcileAccount() {
+    const std::vector<TransferMeta>& account = model_.account();
+    std::vector<QString> ids;
+    ids.reserve(account.size());
+    for (const TransferMeta& meta : account) ids.push_back(meta.id);
+    auto values = [this](const TransferMeta& meta) {
+        HistoryRowValues v;
+        v.name = meta.title.value_or(meta.name);
+        v.size = meta.size;
+        v.code = meta.code.value_or(QString());
+        v.url = meta.shareURL();
+        if (meta.expiresAt) v.expires = instantOf(*meta.expiresAt);
+        v.status = meta.status;
+        v.toSelf = meta.toSelf.value_or(false);
+        v.canExtend = true;
+        const QString id = meta.id;
+        // The dialog names the file, also when the row shows the title.
+        const QString name = meta.name;
+        v.onExtend = [this, id] { model_.extendTransfer(id); };
+        v.onDelete = [this, id, name] { askToDelete(id, name); };
+        return v;
+    };
+    accountRows_->reconcile(
+        ids, [&](size_t i) { return new HistoryRow(model_, values(account[i]), accountList_->widget()); },
+        [&](HistoryRow* row, size_t i) { row->setValues(values(account[i])); });
+    accountList_->widget()->update();
+}
+
+std::vector<HistoryRow*> HistoryView::localRows() const {
+    std::vector<HistoryRow*> rows;
+    for (size_t i = 0; i < localRows_->size(); ++i) rows.push_back(localRows_->at(i));
+    return rows;
+}
+
+std::vector<HistoryRow*> HistoryView::accountRows() const {
+    std::vector<HistoryRow*> rows;
+    for (size_t i = 0; i < accountRows_->size(); ++i) rows.push_back(accountRows_->at(i));
+    return rows;
+}
+
+bool HistoryView::showsSpinner() const { return !spinner_->isHidden(); }
+
+QAbstractButton* HistoryView::sourceButton(Source source) const { return segments_[static_cast<size_t>(source)]; }
+
+QMessageBox* HistoryView::deleteDialog() const { return dialog_; }
+
+void HistoryView::askToDelete(const QString& id, const QString& name) {
+    if (dialog_) dialog_->deleteLater();
+    confirmDelete_ = PendingDelete{id, name};
+    auto* dialog = new QMessageBox(this);
+    dialog_ = dialog;
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setWindowTitle("Delete");
+    dialog->setText(QStringLiteral("Delete “") + name + QStringLiteral("”?"));
+    dialog->setInformativeText("The link and code stop working for everyone.");
+    QPushButton* confirm = dialog->addButton("Delete", QMessageBox::DestructiveRole);
+    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    // A stray Return must not delete a transfer for everyone.
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, confirm] {
+        if (dialog_ == dialog) dialog_ = nullptr;
+        dialog->deleteLater();
+        answerDelete(dialog->clickedButton() == confirm);
+    });
+    dialog->open();
+}
+
+void HistoryView::answerDelete(bool confirmed) {
+    // The pending delete is cleared before the deletion runs, whatever it answers.
+    const std::optional<PendingDelete> pending = std::exchange(confirmDelete_, std::nullopt);
+    if (confirmed && pending) model_.deleteTransfer(pending->id);
+}
 
 }  // namespace fw

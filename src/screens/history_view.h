@@ -1,21 +1,93 @@
 #pragma once
 // The History screen: the transfers sent from this computer ("This Mac") or the ones the
-// account holds ("Account"), with their actions.
+// account holds ("Account"), each as a HistoryRow, with the empty, failure and signed-out
+// states, the account list's loading, and the delete confirmation this screen keeps.
 
+#include <QString>
 #include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QMessageBox;
+class QStackedWidget;
 
 namespace fw {
 
 class AppModel;
+class BusySpinner;
+class HistoryRow;
+class InsetList;
+class ListEmptyState;
+class SignInPrompt;
+template <class Row>
+class KeyedRowList;
 
 class HistoryView : public QWidget {
     Q_OBJECT
 public:
+    // The list shown; the raw value is also the segment's label.
+    enum class Source { local, account };
+    static constexpr std::array<Source, 2> kAllSources{Source::local, Source::account};
+    static QString rawValue(Source source);
+    static std::optional<Source> sourceFromRawValue(const QString& raw);
+
+    // What the content area shows, the first matching state winning.
+    enum class Content { localList, localEmpty, signInPrompt, loadError, accountEmpty, accountList };
+
+    struct PendingDelete {
+        QString id;
+        QString name;
+    };
+
     explicit HistoryView(AppModel& model, QWidget* parent = nullptr);
     ~HistoryView() override;
 
+    Source source() const { return source_; }
+    // What the picker does: a change to Account loads the account's list.
+    void setSource(Source source);
+    const std::optional<PendingDelete>& confirmDelete() const { return confirmDelete_; }
+    Content content() const;
+
+    // For tests and screenshots.
+    std::vector<HistoryRow*> localRows() const;
+    std::vector<HistoryRow*> accountRows() const;
+    QMessageBox* deleteDialog() const;
+    QAbstractButton* sourceButton(Source source) const;
+    QAbstractButton* refreshButton() const { return refresh_; }
+    bool showsSpinner() const;
+    ListEmptyState* emptyState() const { return empty_; }
+    SignInPrompt* signInPrompt() const { return prompt_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void askToDelete(const QString& id, const QString& name);
+    void answerDelete(bool confirmed);
+    void reconcileLocal();
+    void reconcileAccount();
+    void refreshHeader();
+    void refreshContent();
+
     AppModel& model_;
+    Source source_ = Source::local;
+    std::optional<PendingDelete> confirmDelete_;
+
+    std::array<QAbstractButton*, 2> segments_{};
+    BusySpinner* spinner_;
+    QAbstractButton* refresh_;
+    QStackedWidget* stack_;
+    InsetList* localList_;
+    InsetList* accountList_;
+    ListEmptyState* empty_;
+    SignInPrompt* prompt_;
+    std::unique_ptr<KeyedRowList<HistoryRow>> localRows_;
+    std::unique_ptr<KeyedRowList<HistoryRow>> accountRows_;
+    QMessageBox* dialog_ = nullptr;
 };
 
 }  // namespace fw

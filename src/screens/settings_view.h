@@ -1,11 +1,17 @@
 #pragma once
-// The Settings window's content: the General, Account and About tabs, 520 px wide.
+// The Settings window's content: the General, Account and About tabs, 520 px wide, with
+// 20 of padding around them. The window takes this view's size.
 
 #include <QWidget>
+
+class QTabWidget;
 
 namespace fw {
 
 class AppModel;
+class AboutSettings;
+class AccountSettings;
+class GeneralSettings;
 
 class SettingsView : public QWidget {
     Q_OBJECT
@@ -13,8 +19,19 @@ public:
     explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
     ~SettingsView() override;
 
+    static constexpr int kWidth = 520;  // of the tabs
+
+    QTabWidget* tabs() const { return tabs_; }
+    GeneralSettings* general() const { return general_; }
+    AccountSettings* account() const { return account_; }
+    AboutSettings* about() const { return about_; }
+
 private:
     AppModel& model_;
+    QTabWidget* tabs_;
+    GeneralSettings* general_;
+    AccountSettings* account_;
+    AboutSettings* about_;
 };
 
 }  // namespace fw

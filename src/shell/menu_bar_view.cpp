@@ -1,14 +1,244 @@
 #include "shell/menu_bar_view.h"
 
 #include "model/app_model.h"
+#include "screens/keyed_row_list.h"
+#include "views/brand.h"
+#include "views/drop_zone.h"
+#include "views/elided_label.h"
+#include "views/file_icon.h"
+#include "views/formatters.h"
+#include "views/icons.h"
+#include "views/send_job_view.h"
+#include "views/view_style.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace fw {
 
-MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {}
+namespace {
+
+// Where the recent rows start in the panel's column: after the header, the two drop
+// zones, the jobs, the divider and the "Recent" heading.
+constexpr int kFirstRecentIndex = 6;
+constexpr int kMaxJobs = 3;
+constexpr int kMaxRecent = 5;
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette palette = line->palette();
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.15f);
+    palette.setColor(QPalette::WindowText, color);
+    line->setPalette(palette);
+    return line;
+}
+
+}  // namespace
+
+RecentLinkRow::RecentLinkRow(const HistoryEntry& entry, QWidget* parent) : QAbstractButton(parent), entry_(entry) {
+    setToolTip("Copy link");
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    icon_ = new TypeIcon(entry_.name, 18, this);
+    row->addWidget(icon_);
+    name_ = new ElidedLabel({}, Qt::ElideMiddle, this);
+    row->addWidget(name_, 1);
+    code_ = new QLabel(this);
+    code_->setFont(withMonospacedDigits(styleFont(TextStyle::body)));
+    setTextColor(code_, brandGreen());
+    row->addWidget(code_);
+    link_ = new QLabel(this);
+    row->addWidget(link_);
+    // The whole row is the button: its parts take no clicks of their own.
+    for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(name_), static_cast<QWidget*>(code_),
+                          static_cast<QWidget*>(link_)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setEntry(entry);
+}
+
+void RecentLinkRow::setEntry(const HistoryEntry& entry) {
+    entry_ = entry;
+    icon_->setName(entry_.name);
+    name_->setFullText(entry_.name);
+    code_->setText(groupedCode(entry_.code));
+    link_->setPixmap(secondarySymbolIcon("link").pixmap(QSize(14, 14), devicePixelRatioF()));
+}
+
+QString RecentLinkRow::shownCode() const { return code_->text(); }
+
+QSize RecentLinkRow::sizeHint() const { return layout()->sizeHint(); }
+
+void RecentLinkRow::paintEvent(QPaintEvent*) {
+    if (!underMouse() && !isDown()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primaryAt(palette(), isDown() ? 0.12 : 0.06));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    // A tool window, not a popup: a popup would close as soon as a drag from the file
+    // manager took the focus away, and the drop would never arrive.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle("Ferrywell");
+
+    root_ = new QVBoxLayout(this);
+    root_->setContentsMargins(14, 14, 14, 14);
+    root_->setSpacing(12);
+
+    // 0: header.
+    auto* header = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto* name = new QLabel("Ferrywell", header);
+    setTextStyle(name, TextStyle::headline);
+    headerRow->addWidget(name);
+    headerRow->addStretch(1);
+    plan_ = new QLabel(header);
+    setTextStyle(plan_, TextStyle::caption);
+    setSecondary(plan_);
+    headerRow->addWidget(plan_);
+    root_->addWidget(header);
+
+    // 1, 2: the drop zones. The panel stays open after a drop, so the new job shows here.
+    linkZone_ = new DropZone(model_, "paperplane.circle.fill", "Drop to get a link", "The link is copied when it's ready",
+                             true,
+                             [this](const QList<QUrl>& urls) { model_.quickSend(urls, false, SendJob::Origin::menuBar); },
+                             this);
+    root_->addWidget(linkZone_);
+    devicesZone_ = new DropZone(model_, "laptopcomputer.and.iphone", "Drop to send to my devices", {}, true,
+                                [this](const QList<QUrl>& urls) { model_.sendNow(urls, true, SendJob::Origin::menuBar); },
+                                this);
+    root_->addWidget(devicesZone_);
+
+    // 3: the newest jobs, whatever their origin or state.
+    jobsBox_ = new QWidget(this);
+    auto* jobsColumn = new QVBoxLayout(jobsBox_);
+    jobsColumn->setContentsMargins(0, 0, 0, 0);
+    jobsColumn->setSpacing(8);
+    root_->addWidget(jobsBox_);
+    jobs_ = std::make_unique<KeyedRowList<SendJobView>>(jobsColumn);
+
+    // 4, 5, then the rows: recent links.
+    recentDivider_ = divider(this);
+    root_->addWidget(recentDivider_);
+    recentTitle_ = new QLabel("Recent", this);
+    setTextStyle(recentTitle_, TextStyle::caption, QFont::DemiBold);
+    setSecondary(recentTitle_);
+    root_->addWidget(recentTitle_);
+    recent_ = std::make_unique<KeyedRowList<RecentLinkRow>>(root_, kFirstRecentIndex);
+
+    unseen_ = new QPushButton(this);
+    unseen_->setFlat(true);
+    unseen_->setCursor(Qt::PointingHandCursor);
+    unseen_->setIcon(tintedSymbolIcon("tray.and.arrow.down.fill", brandGreen()));
+    unseen_->setStyleSheet("QPushButton { text-align: left; border: none; padding: 0; }");
+    setTextColor(unseen_, brandGreen());
+    connect(unseen_, &QPushButton::clicked, this,
+            [this] { goElsewhere([this] { model_.showMainWindow(AppTab::devices); }); });
+    root_->addWidget(unseen_);
+
+    root_->addWidget(divider(this));
+
+    auto* footer = new QHBoxLayout;
+    auto* open = new QPushButton("Open Ferrywell", this);
+    open->setFont(styleFont(TextStyle::callout));
+    connect(open, &QPushButton::clicked, this, [this] { goElsewhere([this] { model_.showMainWindow(); }); });
+    footer->addWidget(open);
+    auto* receive = new QPushButton("Receive…", this);
+    receive->setFont(styleFont(TextStyle::callout));
+    connect(receive, &QPushButton::clicked, this,
+            [this] { goElsewhere([this] { model_.showMainWindow(AppTab::receive); }); });
+    footer->addWidget(receive);
+    footer->addStretch(1);
+    auto* settings = new QToolButton(this);
+    makeIconButton(settings, "gearshape", "Settings");
+    connect(settings, &QToolButton::clicked, this, [this] { goElsewhere([this] { emit settingsRequested(); }); });
+    footer->addWidget(settings);
+    auto* quit = new QToolButton(this);
+    makeIconButton(quit, "power", "Quit Ferrywell");
+    connect(quit, &QToolButton::clicked, this, [this] {
+        goElsewhere([this] {
+            if (isSignalConnected(QMetaMethod::fromSignal(&MenuBarView::quitRequested)))
+                emit quitRequested();
+            else
+                QCoreApplication::quit();
+        });
+    });
+    footer->addWidget(quit);
+    root_->addLayout(footer);
+
+    connect(&model_, &AppModel::tokenChanged, this, &MenuBarView::refreshAccount);
+    connect(&model_, &AppModel::meChanged, this, &MenuBarView::refreshAccount);
+    connect(&model_, &AppModel::inboxChanged, this, &MenuBarView::refreshAccount);
+    connect(&model_, &AppModel::seenInboxChanged, this, &MenuBarView::refreshAccount);
+    connect(&model_, &AppModel::jobsChanged, this, &MenuBarView::reconcileJobs);
+    connect(&model_, &AppModel::historyChanged, this, &MenuBarView::reconcileRecent);
+
+    refreshAccount();
+    reconcileJobs();
+    reconcileRecent();
+    fitHeight();
+}
 
 MenuBarView::~MenuBarView() = default;
 
-void MenuBarView::showNear(const QRect&) { show(); }
+std::vector<HistoryEntry> MenuBarView::recentEntries(const std::vector<HistoryEntry>& history, const QDateTime& now) {
+    std::vector<HistoryEntry> recent;
+    const double nowMs = static_cast<double>(now.toMSecsSinceEpoch());
+    for (const HistoryEntry& entry : history) {
+        if (recent.size() == kMaxRecent) break;
+        // An entry that expires exactly now still counts.
+        if (entry.expiresAt >= nowMs) recent.push_back(entry);
+    }
+    return recent;
+}
+
+QPoint MenuBarView::placement(const QRect& trayGeometry, const QPoint& cursor, const QRect& available,
+                              const QSize& panel) {
+    const QRect anchor = trayGeometry.isValid() && !trayGeometry.isEmpty() ? trayGeometry : QRect(cursor, QSize(1, 1));
+    const int gap = trayGeometry.isValid() && !trayGeometry.isEmpty() ? 4 : 12;
+    int x = anchor.center().x() - panel.width() / 2;
+    // Below an anchor in the upper half of the screen (a top panel), above one in the
+    // lower half (a bottom panel).
+    int y = anchor.center().y() < available.center().y() ? anchor.bottom() + 1 + gap
+                                                          : anchor.top() - gap - panel.height();
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - panel.width()));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - panel.height()));
+    return {x, y};
+}
+
+void MenuBarView::showNear(const QRect& trayGeometry) {
+    fitHeight();
+    const QPoint cursor = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(trayGeometry.isEmpty() ? cursor : trayGeometry.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    move(placement(trayGeometry, cursor, available, size()));
+    show();
+    raise();
+    activateWindow();
+}
 
 void MenuBarView::toggleAt(const QRect& trayGeometry) {
     if (isVisible()) {
@@ -16,6 +246,120 @@ void MenuBarView::toggleAt(const QRect& trayGeometry) {
         return;
     }
     showNear(trayGeometry);
+}
+
+void MenuBarView::closePanel() {
+    hide();
+    emit closeRequested();
+}
+
+void MenuBarView::goElsewhere(const std::function<void()>& action) {
+    closePanel();
+    action();
+}
+
+void MenuBarView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        closePanel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MenuBarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The expiry test is made when the panel is drawn.
+    reconcileRecent();
+}
+
+void MenuBarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor border = palette().color(QPalette::WindowText);
+    border.setAlphaF(0.18f);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(palette().color(QPalette::Window));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+bool MenuBarView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A job view that changes its layout asks for a new layout: the panel's height follows.
+    if (event->type() == QEvent::LayoutRequest) fitHeight();
+    return handled;
+}
+
+void MenuBarView::fitHeight() {
+    root_->activate();
+    const int height = root_->hasHeightForWidth() ? root_->totalHeightForWidth(kWidth) : root_->totalSizeHint().height();
+    const QSize wanted(kWidth, std::max(height, root_->totalMinimumSize().height()));
+    if (minimumSize() != wanted || maximumSize() != wanted) setFixedSize(wanted);
+}
+
+void MenuBarView::refreshAccount() {
+    const bool signedIn = model_.isSignedIn();
+    plan_->setText(signedIn ? model_.planName() : QStringLiteral("Not signed in"));
+    devicesZone_->setVisible(signedIn);
+    const int unseen = model_.unseenInboxCount();
+    unseen_->setVisible(signedIn && unseen > 0);
+    unseen_->setText(QStringLiteral("%1 new from your devices").arg(unseen));
+    fitHeight();
+}
+
+void MenuBarView::reconcileJobs() {
+    std::vector<QString> ids;
+    std::vector<SendJobPtr> shown;
+    for (const SendJobPtr& job : model_.jobs()) {
+        if (shown.size() == kMaxJobs) break;
+        shown.push_back(job);
+        ids.push_back(job->id.toString());
+    }
+    jobs_->reconcile(
+        ids, [&](size_t i) { return new SendJobView(model_, shown[i], true, jobsBox_); }, [](SendJobView*, size_t) {});
+    jobsBox_->setVisible(!shown.empty());
+    fitHeight();
+}
+
+void MenuBarView::reconcileRecent() {
+    const std::vector<HistoryEntry> recent = recentEntries(model_.history(), model_.platform().clock->now());
+    std::vector<QString> ids;
+    for (const HistoryEntry& entry : recent) ids.push_back(entry.id);
+    recent_->reconcile(
+        ids,
+        [&](size_t i) {
+            auto* row = new RecentLinkRow(recent[i], this);
+            connect(row, &RecentLinkRow::clicked, this,
+                    [this, row] { model_.platform().clipboard->copyText(row->entry().url); });
+            return row;
+        },
+        [&](RecentLinkRow* row, size_t i) { row->setEntry(recent[i]); });
+    recentDivider_->setVisible(!recent.empty());
+    recentTitle_->setVisible(!recent.empty());
+    fitHeight();
+}
+
+QString MenuBarView::planText() const { return plan_->text(); }
+
+std::vector<SendJobView*> MenuBarView::jobViews() const {
+    std::vector<SendJobView*> views;
+    for (size_t i = 0; i < jobs_->size(); ++i) views.push_back(jobs_->at(i));
+    return views;
+}
+
+std::vector<RecentLinkRow*> MenuBarView::recentRows() const {
+    std::vector<RecentLinkRow*> rows;
+    for (size_t i = 0; i < recent_->size(); ++i) rows.push_back(recent_->at(i));
+    return rows;
+}
+
+bool MenuBarView::showsRecent() const { return !recentTitle_->isHidden(); }
+
+QAbstractButton* MenuBarView::footerButton(const QString& titleOrTooltip) const {
+    for (QAbstractButton* button : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<RecentLinkRow*>(button) || button == unseen_) continue;
+        if (button->text() == titleOrTooltip || button->toolTip() == titleOrTooltip) return button;
+    }
+    return nullptr;
 }
 
 }  // namespace fw

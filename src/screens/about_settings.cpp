@@ -1,0 +1,91 @@
+#include "screens/about_settings.h"
+
+#include "model/app_model.h"
+#include "service/site_links.h"
+#include "views/brand.h"
+#include "views/icons.h"
+#include "views/view_style.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace fw {
+
+namespace {
+
+// The running application's icon: the one the shell gave the application, else the
+// installed theme icon, else the brand symbol.
+QIcon applicationIcon() {
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("com.quorvex.ferrywell.desktop"));
+    if (icon.isNull()) icon = tintedSymbolIcon(QStringLiteral("paperplane.circle.fill"), brandGreen());
+    return icon;
+}
+
+QLabel* centred(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace
+
+AboutSettings::AboutSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(24, 24, 24, 24);
+    root->setSpacing(12);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName("appIcon");
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(applicationIcon().pixmap(QSize(96, 96), devicePixelRatioF()));
+    root->addWidget(icon);
+
+    auto* name = centred("Ferrywell", this);
+    setTextStyle(name, TextStyle::title, QFont::DemiBold);
+    root->addWidget(name);
+    for (const QString& text : {QString("Version " + appVersion()), QString("Free, fast file transfer."),
+                                QString("Ferrywell is made by Quorvex LLC.")}) {
+        QLabel* line = centred(text, this);
+        setSecondary(line);
+        root->addWidget(line);
+    }
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(16);
+    links->addStretch(1);
+    const QList<std::pair<QString, QString>> destinations{
+        {QUrl(siteBaseURL()).host(), siteBaseURL()}, {"Terms", termsURL()}, {"Privacy", privacyURL()}};
+    for (const auto& [title, url] : destinations) {
+        auto* link = new QPushButton(title, this);
+        link->setFlat(true);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setToolTip(url);
+        setTextColor(link, brandGreen());
+        connect(link, &QPushButton::clicked, this, [this, url] { model_.platform().urlOpener->open(url); });
+        links->addWidget(link);
+    }
+    links->addStretch(1);
+    root->addLayout(links);
+    root->addStretch(1);
+}
+
+QStringList AboutSettings::texts() const {
+    QStringList texts;
+    for (QLabel* label : findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+QAbstractButton* AboutSettings::link(const QString& title) const {
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (button->text() == title) return button;
+    return nullptr;
+}
+
+}  // namespace fw

@@ -1,0 +1,60 @@
+#pragma once
+// One item of the My devices inbox: its type icon, title (else name) and caption, the
+// Download button while no download of it exists, the copy-link button, and the download's
+// view under the row once there is one.
+
+#include "service/records.h"
+
+#include <QWidget>
+
+class QPushButton;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace fw {
+
+class AppModel;
+class DownloadJobView;
+class ElidedLabel;
+class TypeIcon;
+
+class InboxRow : public QWidget {
+    Q_OBJECT
+public:
+    InboxRow(AppModel& model, TransferMeta item, QWidget* parent = nullptr);
+
+    void setItem(TransferMeta item);
+    const TransferMeta& item() const { return item_; }
+
+    // "from <device>", the size, the age; the parts present joined with " · ".
+    static QString caption(const TransferMeta& item, const QDateTime& now);
+
+    QString shownTitle() const;
+    QString captionText() const;
+    // Null while a download of the item exists (the button is then absent).
+    QPushButton* downloadButton() const;
+    QToolButton* linkButton() const { return link_; }
+    DownloadJobView* jobView() const { return jobView_; }
+
+    // Brings the texts, the button and the job view up to date.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void followDownload();
+
+    AppModel& model_;
+    TransferMeta item_;
+    TypeIcon* icon_;
+    ElidedLabel* title_;
+    QLabel* caption_;
+    QPushButton* download_;
+    QToolButton* link_;
+    QVBoxLayout* root_;
+    DownloadJobView* jobView_ = nullptr;
+};
+
+}  // namespace fw
