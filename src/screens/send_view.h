@@ -1,12 +1,45 @@
 #pragma once
 // The Send screen: the focused job in full, the items staged for sending, or the empty
-// drop target; below them the other running transfers.
+// drop target with the account's size limit, "Choose Files…" and "Paste"; below them the
+// other transfers (up to four). Ctrl+V stages the files on the clipboard.
 
+#include "model/jobs.h"
+#include "screens/keyed_row_list.h"
+
+#include <QUuid>
 #include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
 
 namespace fw {
 
 class AppModel;
+class DropZone;
+class SendJobView;
+class StagingPanel;
+
+// The "Other transfers" box: a heading over compact job rows, on a faint rounded fill.
+class OtherTransfersSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit OtherTransfersSection(QWidget* parent = nullptr);
+    QVBoxLayout* rowsLayout() const { return layout_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* layout_;
+};
 
 class SendView : public QWidget {
     Q_OBJECT
@@ -14,8 +47,54 @@ public:
     explicit SendView(AppModel& model, QWidget* parent = nullptr);
     ~SendView() override;
 
+    enum class Face { focusedJob, staging, empty };
+    Face face() const { return face_; }
+
+    // The jobs listed under "Other transfers": in list order, not the focused one, running
+    // or not sent from the main window; the first four.
+    static std::vector<SendJobPtr> otherTransfers(const std::vector<SendJobPtr>& jobs,
+                                                  const std::optional<QUuid>& focused);
+    static constexpr size_t kOtherTransfersShown = 4;
+
+    // The empty state's subtitle.
+    static QString limitsText(bool signedIn, int64_t maxBytes);
+
+    // A tap on a row of "Other transfers": shows a finished job in full, nothing else.
+    void tapOtherTransfer(const SendJobPtr& job);
+    // The paste command: stages the file URLs on the clipboard; without any, nothing.
+    void paste();
+
+    StagingPanel* stagingPanel() const { return staging_; }
+    DropZone* emptyDropZone() const { return dropZone_; }
+    QPushButton* chooseButton() const { return choose_; }
+    QPushButton* pasteButton() const { return pasteButton_; }
+    SendJobView* focusedJobView() const { return focusedView_; }
+    QWidget* otherTransfersSection() const { return others_; }
+    // The compact rows shown under "Other transfers", in order.
+    std::vector<SendJobView*> otherTransferRows() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void refresh();
+    void refreshFace();
+    void refreshOthers();
+    void watchJobs();
+
     AppModel& model_;
+    Face face_ = Face::empty;
+    QStackedLayout* faces_;
+    QScrollArea* jobScroll_;
+    SendJobView* focusedView_ = nullptr;
+    StagingPanel* staging_;
+    QWidget* emptyFace_;
+    DropZone* dropZone_;
+    QPushButton* choose_;
+    QPushButton* pasteButton_;
+    OtherTransfersSection* others_;
+    std::unique_ptr<KeyedRowList<SendJobView>> otherRows_;
+    std::vector<QMetaObject::Connection> jobConnections_;
 };
 
 }  // namespace fw

@@ -1,0 +1,93 @@
+#include "screens/files_and_folders_dialog.h"
+
+#include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
+#include <QListView>
+
+namespace fw {
+
+FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QString& message, QWidget* parent)
+    : QFileDialog(parent) {
+    // Only Qt's own dialog lets a folder and a file be chosen together.
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setFileMode(QFileDialog::ExistingFiles);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::Accept, prompt);
+    setWindowTitle(message);
+    setDirectory(QDir::home());
+    // Folders can be selected alongside files in both views.
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+        if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The dialog renames its accept button "Open" while a folder is selected (meaning: go
+    // into it); here accepting chooses the folder, so the prompt stays.
+    auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (box && name) {
+        QPointer<QPushButton> ok = box->button(QDialogButtonBox::Open);
+        connect(name, &QLineEdit::textChanged, this, [ok, prompt] {
+            if (ok && ok->text() != prompt) ok->setText(prompt);
+        });
+    }
+}
+
+QStringList FilesAndFoldersDialog::selectedPaths() const {
+    // The list view of the dialog shows the file-system model through a proxy or directly;
+    // its selection holds one index per row (column 0).
+    QStringList paths;
+    const auto* list = findChild<QListView*>(QStringLiteral("listView"));
+    if (!list || !list->selectionModel()) return paths;
+    const QAbstractItemModel* shown = list->model();
+    for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+        QModelIndex source = index;
+        if (const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(shown)) source = proxy->mapToSource(index);
+        if (const auto* files = qobject_cast<const QFileSystemModel*>(source.model())) {
+            const QString path = files->filePath(source);
+            if (!path.isEmpty() && !paths.contains(path)) paths << path;
+        }
+    }
+    return paths;
+}
+
+void FilesAndFoldersDialog::accept() {
+    QStringList paths = selectedPaths();
+    bool anyFolder = false;
+    for (const QString& path : paths) anyFolder = anyFolder || QFileInfo(path).isDir();
+    if (!anyFolder) {
+        // Only files (or a typed name): the dialog's own rules, which also open a typed
+        // folder instead of choosing it.
+        QFileDialog::accept();
+        chosen_.clear();
+        if (result() == QDialog::Accepted)
+            for (const QString& file : selectedFiles()) chosen_ << QUrl::fromLocalFile(file);
+        return;
+    }
+    chosen_.clear();
+    for (const QString& path : paths)
+        if (QFileInfo::exists(path)) chosen_ << QUrl::fromLocalFile(path);
+    if (chosen_.isEmpty()) return;
+    QDialog::accept();
+}
+
+std::optional<QList<QUrl>> chooseFilesAndFolders(QWidget* parent, const QString& prompt, const QString& message) {
+    FilesAndFoldersDialog dialog(prompt, message, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenURLs().isEmpty()) return std::nullopt;
+    return dialog.chosenURLs();
+}
+
+AppModel::FilePicker filesAndFoldersPicker(std::function<QWidget*()> parent) {
+    return [parent = std::move(parent)](const QString& prompt, const QString& message) {
+        return chooseFilesAndFolders(parent ? parent() : nullptr, prompt, message);
+    };
+}
+
+}  // namespace fw

@@ -1,0 +1,180 @@
+#include "screens/staging_panel.h"
+
+#include "screens/busy_spinner.h"
+#include "screens/key_bindings.h"
+#include "screens/options_form.h"
+#include "service/byte_count.h"
+#include "views/brand.h"
+#include "views/card.h"
+#include "views/drop_zone.h"
+#include "views/elided_label.h"
+#include "views/file_icon.h"
+#include "views/icons.h"
+#include "views/symbol_label.h"
+#include "views/view_style.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace fw {
+
+namespace {
+
+constexpr int kPanelSpacing = 16;
+constexpr int kPanelPadding = 2;
+constexpr int kRowSpacing = 10;
+constexpr int kFileIconSize = 28;
+constexpr int kSendPadding = 10;
+constexpr int kLargeControlHeight = 30;
+
+// The last path component of a staged item; a folder URL with a trailing "/" still
+// names the folder.
+QString lastComponent(const QUrl& url) {
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+}  // namespace
+
+StagedRow::StagedRow(AppModel& model, const QUrl& url, QWidget* parent) : QWidget(parent), url_(url) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kRowSpacing);
+    row->addWidget(new FileIcon(url.toLocalFile(), kFileIconSize));
+    name_ = new ElidedLabel(lastComponent(url), Qt::ElideMiddle);
+    row->addWidget(name_, 1);
+    remove_ = new QToolButton;
+    makeIconButton(remove_, QStringLiteral("minus.circle.fill"), QStringLiteral("Remove"), 16,
+                   secondaryColor(palette()));
+    row->addWidget(remove_);
+    connect(remove_, &QToolButton::clicked, this, [&model, url] { model.unstage(url); });
+}
+
+QString StagedRow::nameText() const { return name_->fullText(); }
+
+QString StagingPanel::summaryText(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount) {
+    if (plan && plan->isZip)
+        return QString::number(plan->items.size()) + QStringLiteral(" files · ") + formatByteCount(plan->size) +
+               QStringLiteral(" · sent as ") + plan->name;
+    if (plan) return plan->name + QStringLiteral(" · ") + formatByteCount(plan->size);
+    if (planning) return QStringLiteral("Preparing…");
+    return QString::number(stagedCount) + QStringLiteral(" item(s)");
+}
+
+QString StagingPanel::summaryText() const {
+    return summaryText(model_.stagedPlan(), model_.planning(), model_.staged().size());
+}
+
+QString StagingPanel::sendButtonText(bool toSelf) {
+    return toSelf ? QStringLiteral("Send to My Devices") : QStringLiteral("Send");
+}
+
+StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(kPanelPadding, kPanelPadding, kPanelPadding, kPanelPadding);
+    stack->setSpacing(kPanelSpacing);
+
+    // The items card: header, one row per staged item, "Drop more here".
+    auto* items = new Card;
+    auto* header = new QHBoxLayout;
+    summary_ = new QLabel;
+    setTextStyle(summary_, TextStyle::headline);
+    summary_->setTextInteractionFlags(Qt::NoTextInteraction);
+    header->addWidget(summary_, 1);
+    add_ = new QPushButton(symbolIcon(QStringLiteral("plus")), QStringLiteral("Add…"));
+    clear_ = new QPushButton(QStringLiteral("Clear"));
+    header->addWidget(add_);
+    header->addWidget(clear_);
+    items->addLayout(header);
+    rows_ = std::make_unique<KeyedRowList<StagedRow>>(items->contentLayout(), 1);
+    dropZone_ = new DropZone(model_, QStringLiteral("plus.circle"), QStringLiteral("Drop more here"), QString(), true,
+                             [this](const QList<QUrl>& urls) { model_.stage(urls, std::nullopt); });
+    items->addWidget(dropZone_);
+    stack->addWidget(items);
+
+    auto* optionsCard = new Card;
+    options_ = new OptionsForm(model_);
+    optionsCard->addWidget(options_);
+    stack->addWidget(optionsCard);
+
+    error_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString());
+    error_->setColor(warningOrange());
+    stack->addWidget(error_);
+
+    auto* footer = new QHBoxLayout;
+    counting_ = new QWidget;
+    auto* countingRow = new QHBoxLayout(counting_);
+    countingRow->setContentsMargins(0, 0, 0, 0);
+    countingRow->addWidget(new BusySpinner(16));
+    auto* countingText = new QLabel(QStringLiteral("Counting files…"));
+    setSecondary(countingText);
+    countingRow->addWidget(countingText);
+    footer->addWidget(counting_);
+    footer->addStretch(1);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"));
+    cancel_->setMinimumHeight(kLargeControlHeight);
+    send_ = new QPushButton(symbolIcon(QStringLiteral("paperplane.fill")), QString());
+    makeProminent(send_);
+    send_->setMinimumHeight(kLargeControlHeight);
+    footer->addWidget(cancel_);
+    footer->addWidget(send_);
+    stack->addLayout(footer);
+    stack->addStretch(1);
+    setWidget(content);
+
+    connect(add_, &QPushButton::clicked, this, [this] { model_.chooseFiles(std::nullopt); });
+    connect(clear_, &QPushButton::clicked, this, &StagingPanel::clear);
+    connect(cancel_, &QPushButton::clicked, this, &StagingPanel::clear);
+    connect(send_, &QPushButton::clicked, this, [this] { model_.sendStaged(); });
+    bindCancelKey(this, cancel_);
+    bindDefaultKey(this, send_);
+
+    for (auto signal : {&AppModel::stagedChanged, &AppModel::stagedPlanChanged, &AppModel::planningChanged,
+                        &AppModel::stagedErrorChanged, &AppModel::optionsChanged})
+        connect(&model_, signal, this, &StagingPanel::refresh);
+    refresh();
+}
+
+void StagingPanel::clear() {
+    model_.setStaged({});  // replans: a running build stops, plan and error go
+    model_.setOptions(SendOptions{model_.defaultExpiry(), 0, QString(), QString(), QString(), false});
+}
+
+void StagingPanel::refresh() {
+    summary_->setText(summaryText());
+    refreshRows();
+    const std::optional<QString>& error = model_.stagedError();
+    error_->setText(error.value_or(QString()));
+    error_->setVisible(error.has_value());
+    counting_->setVisible(model_.planning());
+    // The label sits inside 10 extra points on each side.
+    send_->setText(sendButtonText(model_.options().toSelf));
+    send_->setMinimumWidth(send_->sizeHint().width() + 2 * kSendPadding);
+    send_->setEnabled(model_.stagedPlan().has_value() && !model_.planning());
+}
+
+void StagingPanel::refreshRows() {
+    const QList<QUrl>& staged = model_.staged();
+    std::vector<QString> ids;
+    ids.reserve(static_cast<size_t>(staged.size()));
+    for (const QUrl& url : staged) ids.push_back(url.toString());
+    rows_->reconcile(
+        ids, [this, &staged](size_t i) { return new StagedRow(model_, staged.at(static_cast<qsizetype>(i))); },
+        [](StagedRow*, size_t) {});
+}
+
+}  // namespace fw

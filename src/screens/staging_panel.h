@@ -1,0 +1,89 @@
+#pragma once
+// The Send screen's panel while files are staged: the staged items with "Add…", "Clear",
+// a remove button per row and a compact drop zone; the send options; the reason the
+// files cannot be sent; "Counting files…" while the plan is built; "Cancel" (Escape) and
+// "Send" or "Send to My Devices" (Return).
+
+#include "model/app_model.h"
+#include "screens/keyed_row_list.h"
+
+#include <QScrollArea>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace fw {
+
+class AppModel;
+class DropZone;
+class OptionsForm;
+class SymbolLabel;
+
+// One staged item: its icon, its name and its remove button.
+class StagedRow : public QWidget {
+    Q_OBJECT
+public:
+    StagedRow(AppModel& model, const QUrl& url, QWidget* parent = nullptr);
+    const QUrl& url() const { return url_; }
+    QToolButton* removeButton() const { return remove_; }
+    QString nameText() const;
+
+private:
+    QUrl url_;
+    class ElidedLabel* name_;
+    QToolButton* remove_;
+};
+
+class StagingPanel : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit StagingPanel(AppModel& model, QWidget* parent = nullptr);
+
+    // The header's summary, by the first rule that applies: a zipped plan, a single-file
+    // plan, a plan being built, or the number of staged items.
+    static QString summaryText(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount);
+    QString summaryText() const;
+
+    // "Clear" and "Cancel": nothing staged, the plan build stopped, the options back to a
+    // fresh set with the default expiry.
+    void clear();
+
+    // The send button's label for the current options.
+    static QString sendButtonText(bool toSelf);
+
+    QLabel* summaryLabel() const { return summary_; }
+    QPushButton* addButton() const { return add_; }
+    QPushButton* clearButton() const { return clear_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* sendButton() const { return send_; }
+    SymbolLabel* errorLabel() const { return error_; }
+    QWidget* countingIndicator() const { return counting_; }
+    DropZone* dropZone() const { return dropZone_; }
+    OptionsForm* optionsForm() const { return options_; }
+    size_t rowCount() const { return rows_->size(); }
+    StagedRow* row(size_t i) const { return rows_->at(i); }
+
+private:
+    void refresh();
+    void refreshRows();
+
+    AppModel& model_;
+    QLabel* summary_;
+    QPushButton* add_;
+    QPushButton* clear_;
+    DropZone* dropZone_;
+    OptionsForm* options_;
+    SymbolLabel* error_;
+    QWidget* counting_;
+    QPushButton* cancel_;
+    QPushButton* send_;
+    std::unique_ptr<KeyedRowList<StagedRow>> rows_;
+};
+
+}  // namespace fw
