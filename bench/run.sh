@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints its figures next to a peer's (curl, raw read+CRC).
+# Runs every benchmark (each bench/*.sh but this one) and prints its figures next to a
+# peer's (curl, find, plain reads, a minimal program).
 # Usage: bench/run.sh [WORK_DIR]   (WORK_DIR holds the generated files; default: a temp dir)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,9 +13,9 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 mkdir -p "$work"
-for script in zip_stream upload download; do
-  if [ -x "$root/bench/$script.sh" ]; then
-    echo "== $script =="
-    "$root/bench/$script.sh" "$root/build-bench" "$work"
-  fi
+for script in "$root"/bench/*.sh; do
+  name="$(basename "$script" .sh)"
+  [ "$name" = run ] && continue
+  echo "== $name =="
+  bash "$script" "$root/build-bench" "$work"
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ZIP stream throughput: pulling the whole archive of 1,000 files (1 GiB) against reading
-# the same files and computing zlib's crc32 over them.
+# the same files and dropping the bytes.
 # Usage: bench/zip_stream.sh BUILD_DIR [WORK_DIR] [FILE_COUNT] [TOTAL_BYTES]
 set -euo pipefail
 build="${1:?usage: zip_stream.sh BUILD_DIR [WORK_DIR] [FILE_COUNT] [TOTAL_BYTES]}"

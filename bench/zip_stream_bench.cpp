@@ -1,6 +1,6 @@
 // Pulls a whole ZIP stream over a folder of files and drops the chunks, against the
 // floor for the same work: reading the same files with read(2) into a 1 MiB buffer and
-// running zlib's crc32 over them. Prints MB/s of each and their ratio.
+// dropping them. Prints MB/s of each and their ratio.
 //
 //   zip_stream_bench [folder] [file count] [total bytes]
 //   defaults: a new folder under the system temporary folder, 1000 files, 1 GiB
@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -53,19 +52,17 @@ double seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The floor: every byte read once and checksummed, nothing else.
-uint64_t rawReadAndCrc(const std::vector<fw::SendItem>& items, uLong& crcSum) {
+// The floor: every byte read once and dropped, nothing else.
+uint64_t rawRead(const std::vector<fw::SendItem>& items, uint64_t& touched) {
     std::vector<char> buffer(1 << 20);
     uint64_t bytes = 0;
     for (const auto& item : items) {
         const int fd = ::open(item.url.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
-        uLong crc = 0;
         for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
-            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<size_t>(n));
+            touched += static_cast<unsigned char>(buffer[static_cast<size_t>(n) - 1]);
             bytes += static_cast<uint64_t>(n);
         }
-        crcSum += crc;
         ::close(fd);
     }
     return bytes;
@@ -96,8 +93,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(total), static_cast<long long>(plan.size), folder.c_str());
 
     // One warm-up pass each, so both measure the page cache rather than the disk.
-    uLong crcSum = 0;
-    rawReadAndCrc(plan.items, crcSum);
+    uint64_t touched = 0;
+    rawRead(plan.items, touched);
     pullZip(plan.items);
 
     constexpr int rounds = 3;
@@ -105,7 +102,7 @@ int main(int argc, char** argv) {
     uint64_t rawBytes = 0, zipBytes = 0;
     for (int round = 0; round < rounds; ++round) {
         auto start = Clock::now();
-        rawBytes = rawReadAndCrc(plan.items, crcSum);
+        rawBytes = rawRead(plan.items, touched);
         rawBest = std::min(rawBest, seconds(start));
         start = Clock::now();
         zipBytes = pullZip(plan.items);
@@ -113,9 +110,9 @@ int main(int argc, char** argv) {
     }
     const double rawRate = static_cast<double>(rawBytes) / rawBest / 1e6;
     const double zipRate = static_cast<double>(zipBytes) / zipBest / 1e6;
-    std::printf("read + crc32 : %9.1f MB/s  (%.3f s best of %d)\n", rawRate, rawBest, rounds);
+    std::printf("plain read   : %9.1f MB/s  (%.3f s best of %d)\n", rawRate, rawBest, rounds);
     std::printf("ZipStream    : %9.1f MB/s  (%.3f s best of %d)\n", zipRate, zipBest, rounds);
-    std::printf("ratio        : %9.3f  (ZipStream / read + crc32)\n", zipRate / rawRate);
-    std::printf("(checksum %lu)\n", crcSum);
+    std::printf("ratio        : %9.3f  (ZipStream / plain read)\n", zipRate / rawRate);
+    std::printf("(%llu)\n", static_cast<unsigned long long>(touched));
     return 0;
 }

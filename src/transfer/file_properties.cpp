@@ -11,8 +11,12 @@
 namespace fw {
 
 std::optional<FileProperties> readFileProperties(const std::filesystem::path& path, std::error_code& error) {
+    return readFileProperties(AT_FDCWD, path.c_str(), error);
+}
+
+std::optional<FileProperties> readFileProperties(int folder, const char* name, std::error_code& error) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         error = std::error_code(errno, std::generic_category());
         return std::nullopt;
     }

@@ -20,6 +20,8 @@ struct FileProperties {
 
 // No value when lstat fails; `error` then holds why.
 std::optional<FileProperties> readFileProperties(const std::filesystem::path& path, std::error_code& error);
+// The same for a name inside an open folder (cheaper than a whole path in a big walk).
+std::optional<FileProperties> readFileProperties(int folder, const char* name, std::error_code& error);
 
 // Opens a planned file for reading without following a link and without blocking on a
 // FIFO or device put in its place since planning. Returns the descriptor; -1 with errno

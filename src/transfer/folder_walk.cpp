@@ -53,7 +53,7 @@ QString itemNameFromBytes(const std::string& bytes) {
     QString name = decode(raw);
     // Invalid sequences decode to U+FFFD and do not survive the way back; such a name
     // could not be written to the service's JSON or the archive as the user sees it.
-    if (decode.hasError() || name.toUtf8() != raw)
+    if (decode.hasError())
         throw AppError(QStringLiteral("“") + name + QStringLiteral("” has a name that isn't valid UTF-8."));
     return name;
 }
@@ -77,7 +77,7 @@ std::vector<SendItem> walkFolder(const std::filesystem::path& folder) {
             std::string relative = current.relative.empty() ? std::string(fileName)
                                                              : current.relative + '/' + fileName;
             std::error_code error;
-            const auto properties = readFileProperties(path, error);
+            const auto properties = readFileProperties(::dirfd(dir.get()), fileName, error);
             if (!properties) continue;
             if (properties->isDirectory) {
                 // A skipped name is still entered when it is a folder.

@@ -4,6 +4,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace fw {
 
@@ -24,12 +26,21 @@ QCollator displayNameCollator() {
 
 void sortByDisplayName(std::vector<SendItem>& items) {
     // A collator is not shared between threads; each sort makes its own.
+    // One sort key per name instead of a full collation per comparison: a folder of tens
+    // of thousands of files otherwise spends its planning time comparing names.
     const QCollator collator = displayNameCollator();
-    std::stable_sort(items.begin(), items.end(), [&](const SendItem& a, const SendItem& b) {
-        const int order = collator.compare(a.name, b.name);
+    std::vector<std::pair<QCollatorSortKey, size_t>> keys;
+    keys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) keys.emplace_back(collator.sortKey(items[i].name), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
         // Names equal to the collator ("a" and "A") still get one fixed order.
-        return order != 0 ? order < 0 : a.name < b.name;
+        return order != 0 ? order < 0 : items[a.second].name < items[b.second].name;
     });
+    std::vector<SendItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [key, index] : keys) sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
 }
 
 }  // namespace fw

@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -161,7 +161,7 @@ std::span<const char> ZipStream::bodyChunk() {
         got += static_cast<size_t>(count);
     }
     if (got == 0) throw AppError(item.name + QStringLiteral(" changed while sending (it got smaller)."));
-    crc_ = static_cast<uint32_t>(::crc32_z(crc_, reinterpret_cast<const Bytef*>(buffer_.get()), got));
+    crc_ = ::libdeflate_crc32(crc_, buffer_.get(), got);
     remaining_ -= static_cast<int64_t>(got);
     return {buffer_.get(), got};
 }
