@@ -1,7 +1,8 @@
 // The ferrywell executable. With "--selftest" or "--selftest-offline" it runs the
-// headless self-test and exits with its status; the windowed application comes later.
+// headless self-test and exits with its status; otherwise it is the windowed application.
 
 #include "service/transport.h"
+#include "shell/application_main.h"
 #include "transfer/background_tasks.h"
 #include "transfer/self_test.h"
 
@@ -42,10 +43,7 @@ int main(int argc, char** argv) {
     fw::initTransport();
 
     const std::optional<SelfTestRequest> request = selfTestRequest(argc, argv);
-    if (!request) {
-        std::fputs("The windowed application is not part of this build yet.\n", stderr);
-        return 2;
-    }
+    if (!request) return fw::runApplication(argc, argv);
 
     const int status = fw::runSelfTest(request->folder, request->online);
     // An abort of a failed upload may still be under way; give it a moment, then stop it

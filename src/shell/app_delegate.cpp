@@ -1,0 +1,100 @@
+#include "shell/app_delegate.h"
+
+#include "model/app_model.h"
+#include "shell/ferrywell_app.h"
+#include "shell/notification_routing.h"
+
+#include <QUrl>
+
+namespace fw {
+
+AppDelegate::AppDelegate(AppModel& model, FerrywellApp& app, QObject* parent)
+    : QObject(parent), model_(model), app_(app), services_(model) {}
+
+void AppDelegate::applicationWillFinishLaunching() {
+    // Only where notifications reach a desktop; the Download action itself comes with
+    // every inbox notification the platform layer posts.
+    const std::shared_ptr<Notifications>& notifications = model_.platform().notifications;
+    if (!notifications || !notifications->isRunningAsApp() || notificationsWired_) return;
+    notificationsWired_ = true;
+    connect(notifications.get(), &Notifications::responded, this,
+            [this](const NotificationResponse& response) { handleNotificationResponse(model_, response); });
+}
+
+void AppDelegate::applicationDidFinishLaunching() { model_.start(); }
+
+void AppDelegate::applicationOpenURLs(const QStringList& urls) { model_.handleOpenURLs(urls); }
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    if (!hasVisibleWindows && model_.hasOpenWindowAction()) {
+        // No main window is showing, so the model calls the handed-over action.
+        model_.showMainWindow(std::nullopt);
+        return false;
+    }
+    return true;
+}
+
+void AppDelegate::reopen() {
+    if (!applicationShouldHandleReopen(app_.hasVisibleWindows())) return;
+    if (app_.hasVisibleWindows()) app_.raiseVisibleWindows();
+    else app_.openMainWindow();
+}
+
+void AppDelegate::dockSend() {
+    model_.showMainWindow(AppTab::send);
+    model_.chooseFiles(std::nullopt);
+}
+
+void AppDelegate::dockReceive() { model_.showMainWindow(AppTab::receive); }
+
+void AppDelegate::dockDevices() { model_.showMainWindow(AppTab::devices); }
+
+std::optional<QString> AppDelegate::activateAction(const QString& name, const QStringList& strings) {
+    if (name == QLatin1String(actions::sendFiles)) {
+        dockSend();
+        return std::nullopt;
+    }
+    if (name == QLatin1String(actions::receive)) {
+        dockReceive();
+        return std::nullopt;
+    }
+    if (name == QLatin1String(actions::getLink) || name == QLatin1String(actions::sendToDevices)) {
+        QList<QUrl> urls;
+        for (const QString& text : strings) urls.push_back(QUrl(text));
+        return name == QLatin1String(actions::getLink) ? services_.getLink(urls) : services_.sendToDevices(urls);
+    }
+    return QStringLiteral("Ferrywell has no action “%1”.").arg(name);
+}
+
+ApplicationHandlers AppDelegate::busHandlers() {
+    ApplicationHandlers handlers;
+    handlers.activate = [this](const QVariantMap& platformData) {
+        app_.takeActivationToken(platformData);
+        reopen();
+    };
+    handlers.open = [this](const QStringList& uris, const QVariantMap& platformData) {
+        app_.takeActivationToken(platformData);
+        applicationOpenURLs(uris);
+    };
+    handlers.activateAction = [this](const QString& name, const QVariantList& parameter,
+                                     const QVariantMap& platformData) -> std::optional<QString> {
+        app_.takeActivationToken(platformData);
+        return activateAction(name, actionStrings(parameter));
+    };
+    return handlers;
+}
+
+std::optional<QString> AppDelegate::run(const LaunchRequest& request) {
+    switch (request.kind) {
+    case LaunchRequest::Kind::activate: reopen(); return std::nullopt;
+    case LaunchRequest::Kind::busActivation: return std::nullopt;  // the call that started us follows
+    case LaunchRequest::Kind::open: applicationOpenURLs(request.items); return std::nullopt;
+    case LaunchRequest::Kind::getLink: return activateAction(QLatin1String(actions::getLink), request.items);
+    case LaunchRequest::Kind::sendToDevices:
+        return activateAction(QLatin1String(actions::sendToDevices), request.items);
+    case LaunchRequest::Kind::action: return activateAction(request.action, {});
+    }
+    return std::nullopt;
+}
+
+}  // namespace fw

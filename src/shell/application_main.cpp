@@ -1,0 +1,161 @@
+#include "shell/application_main.h"
+
+#include "model/app_model.h"
+#include "model/background.h"
+#include "shell/app_delegate.h"
+#include "shell/application_bus.h"
+#include "shell/display_platform.h"
+#include "shell/ferrywell_app.h"
+#include "shell/launch_request.h"
+#include "service/site_links.h"
+#include "transfer/background_tasks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fw {
+
+namespace {
+
+void printLine(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+
+// Refuses what needs no instance to refuse: a verb without files, an unknown action.
+std::optional<QString> refusal(const LaunchRequest& request) {
+    if ((request.kind == LaunchRequest::Kind::getLink || request.kind == LaunchRequest::Kind::sendToDevices) &&
+        request.items.isEmpty())
+        return ServiceProvider::noFilesText();
+    if (request.kind == LaunchRequest::Kind::action && request.action != QLatin1String(actions::sendFiles) &&
+        request.action != QLatin1String(actions::receive))
+        return QStringLiteral("Ferrywell has no action “%1”.").arg(request.action);
+    return std::nullopt;
+}
+
+// SIGTERM and SIGINT (a logout, Ctrl+C in a terminal) end the event loop, so the
+// background work is stopped the same way as after "Quit Ferrywell".
+int signalPipe[2] = {-1, -1};
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+void quitOnTerminationSignals(QObject* context) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+        char byte;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// Without a window system this start can only hand its request to a running instance.
+int runWithoutDisplay(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    const LaunchRequest request = parseLaunchRequest(core.arguments().mid(1), QDir::currentPath());
+    for (const QString& warning : request.warnings) printLine(warning);
+    if (const std::optional<QString> refused = refusal(request)) {
+        printLine(*refused);
+        return 1;
+    }
+    if (const std::optional<int> status = forwardToRunningInstance(QDBusConnection::sessionBus(), request))
+        return *status;
+    printLine(QStringLiteral("ferrywell: no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                             "set); on a machine without one, run it under xvfb-run."));
+    return 1;
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv) {
+    const DisplayEnvironment environment = DisplayEnvironment::current();
+    if (!hasDisplay(environment)) return runWithoutDisplay(argc, argv);
+
+    // Qt's own arguments, with the XWayland choice in front of the user's.
+    std::vector<std::string> given(argv + 1, argv + argc);
+    std::vector<char*> qtArgv{argv[0]};
+    static char platformFlag[] = "-platform";
+    static char xcb[] = "xcb";
+    if (prefersXWayland(environment, given)) {
+        qtArgv.push_back(platformFlag);
+        qtArgv.push_back(xcb);
+    }
+    for (int i = 1; i < argc; ++i) qtArgv.push_back(argv[i]);
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+
+    QApplication app(qtArgc, qtArgv.data());
+    QApplication::setApplicationName(QStringLiteral("ferrywell"));
+    QApplication::setApplicationVersion(appVersion());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvex.ferrywell.desktop"));
+    // The inbox poll, automatic downloads, notification actions and links copied after
+    // background sends all need the process, with or without a window or a tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const LaunchRequest request = parseLaunchRequest(QApplication::arguments().mid(1), QDir::currentPath());
+    for (const QString& warning : request.warnings) printLine(warning);
+    if (const std::optional<QString> refused = refusal(request)) {
+        printLine(*refused);
+        return 1;
+    }
+
+    // One instance per session: the first start owns the name, later ones hand over.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    auto applicationBus = std::make_unique<ApplicationBus>(ApplicationHandlers{});
+    bool instance = false;
+    for (int attempt = 0; attempt < 3 && bus.isConnected(); ++attempt) {
+        if (applicationBus->claim(bus)) {
+            instance = true;
+            break;
+        }
+        // The owner may quit between our claim and our call; then try again.
+        if (const std::optional<int> status = forwardToRunningInstance(bus, request)) return *status;
+    }
+    if (!instance && bus.isConnected()) {
+        printLine(QStringLiteral("ferrywell: another instance holds the session name but does not answer."));
+        return 1;
+    }
+    if (!bus.isConnected())
+        printLine(QStringLiteral("ferrywell: no session bus; running without the single-instance service."));
+
+    quitOnTerminationSignals(&app);
+    int status = 0;
+    {
+        AppModel& model = AppModel::shared();
+        FerrywellApp ferrywell(model);
+        AppDelegate& delegate = ferrywell.delegate();
+        applicationBus->setHandlers(delegate.busHandlers());
+        delegate.applicationWillFinishLaunching();
+        // A plain start shows the main window; a start for files, links or a verb lets the
+        // request decide, and a start by the bus waits for the call that caused it.
+        if (request.kind == LaunchRequest::Kind::activate) ferrywell.openMainWindow();
+        delegate.applicationDidFinishLaunching();
+        if (request.kind != LaunchRequest::Kind::activate) {
+            if (const std::optional<QString> error = delegate.run(request)) printLine(*error);
+        }
+        status = QApplication::exec();
+        applicationBus.reset();
+    }
+    // Work still running (uploads, polls, a background abort) is stopped before the
+    // process tears libcurl down.
+    shutdownModelWorkers(std::chrono::seconds(2));
+    shutdownBackgroundTasks(std::chrono::seconds(3));
+    return status;
+}
+
+}  // namespace fw

@@ -1,0 +1,123 @@
+#include "shell/main_window.h"
+
+#include "model/app_model.h"
+#include "service/site_links.h"
+#include "shell/about_panel.h"
+#include "shell/content_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace fw {
+
+QString mainWindowTitle(const QString& navigationTitle) {
+    return navigationTitle + QStringLiteral(" — Ferrywell");
+}
+
+MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
+    : QMainWindow(parent), model_(model), commands_(std::move(commands)) {
+    setObjectName(QStringLiteral("main"));
+    setWindowIcon(applicationIcon());
+    content_ = new ContentView(model_, commands_.openWindow, this);
+    setCentralWidget(content_);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(kDefaultWidth, kDefaultHeight);
+    setWindowTitle(mainWindowTitle(content_->navigationTitle()));
+    connect(content_, &ContentView::navigationTitleChanged, this,
+            [this](const QString& title) { setWindowTitle(mainWindowTitle(title)); });
+    buildMenus();
+}
+
+QAction* MainWindow::command(const QString& title) const {
+    for (QAction* menu : menuBar()->actions()) {
+        if (!menu->menu()) continue;
+        for (QAction* action : menu->menu()->actions())
+            if (action->text() == title) return action;
+    }
+    return nullptr;
+}
+
+void MainWindow::openLink(const QString& url) {
+    // A link the desktop cannot open is ignored without a message.
+    if (model_.platform().urlOpener) model_.platform().urlOpener->open(url);
+}
+
+namespace {
+
+// The standard pasteboard commands act on whichever widget has the focus, when it has
+// that command (text fields, text views).
+void addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot) {
+    QAction* action = menu->addAction(title);
+    action->setShortcut(key);
+    QObject::connect(action, &QAction::triggered, menu, [slot] {
+        if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+    });
+}
+
+}  // namespace
+
+void MainWindow::buildMenus() {
+    AppModel* model = &model_;
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* send = file->addAction(QStringLiteral("Send Files…"));
+    send->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(send, &QAction::triggered, this, [model] {
+        model->showMainWindow(AppTab::send);
+        model->chooseFiles(std::nullopt);
+    });
+    QAction* receive = file->addAction(QStringLiteral("Receive…"));
+    receive->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    connect(receive, &QAction::triggered, this, [model] { model->showMainWindow(AppTab::receive); });
+    file->addSeparator();
+    // Linux has no application menu: quitting lives in File.
+    QAction* quit = file->addAction(QStringLiteral("Quit Ferrywell"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (commands_.quit) commands_.quit();
+    });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    addFocusCommand(edit, QStringLiteral("Cut"), QKeySequence::Cut, "cut");
+    addFocusCommand(edit, QStringLiteral("Copy"), QKeySequence::Copy, "copy");
+    addFocusCommand(edit, QStringLiteral("Paste"), QKeySequence::Paste, "paste");
+    addFocusCommand(edit, QStringLiteral("Select All"), QKeySequence::SelectAll, "selectAll");
+    QAction* paste = edit->addAction(QStringLiteral("Paste Files to Send"));
+    paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    connect(paste, &QAction::triggered, this, [model] {
+        model->showMainWindow(AppTab::send);
+        model->pasteFiles();
+    });
+    edit->addSeparator();
+    // ... and Settings in Edit, where Linux applications keep their preferences.
+    QAction* settings = edit->addAction(QStringLiteral("Settings…"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, [this] {
+        if (commands_.showSettings) commands_.showSettings();
+    });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    const std::pair<QString, const QString& (*)()> links[] = {
+        {QStringLiteral("Ferrywell Website"), &siteBaseURL},
+        {QStringLiteral("Terms of Service"), &termsURL},
+        {QStringLiteral("Privacy Policy"), &privacyURL},
+    };
+    for (const auto& [title, link] : links) {
+        QAction* action = help->addAction(title);
+        const auto url = link;
+        connect(action, &QAction::triggered, this, [this, url] { openLink(url()); });
+    }
+    help->addSeparator();
+    QAction* about = help->addAction(QStringLiteral("About Ferrywell"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] {
+        if (commands_.showAbout) commands_.showAbout();
+    });
+}
+
+}  // namespace fw

@@ -1,0 +1,49 @@
+#pragma once
+// The main window "Ferrywell": ContentView with the menu commands. Made once and kept:
+// closing it only hides it, and the menus, the tray and a second start bring it back.
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QAction;
+
+namespace fw {
+
+class AppModel;
+class ContentView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // What the menus reach beyond the model.
+    struct Commands {
+        std::function<void()> openWindow;  // the open-window action of this scene
+        std::function<void()> showSettings;
+        std::function<void()> showAbout;
+        std::function<void()> quit;
+    };
+    MainWindow(AppModel& model, Commands commands, QWidget* parent = nullptr);
+
+    static constexpr int kDefaultWidth = 860;
+    static constexpr int kDefaultHeight = 620;
+    static constexpr int kMinimumWidth = 680;
+    static constexpr int kMinimumHeight = 520;
+
+    ContentView* contentView() const { return content_; }
+    // A menu command by its title ("Send Files…"), for tests.
+    QAction* command(const QString& title) const;
+
+private:
+    void buildMenus();
+    void openLink(const QString& url);
+
+    AppModel& model_;
+    Commands commands_;
+    ContentView* content_;
+};
+
+// The window's title for a tab title: "Send — Ferrywell".
+QString mainWindowTitle(const QString& navigationTitle);
+
+}  // namespace fw
