@@ -11,6 +11,10 @@ class QPushButton;
 class QToolButton;
 
 namespace fw {
+class ElidedLabel;
+}
+
+namespace fw {
 
 class AppModel;
 
@@ -38,7 +42,7 @@ private:
     AppModel& model_;
     UpdateInfo info_;
     QLabel* title_;
-    QLabel* notes_;
+    ElidedLabel* notes_;
     QPushButton* download_;
     QToolButton* close_;
 };

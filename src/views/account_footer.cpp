@@ -1,0 +1,103 @@
+#include "views/account_footer.h"
+
+#include "model/app_model.h"
+#include "service/site_links.h"
+#include "views/brand.h"
+#include "views/elided_label.h"
+#include "views/formatters.h"
+#include "views/icons.h"
+#include "views/view_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace fw {
+
+AccountFooter::AccountFooter(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    // Signed in: the account button, a menu without an indicator.
+    account_ = new QToolButton(this);
+    account_->setPopupMode(QToolButton::InstantPopup);
+    account_->setAutoRaise(true);
+    account_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    account_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    menu_ = new QMenu(account_);
+    account_->setMenu(menu_);
+    connect(menu_, &QMenu::aboutToShow, this, &AccountFooter::rebuildMenu);
+
+    auto* label = new QHBoxLayout(account_);
+    label->setContentsMargins(4, 4, 4, 4);
+    label->setSpacing(8);
+    auto* symbol = new QLabel(account_);
+    const int size = QFontMetrics(styleFont(TextStyle::title2)).height();
+    symbol->setPixmap(symbolPixmap(QStringLiteral("person.crop.circle.fill"), size, brandGreen(), devicePixelRatioF()));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    name_ = new ElidedLabel({}, Qt::ElideMiddle, account_);
+    name_->setFont(styleFont(TextStyle::callout));
+    plan_ = makeLabel({}, TextStyle::caption2, account_);
+    setSecondary(plan_);
+    lines->addWidget(name_);
+    lines->addWidget(plan_);
+    label->addWidget(symbol, 0, Qt::AlignVCenter);
+    label->addLayout(lines, 1);
+    for (QWidget* child : {static_cast<QWidget*>(symbol), static_cast<QWidget*>(name_), static_cast<QWidget*>(plan_)})
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    account_->setMinimumHeight(size + 12);
+
+    // Signed out: the offer and "Sign In".
+    auto* signedOut = new QWidget(this);
+    auto* column = new QVBoxLayout(signedOut);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* offer = makeLabel(QStringLiteral("Up to 500 MB without an account"), TextStyle::caption, signedOut);
+    offer->setWordWrap(true);
+    setSecondary(offer);
+    signIn_ = new QPushButton(primarySymbolIcon(QStringLiteral("person.crop.circle")), QStringLiteral("Sign In"),
+                              signedOut);
+    makeProminent(signIn_);
+    signIn_->setIcon(tintedSymbolIcon(QStringLiteral("person.crop.circle"), Qt::white));
+    signIn_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(signIn_, &QPushButton::clicked, this, [this] { model_.startSignIn(); });
+    column->addWidget(offer);
+    column->addWidget(signIn_);
+
+    stack_->addWidget(account_);
+    stack_->addWidget(signedOut);
+
+    connect(&model_, &AppModel::tokenChanged, this, &AccountFooter::refresh);
+    connect(&model_, &AppModel::meChanged, this, &AccountFooter::refresh);
+    refresh();
+}
+
+bool AccountFooter::showsSignedIn() const { return stack_->currentWidget() == account_; }
+QString AccountFooter::nameText() const { return name_->fullText(); }
+QString AccountFooter::planText() const { return plan_->text(); }
+
+void AccountFooter::refresh() {
+    stack_->setCurrentIndex(model_.isSignedIn() ? 0 : 1);
+    name_->setFullText(model_.accountName());
+    plan_->setText(model_.planName() + QStringLiteral(" · ") + formatByteCount(model_.limits().maxBytes));
+    account_->setToolTip(model_.accountName());
+    account_->setAccessibleName(model_.accountName());
+}
+
+void AccountFooter::rebuildMenu() {
+    menu_->clear();
+    menu_->addAction(model_.accountName())->setEnabled(false);
+    menu_->addAction(model_.planName() + QStringLiteral(" plan · up to ") + formatByteCount(model_.limits().maxBytes))
+        ->setEnabled(false);
+    menu_->addSeparator();
+    connect(menu_->addAction(QStringLiteral("Upgrade…")), &QAction::triggered, this,
+            [this] { model_.platform().urlOpener->open(pricingURL()); });
+    connect(menu_->addAction(QStringLiteral("Sign Out")), &QAction::triggered, this, [this] { model_.signOut(); });
+}
+
+}  // namespace fw

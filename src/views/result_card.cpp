@@ -1,0 +1,178 @@
+#include "views/result_card.h"
+
+#include "model/app_model.h"
+#include "service/site_links.h"
+#include "views/brand.h"
+#include "views/elided_label.h"
+#include "views/formatters.h"
+#include "views/icons.h"
+#include "views/qr_code_view.h"
+#include "views/share_button.h"
+#include "views/symbol_label.h"
+#include "views/view_style.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace fw {
+
+namespace {
+
+// The link as a URL, or none when the text is not one (Share then offers nothing and
+// Open does nothing).
+std::optional<QUrl> linkURL(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
+    return url;
+}
+
+}  // namespace
+
+ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function<void()> onDone, QWidget* parent)
+    : Card(parent), model_(model), entry_(entry), onDone_(std::move(onDone)) {
+    auto* top = new QHBoxLayout;
+    top->setSpacing(24);
+    top->setAlignment(Qt::AlignTop);
+
+    // The details column.
+    auto* details = new QVBoxLayout;
+    details->setSpacing(10);
+    status_ = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), statusText(), this);
+    status_->setTextStyle(TextStyle::headline);
+    status_->setColor(brandGreen());
+    status_->setSingleLine(true);
+
+    auto* name = new QLabel(entry.name, this);
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(styleFont(TextStyle::title3, QFont::DemiBold));
+    name->setWordWrap(true);
+    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);  // at most 2 lines
+    name->setToolTip(entry.name);
+
+    details_ = makeLabel({}, TextStyle::callout, this);
+    setSecondary(details_);
+    details_->setText(detailsText());
+
+    code_ = new QLabel(groupedCode(entry.code), this);
+    code_->setTextFormat(Qt::PlainText);
+    code_->setFont(withMonospacedDigits(systemFontOfSize(56, QFont::Bold)));
+    setTextColor(code_, brandGreen());
+    code_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    code_->setContentsMargins(0, 4, 0, 0);
+    code_->setAccessibleName(QStringLiteral("Code ") + entry.code);
+
+    auto* link = new ElidedLabel(entry.url, Qt::ElideMiddle, this);
+    link->setFont(monospacedFont(styleFont(TextStyle::body)));
+    link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->setContentsMargins(0, 4, 0, 0);
+    copyLink_ = new QPushButton(this);
+    makeProminent(copyLink_);
+    copyLink_->setToolTip(QStringLiteral("Copy link (Ctrl+Shift+C)"));
+    copyCode_ = new QPushButton(this);
+    copyCode_->setAutoDefault(false);
+    const auto url = linkURL(entry.url);
+    share_ = new ShareButton(model_, url ? QList<QUrl>{*url} : QList<QUrl>{}, QStringLiteral("Share…"), this);
+    open_ = new QPushButton(primarySymbolIcon(QStringLiteral("safari")), QStringLiteral("Open"), this);
+    open_->setAutoDefault(false);
+    for (QPushButton* button : {copyLink_, copyCode_, static_cast<QPushButton*>(share_), open_}) {
+        button->setMinimumHeight(30);  // large controls
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    connect(copyLink_, &QPushButton::clicked, this, [this] { copy(entry_.url, QStringLiteral("link")); });
+    connect(copyCode_, &QPushButton::clicked, this, [this] { copy(entry_.code, QStringLiteral("code")); });
+    connect(open_, &QPushButton::clicked, this, [this] {
+        if (linkURL(entry_.url)) model_.platform().urlOpener->open(entry_.url);
+    });
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] { copy(entry_.url, QStringLiteral("link")); });
+
+    details->addWidget(status_);
+    details->addWidget(name);
+    details->addWidget(details_);
+    details->addWidget(code_);
+    details->addWidget(link);
+    details->addLayout(buttons);
+    top->addLayout(details, 1);
+
+    // The QR column.
+    auto* qrColumn = new QVBoxLayout;
+    qrColumn->setSpacing(6);
+    qrColumn->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    qr_ = new QRCodeView(entry.url, 150, this);
+    auto* scan = makeLabel(QStringLiteral("Scan to download"), TextStyle::caption, this);
+    setSecondary(scan);
+    qrColumn->addWidget(qr_, 0, Qt::AlignHCenter);
+    qrColumn->addWidget(scan, 0, Qt::AlignHCenter);
+    top->addLayout(qrColumn);
+    contentLayout()->addLayout(top);
+
+    if (onDone_) {
+        auto* divider = new QFrame(this);
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setForegroundRole(QPalette::Mid);
+        contentLayout()->addWidget(divider);
+        auto* footer = new QHBoxLayout;
+        auto* hint = makeLabel(QStringLiteral("Receivers can open the link or type the code at ") +
+                                   QUrl(siteBaseURL()).host() + QStringLiteral("."),
+                               TextStyle::caption, this);
+        hint->setWordWrap(true);
+        setSecondary(hint);
+        sendMore_ = new QPushButton(QStringLiteral("Send More"), this);
+        sendMore_->setAutoDefault(false);
+        connect(sendMore_, &QPushButton::clicked, this, [this] {
+            // The action may delete this card (the job it shows goes away).
+            auto done = onDone_;
+            done();
+        });
+        footer->addWidget(hint, 1);
+        footer->addWidget(sendMore_);
+        contentLayout()->addLayout(footer);
+    }
+    refreshButtons();
+}
+
+QString ResultCard::statusText() const {
+    return entry_.toSelf.value_or(false) ? QStringLiteral("Sent to your devices") : QStringLiteral("Ready to share");
+}
+
+QString ResultCard::detailsText() const {
+    return formatByteCount(entry_.size) + QStringLiteral(" · expires ") +
+           formatRelativeTime(entry_.expiresAt, model_.platform().clock->now());
+}
+
+QString ResultCard::codeText() const { return code_->text(); }
+
+void ResultCard::copy(const QString& text, const QString& key) {
+    model_.platform().clipboard->copyText(text);
+    copied_ = key;
+    refreshButtons();
+    // Each copy's reset clears only its own mark: a later copy of the other key keeps its
+    // full time, and a second copy of the same key does not extend the first one's.
+    model_.platform().clock->callAfter(kCopiedDuration, [card = QPointer<ResultCard>(this), key] {
+        if (!card || card->copied_ != key) return;
+        card->copied_.reset();
+        card->refreshButtons();
+    });
+}
+
+void ResultCard::refreshButtons() {
+    const bool link = copied_ == QStringLiteral("link");
+    const bool code = copied_ == QStringLiteral("code");
+    copyLink_->setText(link ? QStringLiteral("Copied") : QStringLiteral("Copy link"));
+    copyLink_->setIcon(tintedSymbolIcon(link ? QStringLiteral("checkmark") : QStringLiteral("link"), Qt::white));
+    copyCode_->setText(code ? QStringLiteral("Copied") : QStringLiteral("Copy code"));
+    copyCode_->setIcon(primarySymbolIcon(code ? QStringLiteral("checkmark") : QStringLiteral("number")));
+}
+
+}  // namespace fw
