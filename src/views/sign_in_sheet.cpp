@@ -1,0 +1,187 @@
+#include "views/sign_in_sheet.h"
+
+#include "model/app_model.h"
+#include "views/brand.h"
+#include "views/icons.h"
+#include "views/spinner.h"
+#include "views/symbol_label.h"
+#include "views/view_inspect.h"
+#include "views/view_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace fw {
+
+namespace {
+
+QLabel* centredText(const QString& text, TextStyle style, QWidget* parent) {
+    auto* label = makeLabel(text, style, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(symbolPixmap(symbol, size, brandGreen(), parent->devicePixelRatioF()));
+    return label;
+}
+
+}  // namespace
+
+SignInSheet::SignInSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setWindowTitle(QStringLiteral("Sign in to Ferrywell"));
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(16);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    column->addWidget(symbolLabel(QStringLiteral("person.crop.circle.badge.checkmark"), 44, this), 0, Qt::AlignHCenter);
+    auto* title = centredText(QStringLiteral("Sign in to Ferrywell"), TextStyle::title2, this);
+    title->setFont(styleFont(TextStyle::title2, QFont::DemiBold));
+    column->addWidget(title);
+    auto* offer =
+        centredText(QStringLiteral("Free account: 2 GB transfers, 7-day links, and your devices inbox."), TextStyle::body, this);
+    setSecondary(offer);
+    offer->setFixedWidth(kWidth - 56);
+    column->addWidget(offer);
+
+    stateRows_ = new QVBoxLayout;
+    stateRows_->setSpacing(16);
+    column->addLayout(stateRows_);
+
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, &SignInSheet::reject);  // Escape rejects too
+    column->addWidget(cancel_, 0, Qt::AlignHCenter);
+
+    connect(&model_, &AppModel::signInChanged, this, &SignInSheet::refresh);
+    refresh();
+}
+
+void SignInSheet::refresh() {
+    if (rows_) {
+        rows_->hide();
+        rows_->deleteLater();
+    }
+    rows_ = new QWidget(this);
+    auto* rows = new QVBoxLayout(rows_);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    const auto& state = model_.signIn();
+    if (state && state->kind == SignInState::Kind::waiting) {
+        auto* check = centredText(QStringLiteral("Check that your browser shows this code, then press Approve:"),
+                                  TextStyle::callout, rows_);
+        check->setFixedWidth(kWidth - 56);
+        rows->addWidget(check);
+        auto* code = new QLabel(state->userCode, rows_);
+        code->setTextFormat(Qt::PlainText);
+        code->setFont(monospacedFont(systemFontOfSize(34, QFont::Bold)));
+        code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        code->setAccessibleName(state->userCode);
+        const QColor green = brandGreen();
+        code->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 26); border-radius: 12px;"
+                                           " padding: 8px 20px; }")
+                                .arg(green.name())
+                                .arg(green.red())
+                                .arg(green.green())
+                                .arg(green.blue()));
+        rows->addWidget(code, 0, Qt::AlignHCenter);
+        auto* waiting = new QHBoxLayout;
+        waiting->setSpacing(8);
+        waiting->addStretch(1);
+        waiting->addWidget(new Spinner(14, rows_));
+        auto* text = makeLabel(QStringLiteral("Waiting for approval…"), TextStyle::body, rows_);
+        setSecondary(text);
+        waiting->addWidget(text);
+        waiting->addStretch(1);
+        rows->addLayout(waiting);
+        auto* again = new QPushButton(QStringLiteral("Open Browser Again"), rows_);
+        again->setAutoDefault(false);
+        connect(again, &QPushButton::clicked, this, [this] {
+            if (const auto& s = model_.signIn(); s && s->kind == SignInState::Kind::waiting)
+                model_.platform().urlOpener->open(s->url);
+        });
+        rows->addWidget(again, 0, Qt::AlignHCenter);
+    } else if (state && state->kind == SignInState::Kind::failed) {
+        auto* failed = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), state->message, rows_);
+        failed->setColor(warningOrange());
+        rows->addWidget(failed, 0, Qt::AlignHCenter);
+        auto* again = new QPushButton(QStringLiteral("Try Again"), rows_);
+        makeProminent(again);
+        connect(again, &QPushButton::clicked, this, [this] { model_.startSignIn(); });
+        rows->addWidget(again, 0, Qt::AlignHCenter);
+    } else {
+        rows->addWidget(new Spinner(24, rows_), 0, Qt::AlignHCenter);
+    }
+    stateRows_->addWidget(rows_);
+    adjustSize();
+}
+
+QStringList SignInSheet::texts() const { return shownTexts(this); }
+
+QPushButton* SignInSheet::button(const QString& title) const {
+    return qobject_cast<QPushButton*>(findShownButton(this, title));
+}
+
+bool SignInSheet::showsSpinner() const {
+    return rows_ && !rows_->findChildren<Spinner*>().isEmpty();
+}
+
+void SignInSheet::closeQuietly() {
+    quiet_ = true;
+    accept();
+}
+
+void SignInSheet::done(int result) {
+    // Dismissed by the user (Cancel, Escape, the window's close button): the sign-in is
+    // abandoned. Closed because the sign-in ended: nothing more to do.
+    if (!quiet_) model_.cancelSignIn();
+    QDialog::done(result);
+}
+
+SignInSheetPresenter::SignInSheetPresenter(AppModel& model, QWidget* window)
+    : QObject(window), model_(model), window_(window) {
+    connect(&model_, &AppModel::signInChanged, this, &SignInSheetPresenter::follow);
+    follow();
+}
+
+void SignInSheetPresenter::follow() {
+    if (model_.signIn() && !sheet_) {
+        sheet_ = new SignInSheet(model_, window_);
+        sheet_->setAttribute(Qt::WA_DeleteOnClose);
+        sheet_->setWindowModality(Qt::WindowModal);
+        sheet_->show();
+    } else if (!model_.signIn() && sheet_) {
+        sheet_->closeQuietly();
+    }
+}
+
+SignInPrompt::SignInPrompt(AppModel& model, const QString& text, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(14);
+    column->setAlignment(Qt::AlignCenter);
+    column->addStretch(1);
+    column->addWidget(symbolLabel(QStringLiteral("laptopcomputer.and.iphone"), 54, this), 0, Qt::AlignHCenter);
+    auto* title = centredText(QStringLiteral("My devices"), TextStyle::title2, this);
+    title->setFont(styleFont(TextStyle::title2, QFont::DemiBold));
+    column->addWidget(title);
+    auto* body = centredText(text, TextStyle::body, this);
+    body->setMaximumWidth(380);
+    setSecondary(body);
+    column->addWidget(body, 0, Qt::AlignHCenter);
+    signIn_ = new QPushButton(QStringLiteral("Sign In"), this);
+    makeProminent(signIn_);
+    signIn_->setMinimumSize(110, 32);  // the large control size
+    connect(signIn_, &QPushButton::clicked, this, [this] { model_.startSignIn(); });
+    column->addWidget(signIn_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+}  // namespace fw
