@@ -214,10 +214,15 @@ TransferCard::TransferCard(AppModel& model, TransferMeta meta, QWidget* parent)
 
 bool TransferCard::unzipChoice() const { return model_.settings().boolValue(QLatin1String(keys::unzipAfterDownload)); }
 
-void TransferCard::download() {
+TransferCard::DownloadRequest TransferCard::downloadRequest() const {
     // The password goes along always (the model ignores it for an open transfer), and the
     // card always decides about unzipping; the model unzips only a ZIP.
-    model_.startDownload(meta_, model_.receivePassword(), unzipChoice(), false);
+    return {meta_, model_.receivePassword(), unzipChoice(), false};
+}
+
+void TransferCard::download() {
+    const DownloadRequest request = downloadRequest();
+    model_.startDownload(request.meta, request.password, request.unzip, request.notify);
 }
 
 bool TransferCard::filesExpanded() const { return filesToggle_ && filesToggle_->isChecked(); }

@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -43,7 +45,18 @@ public:
     static bool downloadEnabled(const TransferMeta& meta, const DownloadJobPtr& job, const QString& password);
     static constexpr int kFileRowsShown = 200;
 
-    // Hands the download to the model with the typed password and the unzip choice.
+    // What Download hands to the model: the transfer, the typed password (always, also
+    // empty), the unzip choice (always: the card decides) and no notification.
+    struct DownloadRequest {
+        TransferMeta meta;
+        std::optional<QString> password;
+        std::optional<bool> unzip;
+        bool notify = false;
+        bool operator==(const DownloadRequest&) const = default;
+    };
+    DownloadRequest downloadRequest() const;
+    // Hands that request to the model (Download, and Return in the password field, which
+    // the button's disabled rule does not stop).
     void download();
 
     QLabel* nameLabel() const { return name_; }
