@@ -49,8 +49,8 @@ void deleteItems() {
     g_hash_table_unref(attributes);
 }
 
-bool addItem(const QByteArray& bytes, const char* contentType) {
-    SecretValue* value = secret_value_new(bytes.constData(), bytes.size(), contentType);
+bool addItem(const QByteArray& bytes) {
+    SecretValue* value = secret_value_new(bytes.constData(), bytes.size(), "text/plain");
     GHashTable* attributes = tokenAttributes();
     GError* error = nullptr;
     const gboolean stored = secret_password_storev_binary_sync(tokenSchema(), attributes, SECRET_COLLECTION_DEFAULT,
@@ -77,17 +77,6 @@ std::optional<QString> lookup() {
     return token;
 }
 
-int countItems() {
-    GHashTable* attributes = tokenAttributes();
-    GError* error = nullptr;
-    GList* items = secret_password_searchv_sync(tokenSchema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
-    g_hash_table_unref(attributes);
-    if (error) g_error_free(error);
-    const int count = static_cast<int>(g_list_length(items));
-    g_list_free_full(items, g_object_unref);
-    return count;
-}
-
 }  // namespace
 
 SecretTokenStore::SecretTokenStore(std::chrono::milliseconds bound) : bound_(bound), worker_(bound) {}
@@ -103,7 +92,7 @@ bool SecretTokenStore::save(const QString& token) {
     // Delete and add are one queued call, so nothing runs between them.
     return worker_.run<bool>(bound_, [bytes] {
                        deleteItems();
-                       return addItem(bytes, "text/plain");
+                       return addItem(bytes);
                    })
         .value_or(false);
 }
@@ -113,18 +102,6 @@ void SecretTokenStore::remove() {
         deleteItems();
         return true;
     });
-}
-
-bool SecretTokenStore::storeBytesForTest(const QByteArray& bytes) {
-    return worker_.run<bool>(bound_, [bytes] {
-                       deleteItems();
-                       return addItem(bytes, "application/octet-stream");
-                   })
-        .value_or(false);
-}
-
-int SecretTokenStore::itemCountForTest() {
-    return worker_.run<int>(bound_, [] { return countItems(); }).value_or(-1);
 }
 
 }  // namespace fw

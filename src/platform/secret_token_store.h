@@ -26,11 +26,6 @@ public:
     // Waits until every call made so far has run, at most bound; true when they all did.
     bool waitUntilIdle(std::chrono::milliseconds bound);
 
-    // Raw access for tests: stores bytes as they are (not necessarily UTF-8), and counts
-    // the items that carry our attributes. Bounded like the rest.
-    bool storeBytesForTest(const QByteArray& bytes);
-    int itemCountForTest();
-
 private:
     std::chrono::milliseconds bound_;
     SerialWorker worker_;

@@ -6,6 +6,12 @@
 #include "support/desktop_peer.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,6 +29,84 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The keyring seen directly over D-Bus (the Secret Service API), not through the store:
+// to count our items and to plant one whose bytes are not UTF-8.
+struct Secret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const Secret& secret) {
+    out.beginStructure();
+    out << secret.session << secret.parameters << secret.value << secret.contentType;
+    out.endStructure();
+    return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, Secret& secret) {
+    in.beginStructure();
+    in >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    in.endStructure();
+    return in;
+}
+
+using Attributes = QMap<QString, QString>;
+
+}  // namespace
+}  // namespace fw
+
+Q_DECLARE_METATYPE(fw::Secret)
+
+namespace fw {
+namespace {
+
+const Attributes ourAttributes{{QStringLiteral("service"), QStringLiteral("com.quorvex.ferrywell.desktop")},
+                               {QStringLiteral("account"), QStringLiteral("ferrywell-token")}};
+
+QDBusMessage secretsCall(const QString& path, const QString& interface, const QString& method, const QVariantList& args) {
+    qDBusRegisterMetaType<Attributes>();
+    qDBusRegisterMetaType<Secret>();
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), path, interface, method);
+    call.setArguments(args);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    return reply;
+}
+
+// Our items, locked or not, with the label each carries.
+QStringList ourItemLabels() {
+    const QDBusMessage reply = secretsCall(QStringLiteral("/org/freedesktop/secrets"),
+                                           QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"),
+                                           {QVariant::fromValue(ourAttributes)});
+    QStringList labels;
+    for (const QVariant& list : reply.arguments()) {
+        QList<QDBusObjectPath> paths;
+        list.value<QDBusArgument>() >> paths;
+        for (const QDBusObjectPath& item : paths) {
+            const QDBusMessage label = secretsCall(item.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                   QStringLiteral("Get"),
+                                                   {QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Label")});
+            labels << label.arguments().value(0).value<QDBusVariant>().variant().toString();
+        }
+    }
+    return labels;
+}
+
+// Replaces our item with one holding these bytes as they are.
+void plantItem(const QByteArray& bytes) {
+    const QDBusMessage session = secretsCall(QStringLiteral("/org/freedesktop/secrets"),
+                                             QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"),
+                                             {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    const auto sessionPath = session.arguments().value(1).value<QDBusObjectPath>();
+    QVariantMap properties{{QStringLiteral("org.freedesktop.Secret.Item.Label"), QStringLiteral("planted")},
+                           {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(ourAttributes)}};
+    secretsCall(QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+                QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("CreateItem"),
+                {properties, QVariant::fromValue(Secret{sessionPath, {}, bytes, QStringLiteral("application/octet-stream")}),
+                 true});
+}
+
 class TokenStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,14 +122,14 @@ protected:
 TEST_F(TokenStoreTest, NothingStoredReadsAsNoneAndDeletingIsHarmless) {
     EXPECT_EQ(store.load(), std::nullopt);
     store.remove();
-    EXPECT_EQ(store.itemCountForTest(), 0);
+    EXPECT_TRUE(ourItemLabels().isEmpty());
     EXPECT_EQ(store.load(), std::nullopt);
 }
 
 TEST_F(TokenStoreTest, SavingTwiceLeavesOneItemWithTheSecondToken) {
     ASSERT_TRUE(store.save(QStringLiteral("first-token")));
     ASSERT_TRUE(store.save(QStringLiteral("second-token")));
-    EXPECT_EQ(store.itemCountForTest(), 1);
+    EXPECT_EQ(ourItemLabels(), QStringList{QStringLiteral("Ferrywell sign-in")});
     EXPECT_EQ(store.load(), QStringLiteral("second-token"));
 
     // Another store (the next run) sees the same item.
@@ -53,7 +137,7 @@ TEST_F(TokenStoreTest, SavingTwiceLeavesOneItemWithTheSecondToken) {
     EXPECT_EQ(nextRun.load(), QStringLiteral("second-token"));
 
     store.remove();
-    EXPECT_EQ(store.itemCountForTest(), 0);
+    EXPECT_TRUE(ourItemLabels().isEmpty());
     EXPECT_EQ(nextRun.load(), std::nullopt);
 }
 
@@ -67,10 +151,12 @@ TEST_F(TokenStoreTest, TokensRoundTripUnchanged) {
 
 TEST_F(TokenStoreTest, BytesThatAreNotUtf8ReadAsNoToken) {
     for (const QByteArray& bytes : {QByteArray("\xff\xfe token"), QByteArray("cut \xe2\x82"), QByteArray("\xc0\xaf")}) {
-        ASSERT_TRUE(store.storeBytesForTest(bytes));
-        EXPECT_EQ(store.itemCountForTest(), 1);
+        plantItem(bytes);
+        ASSERT_EQ(ourItemLabels().size(), 1);
         EXPECT_EQ(store.load(), std::nullopt) << bytes.toHex().toStdString();
     }
+    plantItem("planted token");  // the check is for its bytes, not for who made it
+    EXPECT_EQ(store.load(), QStringLiteral("planted token"));
 }
 
 TEST_F(TokenStoreTest, CallsThatOutliveTheirBoundStillRunInCallOrder) {
@@ -89,7 +175,7 @@ TEST_F(TokenStoreTest, CallsThatOutliveTheirBoundStillRunInCallOrder) {
         ASSERT_TRUE(hasty.waitUntilIdle(10s));
     }
     EXPECT_EQ(store.load(), std::nullopt);
-    EXPECT_EQ(store.itemCountForTest(), 0);
+    EXPECT_TRUE(ourItemLabels().isEmpty());
 }
 
 // Run only as a child process by the test below (the Secret Service connection is one per
