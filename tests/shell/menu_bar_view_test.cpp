@@ -1,0 +1,347 @@
+// The tray panel: signed out versus signed in, the three newest jobs, the recent links,
+// the new-items row, the footer, how it closes and where it opens; a drop on "Drop to get
+// a link" ending with the link on the clipboard (against the local test service); the
+// "Show in menu bar" setting taking the tray icon away and back. PanelGallery renders the
+// panel's states when FERRYWELL_SCREENSHOT_DIR is set.
+
+#include "screens/general_settings.h"
+#include "shell/menu_bar_label.h"
+#include "shell/menu_bar_view.h"
+#include "shell_fixture.h"
+#include "views/drop_zone.h"
+#include "views/send_job_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace fw::test {
+namespace {
+
+using Kind = SendJobState::Kind;
+using Origin = SendJob::Origin;
+
+SendJobPtr job(const QString& name, Origin origin, SendJobState state) {
+    SendPlan plan;
+    plan.name = name;
+    plan.size = 3 << 20;
+    auto made = std::make_shared<SendJob>(plan, SendOptions{}, origin);
+    made->setState(std::move(state));
+    return made;
+}
+
+TransferMeta inboxItem(const QString& id) {
+    TransferMeta meta;
+    meta.id = id;
+    meta.name = id + ".jpg";
+    meta.size = 1;
+    return meta;
+}
+
+class MenuBarViewTest : public ShellTest {
+protected:
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    static void drop(QWidget* target, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+    }
+};
+
+TEST_F(MenuBarViewTest, SignedOutVersusSignedIn) {
+    MenuBarView panel(model());
+    EXPECT_EQ(panel.planText(), "Not signed in");
+    EXPECT_FALSE(panel.linkDropZone()->isHidden());
+    EXPECT_EQ(panel.linkDropZone()->title(), "Drop to get a link");
+    EXPECT_EQ(panel.linkDropZone()->subtitle(), "The link is copied when it's ready");
+    EXPECT_TRUE(panel.devicesDropZone()->isHidden());
+    ViewTestAccess::setInbox(model(), {inboxItem("a")});
+    EXPECT_TRUE(panel.unseenButton()->isHidden());  // signed out: never
+    // No job and no unexpired history: no jobs and no "Recent".
+    EXPECT_TRUE(panel.jobViews().empty());
+    EXPECT_FALSE(panel.showsRecent());
+    EXPECT_EQ(panel.width(), MenuBarView::kWidth);
+
+    ViewTestAccess::setToken(model(), "token");
+    EXPECT_EQ(panel.planText(), "Free");
+    EXPECT_FALSE(panel.devicesDropZone()->isHidden());
+    EXPECT_EQ(panel.devicesDropZone()->title(), "Drop to send to my devices");
+    EXPECT_EQ(panel.devicesDropZone()->subtitle(), "");
+    MeResponse me;
+    me.plans = std::map<QString, QString>{{"transfer", "pro"}};
+    ViewTestAccess::setMe(model(), me);
+    EXPECT_EQ(panel.planText(), "Pro");
+}
+
+TEST_F(MenuBarViewTest, TheThreeNewestJobsWhateverTheirStateOrOrigin) {
+    const SendJobPtr a = job("a.bin", Origin::window, SendJobState::failed("Nope"));
+    const SendJobPtr b = job("b.bin", Origin::service, SendJobState::of(Kind::cancelled));
+    const SendJobPtr c = job("c.bin", Origin::devices, SendJobState::of(Kind::uploading));
+    const SendJobPtr d = job("d.bin", Origin::menuBar, SendJobState::of(Kind::uploading));
+    ViewTestAccess::setJobs(model(), {a, b, c, d});
+    MenuBarView panel(model());
+    std::vector<SendJobView*> views = panel.jobViews();
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(views[0]->job(), a);
+    EXPECT_EQ(views[1]->job(), b);
+    EXPECT_EQ(views[2]->job(), c);
+    EXPECT_TRUE(views[0]->isCompact());
+
+    // A newer job pushes the third one out; the others keep their views.
+    const SendJobPtr e = job("e.bin", Origin::menuBar, SendJobState::of(Kind::preparing));
+    ViewTestAccess::setJobs(model(), {e, a, b, c, d});
+    settle();
+    const std::vector<SendJobView*> after = panel.jobViews();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0]->job(), e);
+    EXPECT_EQ(after[1], views[0]);
+    EXPECT_EQ(after[2], views[1]);
+}
+
+TEST_F(MenuBarViewTest, RecentLinks) {
+    std::vector<HistoryEntry> history;
+    history.push_back(entry("expired1", "111111", -1));
+    for (int i = 0; i < 7; ++i) {
+        history.push_back(entry(QString("live%1").arg(i), "123456", 3600 + i));
+        history.push_back(entry(QString("expired%1").arg(i + 2), "111111", -3600));
+    }
+    history[1].code = "12345";  // not six characters: unchanged
+    ViewTestAccess::setHistory(model(), history);
+    MenuBarView panel(model());
+    ASSERT_TRUE(panel.showsRecent());
+    const std::vector<RecentLinkRow*> rows = panel.recentRows();
+    ASSERT_EQ(rows.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(rows[i]->entry().id, QString("live%1").arg(i));
+    EXPECT_EQ(rows[0]->shownCode(), "12345");
+    EXPECT_EQ(rows[1]->shownCode(), "123 456");
+    EXPECT_EQ(rows[1]->toolTip(), "Copy link");
+
+    // A click replaces the clipboard's contents with the link; the panel stays open.
+    panel.show();
+    QSignalSpy closed(&panel, &MenuBarView::closeRequested);
+    rows[1]->click();
+    EXPECT_EQ(fakes().clipboard->text, "https://ferrywell.example/d/live1");
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(closed.count(), 0);
+
+    // An entry that expires exactly now is still listed.
+    ViewTestAccess::setHistory(model(), {entry("now", "654321", 0), entry("gone", "654321", -0.001)});
+    settle();
+    ASSERT_EQ(panel.recentRows().size(), 1u);
+    EXPECT_EQ(panel.recentRows()[0]->entry().id, "now");
+    EXPECT_EQ(MenuBarView::recentEntries({entry("x", "1", 0)}, clock().now()).size(), 1u);
+}
+
+TEST_F(MenuBarViewTest, NewItemsRowOpensTheDevicesTabAndCloses) {
+    ViewTestAccess::setToken(model(), "token");
+    ViewTestAccess::setInbox(model(), {inboxItem("a")});
+    MenuBarView panel(model());
+    ASSERT_FALSE(panel.unseenButton()->isHidden());
+    EXPECT_EQ(panel.unseenButton()->text(), "1 new from your devices");
+    ViewTestAccess::setInbox(model(), {inboxItem("a"), inboxItem("b")});
+    EXPECT_EQ(panel.unseenButton()->text(), "2 new from your devices");
+
+    panel.show();
+    QSignalSpy closed(&panel, &MenuBarView::closeRequested);
+    int opened = 0;
+    model().setOpenWindowAction([&] { ++opened; });
+    panel.unseenButton()->click();
+    EXPECT_EQ(model().tab(), AppTab::devices);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(closed.count(), 1);
+
+    ViewTestAccess::setSeenInbox(model(), {"a", "b"});
+    EXPECT_TRUE(panel.unseenButton()->isHidden());
+}
+
+TEST_F(MenuBarViewTest, FooterActionsGoElsewhereAndClose) {
+    MenuBarView panel(model());
+    QSignalSpy closed(&panel, &MenuBarView::closeRequested);
+    QSignalSpy settings(&panel, &MenuBarView::settingsRequested);
+    QSignalSpy quit(&panel, &MenuBarView::quitRequested);
+    int opened = 0;
+    model().setOpenWindowAction([&] { ++opened; });
+    ViewTestAccess::setTab(model(), AppTab::history);
+
+    panel.show();
+    panel.footerButton("Open Ferrywell")->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(model().tab(), AppTab::history);  // no tab given: the tab stays
+    EXPECT_FALSE(panel.isVisible());
+
+    panel.show();
+    panel.footerButton("Receive…")->click();
+    EXPECT_EQ(model().tab(), AppTab::receive);
+    EXPECT_FALSE(panel.isVisible());
+
+    panel.show();
+    panel.footerButton("Settings")->click();
+    EXPECT_EQ(settings.count(), 1);
+    EXPECT_FALSE(panel.isVisible());
+
+    panel.show();
+    panel.footerButton("Quit Ferrywell")->click();
+    EXPECT_EQ(quit.count(), 1);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(closed.count(), 4);
+}
+
+TEST_F(MenuBarViewTest, ClosesOnEscapeAndOnASecondClickNotOnFocusLoss) {
+    MenuBarView panel(model());
+    // A tool window, not a popup: a popup closes when a drag from another program takes
+    // the focus, before the drop could arrive.
+    EXPECT_EQ(panel.windowType(), Qt::Tool);
+    EXPECT_TRUE(panel.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    panel.toggleAt(QRect(100, 0, 24, 24));
+    EXPECT_TRUE(panel.isVisible());
+    panel.toggleAt(QRect(100, 0, 24, 24));
+    EXPECT_FALSE(panel.isVisible());
+
+    panel.showNear(QRect());
+    ASSERT_TRUE(panel.isVisible());
+    QSignalSpy closed(&panel, &MenuBarView::closeRequested);
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QCoreApplication::sendEvent(&panel, &other);
+    EXPECT_TRUE(panel.isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &escape);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(MenuBarViewTest, Placement) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(320, 400);
+    struct Case {
+        const char* what;
+        QRect tray;
+        QPoint cursor;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"under an icon of a top panel", QRect(1000, 0, 24, 24), {}, QPoint(851, 28)},
+        {"above an icon of a bottom panel", QRect(1000, 1056, 24, 24), {}, QPoint(851, 652)},
+        {"kept on screen at the right edge", QRect(1900, 0, 20, 24), {}, QPoint(1600, 28)},
+        {"near the cursor without a geometry", QRect(), QPoint(500, 10), QPoint(340, 23)},
+        {"above a cursor in the lower half", QRect(), QPoint(500, 1000), QPoint(340, 588)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MenuBarView::placement(c.tray, c.cursor, screen, size), c.expected);
+    }
+}
+
+TEST_F(MenuBarViewTest, DropToGetALinkEndsWithTheLinkOnTheClipboard) {
+    MenuBarView panel(model());
+    panel.show();
+    const QUrl file = fileURL("report.txt", "the report");
+    drop(panel.linkDropZone(), {file});
+    ASSERT_TRUE(waitUntil([&] { return !model().jobs().empty(); }));
+    const SendJobPtr sent = model().jobs().front();
+    EXPECT_EQ(sent->origin, Origin::menuBar);
+    EXPECT_FALSE(sent->options.toSelf);
+    // The panel stays open and shows the new job.
+    EXPECT_TRUE(panel.isVisible());
+    ASSERT_EQ(panel.jobViews().size(), 1u);
+    EXPECT_EQ(panel.jobViews()[0]->job(), sent);
+
+    ASSERT_TRUE(waitForEnd(sent));
+    ASSERT_EQ(sent->state().kind, Kind::done) << sent->state().message.toStdString();
+    ASSERT_TRUE(sent->state().entry.has_value());
+    EXPECT_EQ(fakes().clipboard->text, sent->state().entry->url);
+    EXPECT_FALSE(fakes().clipboard->text.isEmpty());
+    waitForIdle();
+}
+
+TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
+    app().showSettingsWindow();
+    ASSERT_NE(app().settingsWindow(), nullptr);
+    auto* general = app().settingsWindow()->findChild<GeneralSettings*>();
+    ASSERT_NE(general, nullptr);
+    QCheckBox* toggle = general->toggle("Show in menu bar");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isChecked());
+    ASSERT_TRUE(app().menuBarLabel()->isShown());
+
+    toggle->click();
+    EXPECT_FALSE(settings().boolValue(keys::showMenuBarExtra));
+    EXPECT_FALSE(app().menuBarLabel()->isShown());
+    toggle->click();
+    EXPECT_TRUE(app().menuBarLabel()->isShown());
+}
+
+class PanelGallery : public MenuBarViewTest {
+protected:
+    void SetUp() override {
+        MenuBarViewTest::SetUp();
+        folder_ = qEnvironmentVariable("FERRYWELL_SCREENSHOT_DIR");
+        if (folder_.isEmpty()) GTEST_SKIP() << "FERRYWELL_SCREENSHOT_DIR is not set";
+        QDir().mkpath(folder_);
+    }
+    void TearDown() override {
+        applyTheme(std::nullopt);
+        MenuBarViewTest::TearDown();
+    }
+    void save(QWidget* widget, const QString& name, const QString& theme) {
+        settle();
+        const QString path = folder_ + "/shell-panel-" + name + "-" + theme + ".png";
+        EXPECT_TRUE(widget->grab().save(path)) << path.toStdString();
+    }
+    QString folder_;
+};
+
+TEST_F(PanelGallery, MenuBarPanel) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        applyTheme(theme);
+        ViewTestAccess::setToken(model(), std::nullopt);
+        ViewTestAccess::setJobs(model(), {});
+        ViewTestAccess::setHistory(model(), {});
+        ViewTestAccess::setInbox(model(), {});
+        {
+            MenuBarView panel(model());
+            save(&panel, "signed-out-empty", theme);
+        }
+
+        ViewTestAccess::setToken(model(), "token");
+        MeResponse me;
+        me.plans = std::map<QString, QString>{{"transfer", "pro"}};
+        ViewTestAccess::setMe(model(), me);
+        const SendJobPtr running = job("Holiday photos.zip", Origin::menuBar, SendJobState::of(Kind::uploading));
+        running->setProgress(1 << 20, 420 * 1024);
+        HistoryEntry finished = entry("done", "482913", 86400);
+        finished.name = "Quarterly report.pdf";
+        ViewTestAccess::setJobs(model(), {running, job("Quarterly report.pdf", Origin::menuBar,
+                                                        SendJobState::done(finished)),
+                                          job("huge.iso", Origin::window, SendJobState::failed("The link expired."))});
+        std::vector<HistoryEntry> history{finished, entry("notes", "105733", 3600), entry("old", "999999", -60)};
+        history[1].name = "meeting-notes.txt";
+        ViewTestAccess::setHistory(model(), history);
+        ViewTestAccess::setInbox(model(), {inboxItem("a"), inboxItem("b")});
+        ViewTestAccess::setSeenInbox(model(), {});
+        {
+            MenuBarView panel(model());
+            save(&panel, "signed-in-busy", theme);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fw::test
