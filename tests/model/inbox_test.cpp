@@ -23,7 +23,13 @@ protected:
         for (const TransferMeta& item : model().inbox()) ids << item.id;
         return ids;
     }
-    std::vector<PostedNotification>& posted() { return fakes().notifications->posted; }
+    // The inbox's own announcements (a download started from one posts its own later).
+    std::vector<PostedNotification> posted() {
+        std::vector<PostedNotification> inbox;
+        for (const PostedNotification& n : fakes().notifications->posted)
+            if (n.inbox) inbox.push_back(n);
+        return inbox;
+    }
 };
 
 TEST_F(InboxTest, FirstPollSeedsThenNewItemsAreAnnouncedOnce) {

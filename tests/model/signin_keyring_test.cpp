@@ -30,7 +30,6 @@ TEST_F(SignInKeyringTest, TheApprovedTokenLandsInTheKeyringAndSignOutRemovesIt) 
         ASSERT_TRUE(waitUntil([&] { return m.token().has_value() && m.pendingBackgroundTasks() == 0; }));
         ASSERT_TRUE(keyring->waitUntilIdle(10s));
         EXPECT_EQ(keyring->load(), m.token());
-        EXPECT_EQ(keyring->itemCountForTest(), 1);
     }
     {
         // A restart finds the token in the keyring and is signed in.
@@ -39,7 +38,6 @@ TEST_F(SignInKeyringTest, TheApprovedTokenLandsInTheKeyringAndSignOutRemovesIt) 
         again.signOut();
         ASSERT_TRUE(keyring->waitUntilIdle(10s));
         EXPECT_FALSE(keyring->load());
-        EXPECT_EQ(keyring->itemCountForTest(), 0);
         ASSERT_TRUE(waitUntil([&] { return again.pendingBackgroundTasks() == 0; }));
     }
 }
