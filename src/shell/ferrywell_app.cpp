@@ -1,6 +1,7 @@
 #include "shell/ferrywell_app.h"
 
 #include "model/app_model.h"
+#include "screens/files_and_folders_dialog.h"
 #include "screens/settings_view.h"
 #include "shell/about_panel.h"
 #include "shell/app_delegate.h"
@@ -9,7 +10,6 @@
 #include "shell/menu_bar_view.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -38,15 +38,8 @@ void FerrywellApp::installModelHooks() {
     // verb or a notification may need the window before anything has shown.
     model_.setOpenWindowAction([this] { openMainWindow(); });
     model_.setMainWindowRaiser([this] { return raiseMainWindow(); });
-    model_.setFilePicker([this](const QString& prompt, const QString& message) -> std::optional<QList<QUrl>> {
-        // The platform's dialog picks files or folders, never both in one selection:
-        // files here; folders arrive by drop, paste or a second choice.
-        QFileDialog dialog(mainWindow_, message);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setLabelText(QFileDialog::Accept, prompt);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        return dialog.selectedUrls();
-    });
+    // Files and folders together, several at once, over the main window when it shows.
+    model_.setFilePicker(filesAndFoldersPicker([this]() -> QWidget* { return mainWindow_; }));
 }
 
 void FerrywellApp::present(QWidget* window) {

@@ -1,0 +1,100 @@
+// How the executable's arguments become one request, and which windowing platform it asks
+// Qt for.
+
+#include "shell/display_platform.h"
+#include "shell/launch_request.h"
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+using Kind = LaunchRequest::Kind;
+
+struct ParseCase {
+    const char* name;
+    QStringList args;
+    Kind kind;
+    QStringList items;
+    int warnings = 0;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchRequestTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(LaunchRequestTest, Parses) {
+    const ParseCase& c = GetParam();
+    const LaunchRequest request = parseLaunchRequest(c.args, QStringLiteral("/home/u/work"));
+    EXPECT_EQ(request.kind, c.kind);
+    EXPECT_EQ(request.items, c.items);
+    EXPECT_EQ(request.warnings.size(), c.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LaunchRequestTest,
+    testing::Values(
+        ParseCase{"Nothing", {}, Kind::activate, {}},
+        // URLs travel exactly as written, capital letters and odd spellings included.
+        ParseCase{"SchemeURLKeptRaw",
+                  {"ferrywell://r/123456", "FERRYWELL://send", "ferrywell:devices"},
+                  Kind::open,
+                  {"ferrywell://r/123456", "FERRYWELL://send", "ferrywell:devices"}},
+        ParseCase{"WebLinkKept", {"https://ferrywell.example/d/abc?x=%41"}, Kind::open,
+                  {"https://ferrywell.example/d/abc?x=%41"}},
+        ParseCase{"RelativePathMadeAbsolute", {"notes/a b.txt", "/tmp/x"}, Kind::open,
+                  {"file:///home/u/work/notes/a%20b.txt", "file:///tmp/x"}},
+        ParseCase{"DotsCleaned", {"../other/./f"}, Kind::open, {"file:///home/u/other/f"}},
+        ParseCase{"FileURLKept", {"file:///tmp/a%20b"}, Kind::open, {"file:///tmp/a%20b"}},
+        // Things that only resemble our switches start the application.
+        ParseCase{"UnknownOptionsIgnored", {"--selftest=x", "-selftest", "--SELFTEST"}, Kind::activate, {}, 3},
+        ParseCase{"DashDashEndsOptions", {"--", "-file"}, Kind::open, {"file:///home/u/work/-file"}},
+        ParseCase{"GetLinkFiles", {"--get-link", "a.txt", "/srv/b"}, Kind::getLink,
+                  {"file:///home/u/work/a.txt", "file:///srv/b"}},
+        ParseCase{"GetLinkWithoutFiles", {"--get-link"}, Kind::getLink, {}},
+        ParseCase{"SendToDevicesDropsWebLinks", {"--send-to-devices", "https://x.example/a", "file:///c"},
+                  Kind::sendToDevices, {"file:///c"}},
+        ParseCase{"VerbTakesDashNamesAfterDashDash", {"--get-link", "--", "--odd"}, Kind::getLink,
+                  {"file:///home/u/work/--odd"}},
+        ParseCase{"BusActivation", {"--gapplication-service"}, Kind::busActivation, {}}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+TEST(LaunchRequest, DesktopEntryAction) {
+    const LaunchRequest request = parseLaunchRequest({"--action", "send-files"}, "/");
+    EXPECT_EQ(request.kind, Kind::action);
+    EXPECT_EQ(request.action, "send-files");
+}
+
+struct PlatformCase {
+    const char* name;
+    DisplayEnvironment environment;
+    std::vector<std::string> args;
+    bool xwayland;
+    bool display;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplayPlatformTest : public testing::TestWithParam<PlatformCase> {};
+
+TEST_P(DisplayPlatformTest, Chooses) {
+    const PlatformCase& c = GetParam();
+    EXPECT_EQ(prefersXWayland(c.environment, c.args), c.xwayland);
+    EXPECT_EQ(hasDisplay(c.environment), c.display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisplayPlatformTest,
+    testing::Values(
+        PlatformCase{"WaylandSessionWithXWayland", {"", "wayland", "wayland-0", ":0"}, {}, true, true},
+        PlatformCase{"WaylandDisplayOnly", {"", "", "wayland-0", ":1"}, {}, true, true},
+        PlatformCase{"UserChoseWayland", {"wayland", "wayland", "wayland-0", ":0"}, {}, false, true},
+        PlatformCase{"UserPassedPlatform", {"", "wayland", "wayland-0", ":0"}, {"-platform", "wayland"}, false, true},
+        PlatformCase{"NoXWayland", {"", "wayland", "wayland-0", ""}, {}, false, true},
+        PlatformCase{"X11Session", {"", "x11", "", ":0"}, {}, false, true},
+        PlatformCase{"Headless", {"", "", "", ""}, {}, false, false},
+        PlatformCase{"Offscreen", {"offscreen", "", "", ""}, {}, false, true}),
+    [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fw
