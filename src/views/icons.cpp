@@ -4,6 +4,7 @@
 #include "views/view_style.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -150,6 +151,19 @@ QIcon makeIcon(const QString& name, Tone tone, const QColor& tint) {
 
 void installIconThemeFallback() {
     static const bool done = [] {
+        // Some platform plugins (offscreen, minimal, some Wayland set-ups) search no system
+        // icon folders at all: add the XDG ones, as a desktop platform would.
+        QStringList paths = QIcon::themeSearchPaths();
+        QStringList wanted{QDir::homePath() + QStringLiteral("/.icons")};
+        const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+        wanted << dataHome + QStringLiteral("/icons");
+        QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dataDirs.isEmpty()) dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            wanted << dir + QStringLiteral("/icons");
+        for (const QString& path : wanted)
+            if (!paths.contains(path) && QDir(path).exists()) paths << path;
+        QIcon::setThemeSearchPaths(paths);
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
         // Without a desktop theme (a bare session, the offscreen platform) the theme is
         // hicolor, which holds none of the symbolic icons: use Adwaita itself then.

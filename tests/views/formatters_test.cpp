@@ -1,0 +1,70 @@
+#include "views/formatters.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace fw {
+namespace {
+
+TEST(Formatters, ExpiryPrefersDaysThenHoursThenMinutes) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0 days"},      {3600, "1 hour"},    {7200, "2 hours"}, {86400, "1 day"},  {172800, "2 days"},
+        {259200, "3 days"}, {5400, "90 min"},    {1800, "30 min"},  {90, "1 min"},     {59, "0 min"},
+        {604800, "7 days"}, {90000, "25 hours"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(formatExpiry(seconds), QString::fromUtf8(text)) << seconds;
+}
+
+TEST(Formatters, RateDropsTheFractionBeforeFormatting) {
+    EXPECT_EQ(formatRate(1023.9), formatByteCount(1023) + QStringLiteral("/s"));
+    EXPECT_EQ(formatRate(1536), formatByteCount(1536) + QStringLiteral("/s"));
+}
+
+TEST(Formatters, CodeIsGroupedOnlyWithSixCharacters) {
+    EXPECT_EQ(groupedCode(QStringLiteral("123456")), QStringLiteral("123 456"));
+    EXPECT_EQ(groupedCode(QStringLiteral("12345")), QStringLiteral("12345"));
+    EXPECT_EQ(groupedCode(QStringLiteral("1234567")), QStringLiteral("1234567"));
+    EXPECT_EQ(groupedCode(QString()), QString());
+}
+
+TEST(Formatters, RemainingTimeHasAtMostTwoUnits) {
+    const std::pair<double, const char*> cases[] = {
+        {0.2, "1s"},         {0.5, "1s"},      {1.5, "2s"},      {59.4, "59s"},   {59.5, "1m"},
+        {61, "1m 1s"},       {600, "10m"},     {3599.6, "60m"},  {3600, "1h"},    {3661, "1h 1m"},
+        {7325, "2h 2m"},     {90061, "25h 1m"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(formatRemaining(seconds), QString::fromUtf8(text)) << seconds;
+    EXPECT_EQ(formatRemaining(std::numeric_limits<double>::infinity()), QString());
+    EXPECT_EQ(formatRemaining(std::nan("")), QString());
+}
+
+TEST(Formatters, RelativeTimeUsesTheLargestWholeUnit) {
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
+    const std::pair<QDateTime, const char*> cases[] = {
+        {now, "in 0 seconds"},
+        {now.addSecs(30), "in 30 seconds"},
+        {now.addSecs(60), "in 1 minute"},
+        {now.addSecs(3599), "in 59 minutes"},
+        {now.addSecs(3600), "in 1 hour"},
+        {now.addSecs(86400 * 3 - 60), "in 2 days"},
+        {now.addDays(3), "in 3 days"},
+        {now.addDays(7), "in 1 week"},
+        {now.addDays(15), "in 2 weeks"},
+        {now.addMonths(1), "in 1 month"},
+        {now.addYears(2), "in 2 years"},
+        {now.addSecs(-7200), "2 hours ago"},
+        {now.addDays(-1), "1 day ago"},
+        {now.addSecs(-1), "1 second ago"},
+    };
+    for (const auto& [moment, text] : cases)
+        EXPECT_EQ(formatRelativeTime(moment, now), QString::fromUtf8(text)) << text;
+    EXPECT_EQ(formatRelativeTime(static_cast<double>(now.addDays(3).toMSecsSinceEpoch()), now),
+              QStringLiteral("in 3 days"));
+}
+
+}  // namespace
+}  // namespace fw
