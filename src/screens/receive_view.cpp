@@ -209,15 +209,18 @@ void ReceiveView::refreshLookup() {
     case LookupState::Kind::loading:
         spinner_ = new BusySpinner(kSpinnerSize);
         result_->addWidget(spinner_, 0, Qt::AlignHCenter);
+        spinner_->show();
         break;
     case LookupState::Kind::failed:
         failure_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), lookup.message);
         failure_->setColor(warningOrange());
         result_->addWidget(failure_, 0, Qt::AlignHCenter);
+        failure_->show();
         break;
     case LookupState::Kind::found:
         card_ = new TransferCard(model_, *lookup.meta);
         result_->addWidget(card_);
+        card_->show();
         break;
     }
 }

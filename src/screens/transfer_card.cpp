@@ -281,6 +281,7 @@ void TransferCard::refreshJob() {
         if (job) {
             jobView_ = new DownloadJobView(model_, job);
             jobSlot_->layout()->addWidget(jobView_);
+            jobView_->show();
             jobConnection_ = connect(job.get(), &DownloadJob::changed, this, &TransferCard::refreshDownloadButton);
         }
     }

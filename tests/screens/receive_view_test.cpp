@@ -8,7 +8,9 @@
 #include "views/brand.h"
 #include "views/symbol_label.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -51,8 +53,11 @@ TEST_F(ReceiveViewTest, HeaderHintNamesTheServiceHost) {
 TEST_F(ReceiveViewTest, FindButtonFollowsTheInputAndTheLookup) {
     ReceiveView& view = screen();
     EXPECT_FALSE(view.findButton()->isEnabled());
-    QTest::keyClicks(view.codeField(), " \t");
-    EXPECT_EQ(model().receiveInput(), " \t");
+    QTest::keyClicks(view.codeField(), "  ");
+    EXPECT_EQ(model().receiveInput(), "  ");
+    EXPECT_FALSE(view.findButton()->isEnabled());
+    model().setReceiveInput(" \t");
+    EXPECT_EQ(view.codeField()->text(), " \t");
     EXPECT_FALSE(view.findButton()->isEnabled());
     QTest::keyClicks(view.codeField(), "1");
     EXPECT_TRUE(view.findButton()->isEnabled());
@@ -99,21 +104,28 @@ TEST_F(ReceiveViewTest, LookupFaces) {
 }
 
 TEST_F(ReceiveViewTest, CodeFieldTakesTheFocusEachTimeTheScreenShowsAndFramesIt) {
-    ReceiveView& view = screen();
-    ASSERT_TRUE(settle([&] { return view.codeField()->hasFocus(); }));
-    EXPECT_EQ(view.codeField()->borderWidth(), 2.0);
-    EXPECT_EQ(view.codeField()->borderColor(), brandGreen());
-    view.findButton()->setFocus();
-    EXPECT_EQ(view.codeField()->borderWidth(), 1.0);
-    EXPECT_NE(view.codeField()->borderColor(), brandGreen());
+    // The screen inside a window, as the main window holds it, so that it can be switched
+    // away from and back while the window stays active.
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    auto* other = new QLineEdit;
+    layout->addWidget(other);
+    auto* view = new ReceiveView(model());
+    layout->addWidget(view);
+    show(window);
+    ASSERT_TRUE(settle([&] { return view->codeField()->hasFocus(); }));
+    EXPECT_EQ(view->codeField()->borderWidth(), 2.0);
+    EXPECT_EQ(view->codeField()->borderColor(), brandGreen());
+    other->setFocus();
+    EXPECT_EQ(view->codeField()->borderWidth(), 1.0);
+    EXPECT_NE(view->codeField()->borderColor(), brandGreen());
 
     // Switching away and back focuses the field again, with the text kept.
-    QTest::keyClicks(view.codeField(), "");
     model().setReceiveInput("123 456");
-    view.hide();
-    view.show();
-    ASSERT_TRUE(settle([&] { return view.codeField()->hasFocus(); }));
-    EXPECT_EQ(view.codeField()->text(), "123 456");
+    view->hide();
+    view->show();
+    ASSERT_TRUE(settle([&] { return view->codeField()->hasFocus(); }));
+    EXPECT_EQ(view->codeField()->text(), "123 456");
 }
 
 TEST_F(ReceiveViewTest, ReturnLooksUpEvenWithAnEmptyField) {

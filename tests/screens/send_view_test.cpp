@@ -257,6 +257,7 @@ TEST_F(SendViewTest, ReturnSendsOnlyWhenSendIsEnabledAndNeverFromTheMessageField
     EXPECT_TRUE(model().jobs().empty());
 
     Access::setPlanning(model(), false);
+    Access::setStaged(model(), {});
     stageFiles({{"report.txt", "hello"}});
     ASSERT_TRUE(model().stagedPlan());
 
