@@ -304,11 +304,31 @@ private:
     void removeJobsWithID(const SendJobPtr& job);
 
     // ---- Private state and steps of receiving and downloads ----
+    // Which lookup is the newest: only its answer may publish. Input that parses to
+    // nothing counts as a lookup too.
     uint64_t lookupGeneration_ = 0;
-    // (receive workflow: add members here)
+    Task lookupTask_;
+    void publishLookup(LookupState state);
+    void fetchLookedUpTransfer(uint64_t generation, const QString& transferId);
+    void failLookup(uint64_t generation, std::exception_ptr error);
+    // What startDownload decided for one job, held for the whole run.
+    struct DownloadRun;
+    // The 250 ms monitor of a running download. Held here only (the timer chain sees
+    // it weakly), so a model that goes away stops its monitors with it.
+    struct DownloadMonitor;
+    std::map<QString, std::shared_ptr<DownloadMonitor>> downloadMonitors_;  // by transfer id
+    void runDownload(const std::shared_ptr<DownloadRun>& run);
+    void monitorDownload(const DownloadJobPtr& job);
+    void stopDownloadMonitor(const DownloadJobPtr& job);
+    void finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<std::filesystem::path> outcome);
+    // Runs fn on the main thread, after everything the same worker posted before.
+    void postToMain(std::function<void()> fn);
 
     // ---- Private state and steps of history and the account list ----
-    // (history workflow: add members here)
+    // Loads of the account's transfers still out: accountLoading stays true until the
+    // last one is back.
+    int accountLoads_ = 0;
+    void removeTransferEverywhere(const QString& transferId);
 
     // ---- Private state and steps of account, sign-in, inbox, updates, launch ----
     Task signInTask_;

@@ -1,0 +1,225 @@
+// Download jobs: one running job per transfer, unlocking a protected transfer, the
+// resumable download, placing and unzipping, the 250 ms monitor and the notifications
+// that announce the end of a download nobody watched.
+//
+// Everything that blocks or touches the disk at length (the unlock request, the
+// download, moving or copying the file into the download folder, unzipping) runs on
+// one worker per job; the main thread only sees the job's state change.
+#include "model/app_model.h"
+
+#include "service/errors.h"
+#include "transfer/downloader.h"
+#include "transfer/place_download.h"
+#include "transfer/unzip.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace fw {
+
+namespace {
+
+constexpr std::chrono::milliseconds kMonitorInterval{250};
+
+bool wantsUnzip(const TransferMeta& meta, std::optional<bool> unzip, const Settings& settings) {
+    const bool wanted = unzip ? *unzip : settings.boolValue(QLatin1String(keys::unzipAfterDownload));
+    if (!wanted) return false;
+    if (meta.isZip) return *meta.isZip;
+    return meta.name.toLower().endsWith(QLatin1String(".zip"));
+}
+
+// The partial file's length now, 0 when there is none.
+int64_t partialLength(const std::filesystem::path& partial) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(partial, error);
+    return error ? 0 : static_cast<int64_t>(size);
+}
+
+// The link token of a protected transfer; none for one without a password.
+std::optional<QString> linkTokenFor(const APIClient& client, const TransferMeta& meta,
+                                    const std::optional<QString>& password, std::stop_token stop) {
+    if (meta.hasPassword != true) return std::nullopt;
+    if (!password || password->isEmpty())
+        throw AppError(QStringLiteral("This transfer is password protected. Enter the password."));
+    try {
+        return client.unlock(meta.id, *password, stop);
+    } catch (const APIError& e) {
+        if (e.status() == 403) throw AppError(QStringLiteral("Wrong password."));
+        throw;
+    } catch (const TransportError& e) {
+        // A request that the job's own cancellation ended is the cancellation, however
+        // the transport reports it.
+        if (stop.stop_requested()) throw TransportError::cancelledError();
+        throw;
+    }
+}
+
+}  // namespace
+
+struct AppModel::DownloadRun {
+    DownloadJobPtr job;
+    TransferMeta meta;
+    std::optional<QString> password;
+    std::optional<QString> token;  // the sign-in token when the job started
+    std::filesystem::path partial;
+    std::filesystem::path folder;  // the download folder when the job started
+    bool unzip = false;
+    bool notify = false;
+};
+
+struct AppModel::DownloadMonitor {
+    const DownloadJob* job = nullptr;  // whose monitor this is
+    SpeedMeter meter;
+    Clock::CallHandle next;
+
+    void cancel() {
+        if (next) next->cancel();
+        next.reset();
+    }
+    ~DownloadMonitor() { cancel(); }
+};
+
+void AppModel::startDownload(const TransferMeta& meta, std::optional<QString> password, std::optional<bool> unzip,
+                             bool notify) {
+    if (const DownloadJobPtr running = download(meta.id); running && running->state().isRunning()) return;
+
+    auto job = std::make_shared<DownloadJob>(meta.id, meta.name, meta.size);
+    std::map<QString, DownloadJobPtr> next = downloads_;
+    next[meta.id] = job;
+    publish(downloads_, std::move(next), &AppModel::downloadsChanged);
+
+    auto run = std::make_shared<DownloadRun>();
+    run->job = job;
+    run->meta = meta;
+    run->password = std::move(password);
+    run->token = token_;
+    run->folder = settings().downloadFolder();
+    run->unzip = wantsUnzip(meta, unzip, settings());
+    run->notify = notify;
+    try {
+        run->partial = partialDownloadPath(settings().tempRoot(), meta.id);
+    } catch (const std::exception&) {
+        // An id that cannot name a file: the job fails with that sentence.
+        finishDownload(run, Outcome<std::filesystem::path>{std::nullopt, std::current_exception()});
+        return;
+    }
+    runDownload(run);
+}
+
+void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
+    // Bytes of an earlier attempt already on disk count as received, not as speed: the
+    // counter starts at the partial file's length, and the monitor's meter from there.
+    run->job->counter->setDone(partialLength(run->partial));
+    monitorDownload(run->job);
+
+    // The worker holds only the values it needs and the byte counter, never the job:
+    // the job is a main-thread object, and its steps reach it through the run, which
+    // the outcome's delivery holds on the main thread until after the last step.
+    auto onMain = [this, weak = std::weak_ptr<DownloadRun>(run)](std::function<void(DownloadRun&)> step) {
+        postToMain([weak, step = std::move(step)] {
+            if (const auto live = weak.lock()) step(*live);
+        });
+    };
+    Task task = runTask(
+        [this, onMain, meta = run->meta, password = run->password, token = run->token, partial = run->partial,
+         folder = run->folder, unzip = run->unzip, counter = run->job->counter](std::stop_token stop) {
+            const std::optional<QString> linkToken = linkTokenFor(APIClient(token), meta, password, stop);
+            onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::downloading)); });
+
+            downloadTransfer(token, meta.id, linkToken, meta.size, partial, *counter, stop);
+            onMain([this](DownloadRun& r) {
+                stopDownloadMonitor(r.job);
+                r.job->setProgress(r.meta.size, r.job->speed());
+            });
+
+            // From here on a cancellation changes nothing: placing and unzipping end as
+            // their outcome decides.
+            const std::filesystem::path placed = placeDownloadedFile(partial, meta.name, folder);
+            if (!unzip) return placed;
+            onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::unzipping)); });
+            return fw::unzip(placed);
+        },
+        [this, run](Outcome<std::filesystem::path> outcome) { finishDownload(run, std::move(outcome)); });
+    run->job->setCanceller([task] { task->cancel(); });
+}
+
+void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<std::filesystem::path> outcome) {
+    const DownloadJobPtr& job = run->job;
+    stopDownloadMonitor(job);
+    const QString& name = run->meta.name;
+    if (outcome.ok()) {
+        const QString path = QString::fromStdString(outcome.value->string());
+        job->setState(DownloadJob::State::done(QUrl::fromLocalFile(path)));
+        // Announced when asked to, or when nobody is looking at the window right now.
+        if ((run->notify || !isApplicationActive()) && platform_.notifications)
+            platform_.notifications->post(QStringLiteral("Downloaded ") + name, path, std::nullopt, false);
+    } else if (isCancellation(outcome.error)) {
+        job->setState(DownloadJob::State::of(DownloadJob::State::Kind::cancelled));
+    } else {
+        const QString text = errorText(outcome.error);
+        job->setState(DownloadJob::State::failed(text));
+        if (run->notify && platform_.notifications)
+            platform_.notifications->post(QStringLiteral("Couldn't download ") + name, text, std::nullopt, false);
+    }
+    emit downloadsChanged();  // views of the map read every job's final state again
+    emit changed();
+}
+
+void AppModel::monitorDownload(const DownloadJobPtr& job) {
+    auto monitor = std::make_shared<DownloadMonitor>();
+    monitor->job = job.get();
+    monitor->meter.lastBytes = job->counter->total();
+    monitor->meter.lastTime = platform_.clock->now();
+    downloadMonitors_[job->id] = monitor;
+
+    // Each tick schedules the next. The chain sees the monitor and the clock weakly: a
+    // stopped monitor (or a model gone with its monitors) ends it.
+    const std::weak_ptr<Clock> weakClock = platform_.clock;
+    auto tick = std::make_shared<std::function<void()>>();
+    *tick = [weakMonitor = std::weak_ptr<DownloadMonitor>(monitor), weakClock,
+             weakTick = std::weak_ptr<std::function<void()>>(tick), job] {
+        const auto monitor = weakMonitor.lock();
+        const auto clock = weakClock.lock();
+        if (!monitor || !clock || !monitor->next) return;
+        const int64_t total = job->counter->total();
+        const double speed = monitor->meter.update(total, clock->now());
+        job->setProgress(total, speed);
+        if (auto again = weakTick.lock()) monitor->next = clock->callAfter(kMonitorInterval, [again] { (*again)(); });
+    };
+    // The pending call owns the tick function and hands it on to the next one.
+    monitor->next = platform_.clock->callAfter(kMonitorInterval, [tick] { (*tick)(); });
+}
+
+void AppModel::stopDownloadMonitor(const DownloadJobPtr& job) {
+    auto it = downloadMonitors_.find(job->id);
+    if (it == downloadMonitors_.end() || it->second->job != job.get()) return;
+    it->second->cancel();
+    downloadMonitors_.erase(it);
+}
+
+void AppModel::postToMain(std::function<void()> fn) {
+    // Queued on the model like the outcome of the same work, so it arrives before it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, fn = std::move(fn)] {
+            if (!destroying_) fn();
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::downloadInboxItem(const QString& transferId) {
+    for (const TransferMeta& item : inbox_) {
+        if (item.id == transferId) {
+            startDownload(item, std::nullopt, std::nullopt, true);
+            return;
+        }
+    }
+    runTask([client = api(), transferId](std::stop_token stop) { return client.fetchTransfer(transferId, stop); },
+            [this](Outcome<TransferMeta> outcome) {
+                // Nothing to show for a transfer that cannot be described: the
+                // notification that offered it is gone already.
+                if (outcome.ok()) startDownload(*outcome.value, std::nullopt, std::nullopt, true);
+            });
+}
+
+}  // namespace fw

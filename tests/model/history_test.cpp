@@ -1,0 +1,329 @@
+// The local history file and the account's transfers against the local test service:
+// saving (0600 from the start, at most 300 entries), delete and extend with their
+// answers, forgetting an entry, and loading the account's list.
+#include "support/model_fixture.h"
+
+#include "model/private_file.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+HistoryEntry entryFor(const std::string& id, const std::string& ownerToken, const std::string& name = "sent.bin") {
+    HistoryEntry entry;
+    entry.id = QString::fromStdString(id);
+    entry.code = "123456";
+    entry.url = QString::fromStdString("https://example.test/d/" + id);
+    entry.name = QString::fromStdString(name);
+    entry.size = 10;
+    entry.ownerToken = QString::fromStdString(ownerToken);
+    entry.expiresAt = 1'800'000'000'000.0;
+    entry.createdAt = 1'799'000'000'000.0;
+    return entry;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+class HistoryTest : public ModelTest {
+protected:
+    fs::path historyFile() { return settings().appSupportFolder() / "history.json"; }
+    std::vector<HistoryEntry> fileEntries() { return decodeHistory(QByteArray::fromStdString(readWholeFile(historyFile()))); }
+    // A transfer on the service that this computer sent: in the local history with its
+    // owner token (or another token, to be refused).
+    fw::local::SeededTransfer sentFromHere(const std::string& name, std::optional<std::string> ownerToken = std::nullopt) {
+        fw::local::SeedSpec spec;
+        spec.name = name;
+        spec.bytes = "bytes";
+        const auto seeded = service().seedTransfer(spec);
+        ModelTestAccess::recordHistory(model(), entryFor(seeded.id, ownerToken.value_or(seeded.ownerToken), name));
+        return seeded;
+    }
+    void settle() { ASSERT_TRUE(waitForIdle()); }
+};
+
+TEST_F(HistoryTest, SavedFileIsOwnerOnlyAndHoldsTheNewest300) {
+    // A file left by an earlier run with wider permissions, 301 entries long.
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 301; ++i) entries.push_back(entryFor("t" + std::to_string(i), "owner"));
+    fs::create_directories(historyFile().parent_path());
+    writeWholeFile(historyFile(), encodeHistory(entries).toStdString());
+    ::chmod(historyFile().c_str(), 0644);
+
+    AppModel& m = model();
+    ASSERT_EQ(m.history().size(), 301u) << "the file is read as stored, without a limit";
+    m.saveHistory();
+    EXPECT_EQ(modeOf(historyFile()), 0600u);
+    const std::vector<HistoryEntry> saved = fileEntries();
+    ASSERT_EQ(saved.size(), 300u);
+    EXPECT_EQ(saved.front(), entries.front());
+    EXPECT_EQ(saved.back(), entries[299]);
+    EXPECT_EQ(m.history().size(), 301u) << "memory keeps the 301st for the rest of the run";
+    EXPECT_EQ(restartModel().history().size(), 300u);
+
+    // Exactly 300 are written whole.
+    model().forgetHistoryEntry("t0");
+    EXPECT_EQ(model().history().size(), 299u);
+    EXPECT_EQ(fileEntries().size(), 299u);
+}
+
+TEST_F(HistoryTest, FirstSaveCreatesTheFileOwnerOnly) {
+    AppModel& m = model();
+    ASSERT_FALSE(fs::exists(historyFile()));
+    ModelTestAccess::recordHistory(m, entryFor("first", "owner"));
+    EXPECT_EQ(modeOf(historyFile()), 0600u);
+    EXPECT_EQ(fileEntries(), m.history());
+}
+
+TEST_F(HistoryTest, PrivateWriteReplacesWholeAndLeavesNoTemporaryFile) {
+    const fs::path target = files().file("files/secret.json", "old contents");
+    ::chmod(target.c_str(), 0666);
+    ASSERT_TRUE(writePrivateFileAtomically(target, "new"));
+    EXPECT_EQ(readWholeFile(target), "new");
+    EXPECT_EQ(modeOf(target), 0600u);
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& item : fs::directory_iterator(target.parent_path())) ++count;
+    EXPECT_EQ(count, 1u);
+    // A folder that cannot exist: a failure, nothing else.
+    EXPECT_FALSE(writePrivateFileAtomically(target / "below-a-file.json", "x"));
+    EXPECT_EQ(readWholeFile(target), "new");
+}
+
+TEST_F(HistoryTest, ASaveThatCannotWriteChangesNothingElse) {
+    // The support folder's place is taken by a plain file: the model still starts, and
+    // saving fails quietly while the history in memory stays.
+    AppModel& m = model();
+    const fs::path support = settings().appSupportFolder();
+    fs::remove_all(support);
+    writeWholeFile(support, "in the way");
+    ModelTestAccess::recordHistory(m, entryFor("kept", "owner"));
+    EXPECT_EQ(m.history().size(), 1u);
+    EXPECT_FALSE(m.notice());
+}
+
+TEST_F(HistoryTest, DeleteAnswers) {
+    struct Case {
+        std::string label;
+        int status;           // 0: the service's own answer
+        bool wrongOwner;
+        bool removed;
+        std::optional<QString> notice;
+    };
+    const Case cases[] = {
+        {"ok", 0, false, true, std::nullopt},
+        {"already gone", 404, false, true, std::nullopt},
+        {"expired", 410, false, true, std::nullopt},
+        {"refused", 0, true, false, QString("Couldn't delete: Only the sender can delete this transfer.")},
+        {"server error", 500, false, false, QString("Couldn't delete: Injected failure.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        AppModel& m = model();
+        m.setNotice(std::nullopt);
+        const auto seeded = sentFromHere(c.label, c.wrongOwner ? std::optional<std::string>("not-the-owner") : std::nullopt);
+        ModelTestAccess::recordHistory(m, entryFor("other", "owner"));
+        if (c.status)
+            service().addFault({"DELETE", "/api/transfers/" + seeded.id, 0, 1,
+                                fw::local::fault::Status{c.status, c.status == 500 ? fw::local::fault::Status{}.body
+                                                                                    : R"({"error":"x","message":"x"})"}});
+        const QString id = QString::fromStdString(seeded.id);
+        m.deleteTransfer(id);
+        settle();
+        const bool inMemory = m.ownerToken(id).has_value();
+        bool inFile = false;
+        for (const HistoryEntry& entry : fileEntries()) inFile = inFile || entry.id == id;
+        EXPECT_EQ(inMemory, !c.removed);
+        EXPECT_EQ(inFile, !c.removed);
+        EXPECT_EQ(m.notice(), c.notice);
+        EXPECT_TRUE(m.ownerToken("other")) << "other entries stay";
+        const auto requests = service().requestsMatching("DELETE", "/api/transfers/" + seeded.id);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].header("X-Owner-Token"), c.wrongOwner ? "not-the-owner" : seeded.ownerToken);
+    }
+}
+
+TEST_F(HistoryTest, AnAccountTransferIsDeletedWithTheSignInTokenAlone) {
+    const std::string token = addSignedInAccount();
+    fw::local::SeedSpec spec;
+    spec.name = "from-the-web.pdf";
+    spec.bytes = "web bytes";
+    spec.ownerBearer = token;
+    const auto seeded = service().seedTransfer(spec);
+    AppModel& m = model();
+    ModelTestAccess::recordHistory(m, entryFor("local-only", "owner"));
+    const std::vector<HistoryEntry> before = m.history();
+    m.loadAccountTransfers();
+    settle();
+    ASSERT_EQ(m.account().size(), 1u);
+    fs::remove(historyFile());
+
+    m.deleteTransfer(QString::fromStdString(seeded.id));
+    settle();
+    const auto requests = service().requestsMatching("DELETE", "/api/transfers/" + seeded.id);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].hasHeader("X-Owner-Token"));
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + token);
+    EXPECT_EQ(requests[0].status, 200);
+    EXPECT_TRUE(m.account().empty());
+    EXPECT_EQ(m.history(), before);
+    EXPECT_EQ(fileEntries(), before) << "the unchanged history is saved";
+    EXPECT_FALSE(m.notice());
+}
+
+TEST_F(HistoryTest, ExtendOnceThenAlreadyExtended) {
+    AppModel& m = model();
+    const auto seeded = sentFromHere("extend-me.bin");
+    const QString id = QString::fromStdString(seeded.id);
+    m.extendTransfer(id);
+    settle();
+    EXPECT_EQ(m.notice(), "Extended by 3 days.");
+    const auto server = service().transfer(seeded.id);
+    ASSERT_TRUE(server && server->extended);
+    ASSERT_FALSE(m.history().empty());
+    EXPECT_EQ(m.history().front().expiresAt, static_cast<double>(static_cast<int64_t>(server->expiresAt)));
+    EXPECT_EQ(m.history().front().extended, true);
+    EXPECT_EQ(fileEntries(), m.history());
+    EXPECT_EQ(service().requestsMatching("POST", "/api/transfers/*/extend").at(0).header("X-Owner-Token"),
+              seeded.ownerToken);
+
+    // The second answer is 409; an entry that forgot it was extended learns it again.
+    std::vector<HistoryEntry> forgot = m.history();
+    forgot.front().extended.reset();
+    const double expiry = forgot.front().expiresAt;
+    ModelTestAccess::recordHistory(m, forgot.front());
+    m.setNotice(std::nullopt);
+    m.extendTransfer(id);
+    settle();
+    EXPECT_EQ(m.notice(), "This transfer was already extended once.");
+    EXPECT_EQ(m.history().front().extended, true);
+    EXPECT_EQ(m.history().front().expiresAt, expiry);
+    EXPECT_EQ(fileEntries().front().extended, true);
+
+    // Any other refusal is a notice and nothing else.
+    const auto stranger = sentFromHere("not-mine.bin", std::string("not-the-owner"));
+    const std::vector<HistoryEntry> before = m.history();
+    m.extendTransfer(QString::fromStdString(stranger.id));
+    settle();
+    EXPECT_EQ(m.notice(), "Couldn't extend: Only the sender can extend this transfer.");
+    EXPECT_EQ(m.history(), before);
+}
+
+TEST_F(HistoryTest, ExtendingAnAccountTransferUpdatesItsRowOnly) {
+    const std::string token = addSignedInAccount();
+    fw::local::SeedSpec spec;
+    spec.name = "phone.mov";
+    spec.bytes = "movie";
+    spec.ownerBearer = token;
+    const auto seeded = service().seedTransfer(spec);
+    AppModel& m = model();
+    m.loadAccountTransfers();
+    settle();
+    ASSERT_EQ(m.account().size(), 1u);
+    m.extendTransfer(QString::fromStdString(seeded.id));
+    settle();
+    EXPECT_EQ(m.notice(), "Extended by 3 days.");
+    const auto server = service().transfer(seeded.id);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(m.account().front().expiresAt, static_cast<double>(static_cast<int64_t>(server->expiresAt)));
+    EXPECT_FALSE(fs::exists(historyFile())) << "the history is not written without a local entry";
+    EXPECT_FALSE(service().requestsMatching("POST", "/api/transfers/*/extend").at(0).hasHeader("X-Owner-Token"));
+}
+
+TEST_F(HistoryTest, ForgettingRemovesEveryEntryWithThatIdAndSaves) {
+    AppModel& m = model();
+    ModelTestAccess::recordHistory(m, entryFor("a", "owner"));
+    ModelTestAccess::recordHistory(m, entryFor("b", "owner"));
+    // Two entries of one id can come from an older file.
+    std::vector<HistoryEntry> twice = {entryFor("a", "1"), entryFor("b", "owner"), entryFor("a", "2")};
+    writeWholeFile(historyFile(), encodeHistory(twice).toStdString());
+    AppModel& restarted = restartModel();
+    ASSERT_EQ(restarted.history().size(), 3u);
+    QSignalSpy changes(&restarted, &AppModel::historyChanged);
+    restarted.forgetHistoryEntry("a");
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_EQ(restarted.history().size(), 1u);
+    EXPECT_EQ(restarted.history().front().id, "b");
+    EXPECT_EQ(fileEntries(), restarted.history());
+    EXPECT_EQ(service().requests().size(), 0u) << "forgetting is local";
+}
+
+TEST_F(HistoryTest, AccountListLoads) {
+    // Signed out: nothing at all, not even the loading flag.
+    {
+        AppModel& m = model();
+        QSignalSpy loading(&m, &AppModel::accountLoadingChanged);
+        m.loadAccountTransfers();
+        EXPECT_EQ(loading.count(), 0);
+        EXPECT_EQ(m.pendingBackgroundTasks(), 0);
+        EXPECT_TRUE(service().requestsMatching("GET", "/api/me/transfers").empty());
+    }
+    const std::string token = addSignedInAccount();
+    fw::local::SeedSpec spec;
+    spec.name = "listed.bin";
+    spec.bytes = "x";
+    spec.ownerBearer = token;
+    const auto seeded = service().seedTransfer(spec);
+    AppModel& m = restartModel();
+
+    m.loadAccountTransfers();
+    EXPECT_TRUE(m.accountLoading());
+    settle();
+    EXPECT_FALSE(m.accountLoading());
+    ASSERT_EQ(m.account().size(), 1u);
+    EXPECT_EQ(m.account().front().id.toStdString(), seeded.id);
+    EXPECT_FALSE(m.accountError());
+
+    // A failure keeps the old list on screen with the error line, also a 401.
+    service().addFault({"GET", "/api/me/transfers", 0, 1,
+                        fw::local::fault::Status{401, R"({"error":"unauthorized","message":"No."})"}});
+    m.loadAccountTransfers();
+    settle();
+    EXPECT_EQ(m.accountError(), "Your sign-in expired or was revoked. Sign in again.");
+    EXPECT_EQ(m.account().size(), 1u);
+    EXPECT_FALSE(m.accountLoading());
+    EXPECT_TRUE(m.token()) << "a 401 here does not end the sign-in";
+
+    // Two loads at once: loading until the last is back; success clears the error.
+    service().holdRequests("GET", "/api/me/transfers");
+    m.loadAccountTransfers();
+    m.loadAccountTransfers();
+    ASSERT_TRUE(service().waitForHeld(2, 10s));
+    service().releaseRequests();
+    settle();
+    EXPECT_FALSE(m.accountLoading());
+    EXPECT_FALSE(m.accountError());
+}
+
+TEST_F(HistoryTest, AnAccountListForAnEndedSessionIsDropped) {
+    const std::string token = addSignedInAccount();
+    fw::local::SeedSpec spec;
+    spec.name = "private.bin";
+    spec.bytes = "x";
+    spec.ownerBearer = token;
+    service().seedTransfer(spec);
+    AppModel& m = model();
+    service().holdRequests("GET", "/api/me/transfers");
+    m.loadAccountTransfers();
+    ASSERT_TRUE(service().waitForHeld(1, 10s));
+    m.endSession(std::nullopt);
+    service().releaseRequests();
+    settle();
+    EXPECT_TRUE(m.account().empty()) << "another session's list never shows";
+    EXPECT_FALSE(m.accountError());
+    EXPECT_FALSE(m.accountLoading());
+}
+
+}  // namespace
+}  // namespace fw::test
