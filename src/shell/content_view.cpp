@@ -52,6 +52,19 @@ QString tabSymbol(AppTab tab) {
 namespace {
 
 constexpr int kTabRole = Qt::UserRole + 1;
+constexpr int kTabIconSize = 18;
+
+// A tab's symbol in the brand colour, and in the highlighted text colour while its row
+// is selected (green on the green selection would vanish).
+QIcon tabIcon(AppTab tab, const QPalette& palette) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(symbolPixmap(tabSymbol(tab), kTabIconSize, brandGreen(), ratio), QIcon::Normal);
+        icon.addPixmap(symbolPixmap(tabSymbol(tab), kTabIconSize, palette.color(QPalette::HighlightedText), ratio),
+                       QIcon::Selected);
+    }
+    return icon;
+}
 
 // The detail column: a drop target for local files over its whole area. While a drag
 // of files hovers over it the model's windowDropTargeted is true, which lights the full
@@ -155,7 +168,7 @@ ContentView::ContentView(AppModel& model, std::function<void()> openWindow, QWid
     sideLayout->setSpacing(0);
     sidebar_ = new QListWidget(side);
     sidebar_->setFrameShape(QFrame::NoFrame);
-    sidebar_->setIconSize(QSize(18, 18));
+    sidebar_->setIconSize(QSize(kTabIconSize, kTabIconSize));
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
     sidebar_->setFocusPolicy(Qt::StrongFocus);
     sidebar_->viewport()->setAutoFillBackground(false);
@@ -163,7 +176,7 @@ ContentView::ContentView(AppModel& model, std::function<void()> openWindow, QWid
     sidebar_->setAccessibleName(QStringLiteral("Tabs"));
     sidebar_->setItemDelegate(new BadgeDelegate([this](AppTab tab) { return badgeCount(tab); }, sidebar_));
     for (AppTab tab : kAllTabs) {
-        auto* item = new QListWidgetItem(tintedSymbolIcon(tabSymbol(tab), brandGreen()), tabTitle(tab), sidebar_);
+        auto* item = new QListWidgetItem(tabIcon(tab, palette()), tabTitle(tab), sidebar_);
         item->setData(kTabRole, static_cast<int>(tab));
     }
     sideLayout->addWidget(sidebar_, 1);
@@ -233,6 +246,12 @@ void ContentView::handleDrop(const QMimeData* data) {
         if (toOwnDevices) model->sendNow(urls, true, SendJob::Origin::devices);
         else model->stage(urls, std::nullopt);
     });
+}
+
+void ContentView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        for (AppTab tab : kAllTabs) sidebar_->item(static_cast<int>(tab))->setIcon(tabIcon(tab, palette()));
 }
 
 void ContentView::showEvent(QShowEvent* event) {
