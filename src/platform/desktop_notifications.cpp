@@ -97,6 +97,9 @@ void DesktopNotifications::send(const Pending& pending) {
     const QString body = capabilities_.contains(QLatin1String("body-markup")) ? escapedBody(pending.body) : pending.body;
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(appIcon));
+    // The desktop's usual sound for a message, where the server plays sounds at all.
+    if (capabilities_.contains(QLatin1String("sound")))
+        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "Notify");
     call << QString::fromLatin1(appName) << uint(0) << QString::fromLatin1(appIcon) << pending.title << body

@@ -128,7 +128,7 @@ TEST_F(NotificationsTest, PostsAskOnceAndOnlyInboxItemsCarryTheDownloadAction) {
     EXPECT_EQ(seen[2][QStringLiteral("id")].toInt(), static_cast<int>(inbox));
 }
 
-TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatRenderMarkup) {
+TEST_F(NotificationsTest, MarkupSoundAndActionsFollowTheServersCapabilities) {
     const QString body = QStringLiteral("Tom & Jerry <b>final</b>.zip");
     struct Case {
         QStringList arguments;
@@ -137,7 +137,7 @@ TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatRenderMarkup) {
     };
     const std::vector<Case> cases{
         {{}, QStringLiteral("Tom &amp; Jerry &lt;b&gt;final&lt;/b&gt;.zip"), {"default", "Open", "FW_DOWNLOAD", "Download"}},
-        {{QStringLiteral("--capabilities"), QStringLiteral("body,actions")}, body,
+        {{QStringLiteral("--capabilities"), QStringLiteral("body,actions,sound")}, body,
          {"default", "Open", "FW_DOWNLOAD", "Download"}},
         // A server without actions is sent none: it could not show them.
         {{QStringLiteral("--capabilities"), QStringLiteral("body,body-markup")},
@@ -151,6 +151,9 @@ TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatRenderMarkup) {
         ASSERT_EQ(seen.size(), 1);
         EXPECT_EQ(seen[0][QStringLiteral("body")].toString(), c.expectedBody) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(seen[0][QStringLiteral("actions")].toArray(), c.expectedActions) << c.arguments.join(' ').toStdString();
+        // The usual message sound is asked for only where the server plays sounds.
+        EXPECT_EQ(seen[0][QStringLiteral("hints")][QStringLiteral("sound-name")].toString(),
+                  c.arguments.join(' ').contains(QStringLiteral("sound")) ? QStringLiteral("message-new-instant") : QString());
     }
 }
 
