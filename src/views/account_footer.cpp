@@ -12,15 +12,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace fw {
 
 AccountFooter::AccountFooter(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    stack_ = new QStackedLayout(this);
-    stack_->setContentsMargins(0, 0, 0, 0);
+    // One face at a time; the hidden one takes no room (a stacked layout would keep the
+    // taller face's height for both).
+    auto* faces = new QVBoxLayout(this);
+    faces->setContentsMargins(0, 0, 0, 0);
 
     // Signed in: the account button, a menu without an indicator.
     account_ = new QToolButton(this);
@@ -50,10 +51,11 @@ AccountFooter::AccountFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     label->addLayout(lines, 1);
     for (QWidget* child : {static_cast<QWidget*>(symbol), static_cast<QWidget*>(name_), static_cast<QWidget*>(plan_)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    account_->setMinimumHeight(size + 12);
+    account_->setFixedHeight(size + 16);
 
     // Signed out: the offer and "Sign In".
-    auto* signedOut = new QWidget(this);
+    signedOut_ = new QWidget(this);
+    auto* signedOut = signedOut_;
     auto* column = new QVBoxLayout(signedOut);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -69,20 +71,21 @@ AccountFooter::AccountFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     column->addWidget(offer);
     column->addWidget(signIn_);
 
-    stack_->addWidget(account_);
-    stack_->addWidget(signedOut);
+    faces->addWidget(account_);
+    faces->addWidget(signedOut);
 
     connect(&model_, &AppModel::tokenChanged, this, &AccountFooter::refresh);
     connect(&model_, &AppModel::meChanged, this, &AccountFooter::refresh);
     refresh();
 }
 
-bool AccountFooter::showsSignedIn() const { return stack_->currentWidget() == account_; }
+bool AccountFooter::showsSignedIn() const { return !account_->isHidden(); }
 QString AccountFooter::nameText() const { return name_->fullText(); }
 QString AccountFooter::planText() const { return plan_->text(); }
 
 void AccountFooter::refresh() {
-    stack_->setCurrentIndex(model_.isSignedIn() ? 0 : 1);
+    account_->setVisible(model_.isSignedIn());
+    signedOut_->setVisible(!model_.isSignedIn());
     name_->setFullText(model_.accountName());
     plan_->setText(model_.planName() + QStringLiteral(" · ") + formatByteCount(model_.limits().maxBytes));
     account_->setToolTip(model_.accountName());

@@ -8,7 +8,6 @@
 class QLabel;
 class QMenu;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 
 namespace fw {
@@ -34,7 +33,7 @@ private:
     void rebuildMenu();
 
     AppModel& model_;
-    QStackedLayout* stack_;
+    QWidget* signedOut_;
     QToolButton* account_;
     QMenu* menu_;
     class ElidedLabel* name_;

@@ -23,8 +23,10 @@ const QHash<QString, QByteArray>& symbols() {
         {QStringLiteral("tray"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M3.3 2h9.4L15 8.5V14H1V8.5zm1 1.5L2.7 8H5.6L6.6 10h2.8l1-2h2.9l-1.6-4.5zM2.5 9.5v3h11v-3h-2.1l-1 2H5.6l-1-2z"/></svg>)")},
         // A tray with a down arrow (saved to the downloads).
         {QStringLiteral("tray-arrow-down-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M1 9h4.2l1 2h3.6l1-2H15v5H1z"/><path d="M7.2 1h1.6v4.6l1.8-1.8 1.1 1.1L8 8.6 4.3 4.9l1.1-1.1 1.8 1.8z"/></svg>)")},
-        // A laptop with a phone beside it.
-        {QStringLiteral("laptop-and-phone"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M1.5 3h8.5v6.5H1.5zm1.4 1.4v3.7h5.7V4.4z"/><path d="M0 10.5h11v1.6H0z"/><path fill-rule="evenodd" d="M11.8 5h4v9h-4zm1.3 1.3v5.9h1.4V6.3z"/></svg>)")},
+        // A paper plane seen from above, pointing up and right.
+        {QStringLiteral("paperplane"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M15.2 0.8L0.8 6.9l5.3 2.9 2.9 5.4zM5.9 8.5L3.9 7.3l8.4-3.6zm1.5 1.4l4.4-4.8-3.6 8.6z"/></svg>)")},
+        // A filled disc with a cross cut out of it.
+        {QStringLiteral("xmark-circle-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 0.5a7.5 7.5 0 1 1 0 15a7.5 7.5 0 1 1 0-15zM5.4 4.3L4.3 5.4 6.9 8l-2.6 2.6 1.1 1.1L8 9.1l2.6 2.6 1.1-1.1L9.1 8l2.6-2.6-1.1-1.1L8 6.9z"/></svg>)")},
         // A phone with an arrow toward it.
         {QStringLiteral("phone-arrow-forward"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M9 1h6v14H9zm1.4 1.4v10.2h3.2V2.4z"/><path d="M1 7.2h3.6L3.3 5.9l1.1-1.1L7.6 8l-3.2 3.2-1.1-1.1 1.3-1.3H1z"/></svg>)")},
         // A number sign.

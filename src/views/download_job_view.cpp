@@ -118,6 +118,7 @@ void DownloadJobView::rebuild() {
     case Kind::failed: {
         auto* failed = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), state.message, body_);
         failed->setColor(warningOrange());
+        failed->setSingleLine(false);
         row->addWidget(failed, 1);
         row->addStretch(0);
         break;
@@ -125,7 +126,7 @@ void DownloadJobView::rebuild() {
     case Kind::cancelled: {
         auto* cancelled = new SymbolLabel(QStringLiteral("xmark.circle"), QStringLiteral("Download cancelled"), body_);
         cancelled->setSecondary(true);
-        row->addWidget(cancelled, 0, Qt::AlignLeft);
+        row->addWidget(cancelled);
         row->addStretch(1);
         break;
     }

@@ -70,7 +70,6 @@ DropZone::DropZone(AppModel& model, const QString& icon, const QString& title, c
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(m.padding, m.padding, m.padding, m.padding);
     column->setSpacing(m.spacing);
-    column->setAlignment(Qt::AlignCenter);
 
     symbol_ = new QLabel(this);
     symbol_->setAlignment(Qt::AlignCenter);
@@ -90,7 +89,9 @@ DropZone::DropZone(AppModel& model, const QString& icon, const QString& title, c
     column->addWidget(symbol_);
     column->addWidget(title_);
     column->addWidget(subtitle_);
-    auto* actionsBox = new QWidget(this);
+    actionsBox_ = new QWidget(this);
+    auto* actionsBox = actionsBox_;
+    actionsBox->hide();  // shown with the first action: an empty slot takes no space
     actions_ = new QHBoxLayout(actionsBox);
     actions_->setContentsMargins(0, m.actionsGap, 0, 0);
     actions_->setSpacing(8);
@@ -112,7 +113,10 @@ DropZone::DropZone(AppModel& model, const QString& icon, const QString& title, c
     glow_ = lastHighlight_ ? 1 : 0;
 }
 
-void DropZone::addAction(QWidget* button) { actions_->addWidget(button); }
+void DropZone::addAction(QWidget* button) {
+    actions_->addWidget(button);
+    actionsBox_->show();
+}
 
 bool DropZone::isHighlighted() const { return targeted_ || (!compact_ && model_.windowDropTargeted()); }
 

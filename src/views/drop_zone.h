@@ -38,7 +38,8 @@ public:
     DropZone(AppModel& model, const QString& icon, const QString& title, const QString& subtitle, bool compact,
              std::function<void(const QList<QUrl>&)> onDrop, QWidget* parent = nullptr);
 
-    // The action-button slot under the texts (empty unless the owner fills it).
+    // The action-button slot under the texts (empty unless the owner fills it; add
+    // buttons with addAction, which also shows the slot).
     QHBoxLayout* actionsLayout() const { return actions_; }
     void addAction(QWidget* button);
 
@@ -79,6 +80,7 @@ private:
     QLabel* title_;
     QLabel* subtitle_;
     QHBoxLayout* actions_;
+    QWidget* actionsBox_;
 };
 
 }  // namespace fw

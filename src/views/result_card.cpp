@@ -118,9 +118,11 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
 
     if (onDone_) {
         auto* divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setForegroundRole(QPalette::Mid);
+        divider->setFixedHeight(1);
+        divider->setAutoFillBackground(true);
+        QPalette line = divider->palette();
+        line.setColor(QPalette::Window, primaryAt(palette(), 0.12));
+        divider->setPalette(line);
         contentLayout()->addWidget(divider);
         auto* footer = new QHBoxLayout;
         auto* hint = makeLabel(QStringLiteral("Receivers can open the link or type the code at ") +

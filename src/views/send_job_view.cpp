@@ -237,6 +237,7 @@ void SendJobView::buildFullFailed(QVBoxLayout* root) {
                                   QStringLiteral("Couldn't send ") + job_->plan.name, card);
     title->setTextStyle(TextStyle::headline);
     title->setColor(warningOrange());
+    title->setSingleLine(false);
     auto* message = makeLabel(job_->state().message, TextStyle::body, card);
     message->setWordWrap(true);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -111,6 +111,8 @@ void SignInSheet::refresh() {
     } else if (state && state->kind == SignInState::Kind::failed) {
         auto* failed = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), state->message, rows_);
         failed->setColor(warningOrange());
+        failed->setSingleLine(false);
+        failed->setMaximumWidth(kWidth - 56);
         rows->addWidget(failed, 0, Qt::AlignHCenter);
         auto* again = new QPushButton(QStringLiteral("Try Again"), rows_);
         makeProminent(again);
@@ -165,7 +167,6 @@ void SignInSheetPresenter::follow() {
 SignInPrompt::SignInPrompt(AppModel& model, const QString& text, QWidget* parent) : QWidget(parent), model_(model) {
     auto* column = new QVBoxLayout(this);
     column->setSpacing(14);
-    column->setAlignment(Qt::AlignCenter);
     column->addStretch(1);
     column->addWidget(symbolLabel(QStringLiteral("laptopcomputer.and.iphone"), 54, this), 0, Qt::AlignHCenter);
     auto* title = centredText(QStringLiteral("My devices"), TextStyle::title2, this);

@@ -20,7 +20,7 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QWidget* pa
     icon_->setAlignment(Qt::AlignCenter);
     text_ = new QLabel(text, this);
     text_->setTextFormat(Qt::PlainText);
-    text_->setWordWrap(true);
+    text_->setWordWrap(false);
     row->addWidget(icon_, 0, Qt::AlignTop);
     row->addWidget(text_, 1);
     refresh();

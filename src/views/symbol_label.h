@@ -26,7 +26,7 @@ public:
     void setColor(std::optional<QColor> color);  // none: the palette's text colour
     void setSecondary(bool secondary);           // the dimmed text colour
     void setTextStyle(TextStyle style, std::optional<int> weight = std::nullopt);
-    // One line, elided at the end (else the text wraps).
+    // One line (the default), or wrapped onto several.
     void setSingleLine(bool single);
     void setSelectable(bool selectable);
 
