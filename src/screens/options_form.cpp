@@ -40,7 +40,6 @@ QWidget* capped(QWidget* control, int maxWidth) {
     control->setSizePolicy(QSizePolicy::Expanding, control->sizePolicy().verticalPolicy());
     row->addWidget(control, 1);
     row->addStretch(0);
-    cell->setMaximumWidth(maxWidth);
     return cell;
 }
 
@@ -67,7 +66,8 @@ OptionsForm::OptionsForm(AppModel& model, QWidget* parent) : QWidget(parent), mo
     const auto addRow = [grid](int row, const QString& label, QWidget* control, Qt::Alignment vertical) {
         auto* text = new QLabel(label);
         grid->addWidget(text, row, 0, Qt::AlignRight | vertical);
-        grid->addWidget(control, row, 1, Qt::AlignLeft | vertical);
+        // The control cell spans the column; the control inside keeps its own width limit.
+        grid->addWidget(control, row, 1, vertical == Qt::AlignTop ? Qt::AlignTop : Qt::Alignment());
         return text;
     };
 
@@ -207,7 +207,7 @@ void OptionsForm::fitMessageHeight() {
     lines = std::clamp(lines, kMinMessageLines, kMaxMessageLines);
     messageLines_ = lines;
     const QFontMetrics metrics(message_->font());
-    const int margins = static_cast<int>(std::ceil(message_->document()->documentMargin() * 2));
+    const int margins = static_cast<int>(std::ceil(message_->document()->documentMargin() * 2)) + 4;
     const int height = lines * metrics.lineSpacing() + margins + message_->frameWidth() * 2 +
                        message_->contentsMargins().top() + message_->contentsMargins().bottom();
     message_->setFixedHeight(height);

@@ -103,12 +103,12 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QScrollArea(paren
     rows_ = std::make_unique<KeyedRowList<StagedRow>>(items->contentLayout(), 1);
     dropZone_ = new DropZone(model_, QStringLiteral("plus.circle"), QStringLiteral("Drop more here"), QString(), true,
                              [this](const QList<QUrl>& urls) { model_.stage(urls, std::nullopt); });
-    items->addWidget(dropZone_);
+    items->contentLayout()->addWidget(dropZone_);  // as wide as the card
     stack->addWidget(items);
 
     auto* optionsCard = new Card;
     options_ = new OptionsForm(model_);
-    optionsCard->addWidget(options_);
+    optionsCard->contentLayout()->addWidget(options_);
     stack->addWidget(optionsCard);
 
     error_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString());

@@ -133,7 +133,7 @@ TransferCard::TransferCard(AppModel& model, TransferMeta meta, QWidget* parent)
         QFont italic = message_->font();
         italic.setItalic(true);
         message_->setFont(italic);
-        addWidget(message_);
+        contentLayout()->addWidget(message_);  // as wide as the card, so it wraps there
     }
 
     // The files inside, collapsed at first.
@@ -152,7 +152,7 @@ TransferCard::TransferCard(AppModel& model, TransferMeta meta, QWidget* parent)
         filesBox_ = new QWidget;
         filesBox_->hide();
         groupLayout->addWidget(filesBox_);
-        addWidget(group);
+        contentLayout()->addWidget(group);
         connect(filesToggle_, &QToolButton::toggled, this, &TransferCard::setFilesExpanded);
     }
 
@@ -170,14 +170,17 @@ TransferCard::TransferCard(AppModel& model, TransferMeta meta, QWidget* parent)
             if (password_->text() != model_.receivePassword()) password_->setText(model_.receivePassword());
             refreshDownloadButton();
         });
-        addWidget(password_);
+        auto* passwordRow = new QHBoxLayout;
+        passwordRow->addWidget(password_, 1);
+        passwordRow->addStretch(0);
+        addLayout(passwordRow);
     }
 
     // The download of this transfer, once there is one.
     jobSlot_ = new QWidget;
     auto* jobLayout = new QVBoxLayout(jobSlot_);
     jobLayout->setContentsMargins(0, 0, 0, 0);
-    addWidget(jobSlot_);
+    contentLayout()->addWidget(jobSlot_);
 
     // Footer: unzip choice, destination, Download.
     auto* footer = new QHBoxLayout;
