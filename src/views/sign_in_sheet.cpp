@@ -112,8 +112,7 @@ void SignInSheet::refresh() {
         auto* failed = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), state->message, rows_);
         failed->setColor(warningOrange());
         failed->setSingleLine(false);
-        failed->setMaximumWidth(kWidth - 56);
-        rows->addWidget(failed, 0, Qt::AlignHCenter);
+        rows->addWidget(failed);
         auto* again = new QPushButton(QStringLiteral("Try Again"), rows_);
         makeProminent(again);
         connect(again, &QPushButton::clicked, this, [this] { model_.startSignIn(); });
@@ -172,10 +171,17 @@ SignInPrompt::SignInPrompt(AppModel& model, const QString& text, QWidget* parent
     auto* title = centredText(QStringLiteral("My devices"), TextStyle::title2, this);
     title->setFont(styleFont(TextStyle::title2, QFont::DemiBold));
     column->addWidget(title);
+    // At most 380 wide, centred: a wrapping label needs a row of its own for that (with a
+    // layout alignment it would be given its preferred width and too little height).
     auto* body = centredText(text, TextStyle::body, this);
     body->setMaximumWidth(380);
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setSecondary(body);
-    column->addWidget(body, 0, Qt::AlignHCenter);
+    auto* bodyRow = new QHBoxLayout;
+    bodyRow->addStretch(0);
+    bodyRow->addWidget(body, 1);
+    bodyRow->addStretch(0);
+    column->addLayout(bodyRow);
     signIn_ = new QPushButton(QStringLiteral("Sign In"), this);
     makeProminent(signIn_);
     signIn_->setMinimumSize(110, 32);  // the large control size
