@@ -124,6 +124,36 @@ TEST_F(SendJobTest, SendButtonRunsAJobToDoneAndRecordsIt) {
     EXPECT_EQ(restartModel().history(), std::vector<HistoryEntry>{entry});
 }
 
+TEST_F(SendJobTest, MonitorPublishesProgressSpeedAndPhaseEvery250ms) {
+    service().holdRequests("PUT", "/api/transfers/*/parts/*");
+    const SendJobPtr job = start(planOf("a.bin", 3000), Origin::window);
+    ASSERT_TRUE(service().waitForHeld(1, 10s));
+    // The part's bytes are out (the service holds the answer back).
+    ASSERT_TRUE(waitUntil([&] { return job->counter->total() == 3000; }));
+    EXPECT_EQ(job->sent(), 0) << "nothing is published between samples";
+    clock().advance(100ms);
+    EXPECT_EQ(job->sent(), 0);
+    clock().advance(150ms);
+    EXPECT_EQ(job->state().kind, Kind::uploading);
+    EXPECT_EQ(job->sent(), 3000);
+    EXPECT_DOUBLE_EQ(job->speed(), 12000);  // 3000 bytes in 0.25 s
+    clock().advance(250ms);
+    EXPECT_DOUBLE_EQ(job->speed(), 0.7 * 12000) << "a stall shrinks the speed";
+
+    // Releasing removes every gate; the complete request follows a round trip later.
+    service().releaseRequests();
+    service().holdRequests("POST", "/api/transfers/*/complete");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto completes = service().requestsMatching("POST", "/api/transfers/*/complete");
+        return !completes.empty() && completes.front().held;
+    }));
+    clock().advance(250ms);
+    EXPECT_EQ(job->state().kind, Kind::finishing);
+    service().releaseRequests();
+    ASSERT_TRUE(waitForEnd(job));
+    EXPECT_EQ(job->state().kind, Kind::done);
+}
+
 TEST_F(SendJobTest, AnnouncementDependsOnOriginActivityAndToSelf) {
     addSignedInAccount();
     struct Case {
