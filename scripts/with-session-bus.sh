@@ -80,13 +80,17 @@ cat >"$root/system-bus.conf" <<EOF
   </policy>
 </busconfig>
 EOF
-dbus-daemon --config-file="$root/system-bus.conf" --nofork --nopidfile --nosyslog &
+dbus-daemon --config-file="$root/system-bus.conf" --nofork --nopidfile --nosyslog 2>"$root/system-bus.log" &
 system_bus_pid=$!
 for _ in $(seq 1 100); do
   [ -S "$root/system-bus" ] && break
   sleep 0.05
 done
-[ -S "$root/system-bus" ] || { echo "the private system bus did not start" >&2; exit 1; }
+if [ ! -S "$root/system-bus" ]; then
+  echo "the private system bus did not start:" >&2
+  cat "$root/system-bus.log" >&2
+  exit 1
+fi
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/system-bus"
 
 status=0
