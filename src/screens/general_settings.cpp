@@ -74,11 +74,21 @@ FolderRow::FolderRow(AppModel& model, QString key, std::function<std::filesystem
     // The label of the form row sits on the leading side; this content keeps to the
     // trailing side.
     row->addStretch(1);
-    icon_ = new QLabel(this);
+    // The folder's icon and name, with the full path as their tooltip.
+    shown_ = new QWidget(this);
+    auto* shownRow = new QHBoxLayout(shown_);
+    shownRow->setContentsMargins(0, 0, 0, 0);
+    shownRow->setSpacing(6);
+    icon_ = new QLabel(shown_);
     icon_->setFixedSize(16, 16);
-    row->addWidget(icon_);
-    name_ = new ElidedLabel({}, Qt::ElideMiddle, this);
-    row->addWidget(name_);
+    shownRow->addWidget(icon_);
+    name_ = new ElidedLabel({}, Qt::ElideMiddle, shown_);
+    // Its natural width when there is room; shortened in the middle when there is not.
+    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    shownRow->addWidget(name_);
+    for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(name_)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(shown_);
     auto* chooseButton = new QPushButton("Choose…", this);
     connect(chooseButton, &QPushButton::clicked, this, [this] {
         if (const std::optional<QString> chosen = chooseFolder_(window(), shownPath()))
@@ -106,6 +116,8 @@ QString FolderRow::shownPath() const {
 
 QString FolderRow::shownName() const { return name_->fullText(); }
 
+QString FolderRow::shownTooltip() const { return shown_->toolTip(); }
+
 QAbstractButton* FolderRow::resetButton() const { return reset_->isHidden() ? nullptr : reset_; }
 
 void FolderRow::refresh() {
@@ -113,7 +125,7 @@ void FolderRow::refresh() {
     QString name = QFileInfo(QDir::cleanPath(path)).fileName();
     if (name.isEmpty()) name = path;  // the root folder
     name_->setFullText(name);
-    name_->setToolTip(path);
+    shown_->setToolTip(path);
     icon_->setPixmap(fileIcon(path).pixmap(QSize(16, 16), devicePixelRatioF()));
     reset_->setVisible(!model_.settings().stringValue(key_).isEmpty());
 }

@@ -66,6 +66,7 @@ public:
     // The stored path when one is stored, else the default folder.
     QString shownPath() const;
     QString shownName() const;
+    QString shownTooltip() const;  // the full path
     QAbstractButton* chooseButton() const { return choose_; }
     // Null while nothing is stored (the button is then absent).
     QAbstractButton* resetButton() const;
@@ -77,6 +78,7 @@ private:
     QString key_;
     std::function<std::filesystem::path()> defaultFolder_;
     std::function<std::optional<QString>(QWidget*, const QString&)> chooseFolder_;
+    QWidget* shown_;
     QLabel* icon_;
     class ElidedLabel* name_;
     QAbstractButton* choose_;

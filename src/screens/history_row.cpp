@@ -64,10 +64,14 @@ HistoryRow::HistoryRow(AppModel& model, HistoryRowValues values, QWidget* parent
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
     name_ = new ElidedLabel(values_.name, Qt::ElideMiddle, this);
-    titleLine->addWidget(name_, 1);
+    // Its natural width when there is room, shortened in the middle when there is not.
+    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    titleLine->addWidget(name_);
     devicesSymbol_ = new QLabel(this);
     devicesSymbol_->setObjectName("devicesSymbol");
     titleLine->addWidget(devicesSymbol_);
+    // The symbol follows the name; the name gives way when the line is short.
+    titleLine->addStretch(1);
     texts->addLayout(titleLine);
     subtitle_ = new QLabel(this);
     setTextStyle(subtitle_, TextStyle::caption);

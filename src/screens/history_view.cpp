@@ -6,10 +6,12 @@
 #include "screens/inset_list.h"
 #include "screens/keyed_row_list.h"
 #include "screens/list_empty_state.h"
+#include "views/brand.h"
 #include "views/sign_in_sheet.h"
 #include "views/view_style.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,11 +65,13 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
         button->setCheckable(true);
         button->setChecked(source == source_);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setObjectName(source == kAllSources.front() ? "firstSegment" : "lastSegment");
         group->addButton(button);
         segments->addWidget(button);
         segments_[static_cast<size_t>(source)] = button;
         connect(button, &QPushButton::clicked, this, [this, source] { setSource(source); });
     }
+    styleSegments();
     header->addWidget(picker, 1);
     header->addStretch(1);
     spinner_ = new BusySpinner(16, this);
@@ -117,6 +121,24 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 }
 
 HistoryView::~HistoryView() = default;
+
+void HistoryView::styleSegments() {
+    // A segmented control: joined segments, the chosen one filled with the accent.
+    const QColor border = primaryAt(palette(), 0.25);
+    const QString sheet = QStringLiteral(
+                              "QPushButton { border: 1px solid %1; padding: 3px 12px; background: transparent; }"
+                              "QPushButton#firstSegment { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
+                              "QPushButton#lastSegment { border-top-right-radius: 6px; border-bottom-right-radius: 6px; "
+                              "border-left: none; }"
+                              "QPushButton:checked { background: %2; color: white; }")
+                              .arg(border.name(QColor::HexArgb), brandGreen().name());
+    segments_[0]->parentWidget()->setStyleSheet(sheet);
+}
+
+void HistoryView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) styleSegments();
+}
 
 void HistoryView::setSource(Source source) {
     segments_[static_cast<size_t>(source)]->setChecked(true);

@@ -64,6 +64,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void askToDelete(const QString& id, const QString& name);
@@ -72,6 +73,7 @@ private:
     void reconcileAccount();
     void refreshHeader();
     void refreshContent();
+    void styleSegments();
 
     AppModel& model_;
     Source source_ = Source::local;

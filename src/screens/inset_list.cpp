@@ -1,5 +1,7 @@
 #include "screens/inset_list.h"
 
+#include "views/view_style.h"
+
 #include <QLayoutItem>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,11 +29,11 @@ protected:
         painter.drawRoundedRect(outer, 10, 10);
 
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::AlternateBase));
+        painter.setBrush(primaryAt(palette(), 0.045));
         int visibleIndex = 0;
         for (int i = 0; layout() && i < layout()->count(); ++i) {
             QWidget* row = layout()->itemAt(i)->widget();
-            if (!row || !row->isVisible()) continue;
+            if (!row || row->isHidden()) continue;
             if (visibleIndex++ % 2 == 1) painter.drawRoundedRect(QRectF(row->geometry()), 6, 6);
         }
     }

@@ -59,6 +59,7 @@ TEST_F(SettingsViewTest, FolderRows) {
     settings().setValue(keys::tempFolder, stored);
     EXPECT_EQ(temp->shownName(), "Transfers");
     EXPECT_EQ(temp->shownPath(), stored);
+    EXPECT_EQ(temp->shownTooltip(), stored);
     ASSERT_NE(temp->resetButton(), nullptr);
     EXPECT_EQ(temp->resetButton()->toolTip(), "Use default");
     EXPECT_EQ(downloads->resetButton(), nullptr);
