@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -184,8 +185,8 @@ FileDescriptor createFile(int parent, const std::string& name, mode_t mode) {
 bool extractFile(archive* reader, archive_entry* entry, int parent, const std::string& name) {
     // A size the archive declared was counted against the free space; an entry that
     // writes more than it declared would get past that check.
-    const std::optional<int64_t> declared =
-        archive_entry_size_is_set(entry) ? std::optional<int64_t>(archive_entry_size(entry)) : std::nullopt;
+    const int64_t declared =
+        archive_entry_size_is_set(entry) ? archive_entry_size(entry) : std::numeric_limits<int64_t>::max();
     // The kernel applies the umask to these; set-id, sticky and group- or
     // world-writable bits from the archive never reach the disk.
     const bool executable = (archive_entry_perm(entry) & 0111) != 0;
@@ -198,7 +199,7 @@ bool extractFile(archive* reader, archive_entry* entry, int parent, const std::s
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK) return false;  // a bad CRC-32 comes as ARCHIVE_WARN
-        if (declared && offset + static_cast<int64_t>(size) > *declared) return false;
+        if (offset + static_cast<int64_t>(size) > declared) return false;
         if (!writeAt(file.get(), static_cast<const char*>(block), size, offset)) return false;
     }
     const EntryTime time = timeOf(entry);
