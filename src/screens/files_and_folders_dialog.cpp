@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -31,13 +32,20 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QStrin
     // The dialog renames its accept button "Open" while a folder is selected (meaning: go
     // into it); here accepting chooses the folder, so the prompt stays.
     auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (box && name) {
-        QPointer<QPushButton> ok = box->button(QDialogButtonBox::Open);
-        connect(name, &QLineEdit::textChanged, this, [ok, prompt] {
-            if (ok && ok->text() != prompt) ok->setText(prompt);
-        });
-    }
+    QPointer<QPushButton> ok = box ? box->button(QDialogButtonBox::Open) : nullptr;
+    if (!ok) return;
+    // Queued, so that it runs after the dialog's own updates of the button.
+    const auto keepPrompt = [ok, prompt] {
+        if (ok && ok->text() != prompt) ok->setText(prompt);
+    };
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textChanged, this, keepPrompt, Qt::QueuedConnection);
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
+        if (view->selectionModel())
+            connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepPrompt,
+                    Qt::QueuedConnection);
+    connect(this, &QFileDialog::currentChanged, this, keepPrompt, Qt::QueuedConnection);
+    connect(this, &QFileDialog::directoryEntered, this, keepPrompt, Qt::QueuedConnection);
 }
 
 QStringList FilesAndFoldersDialog::selectedPaths() const {
