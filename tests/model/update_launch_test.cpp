@@ -43,10 +43,11 @@ TEST_F(UpdateTest, OnlyAnExactly200NewerUndismissedManifestIsOffered) {
     EXPECT_FALSE(manifest[0].hasHeader("Authorization"));
     EXPECT_EQ(manifest[0].header("User-Agent"), "Ferrywell-Desktop/1.0 (macOS)");
 
-    for (int status : {203, 304}) {
-        answerNext("GET", "/downloads/desktop.json", status, R"({"version":"9.0"})");
-        EXPECT_FALSE(checked()) << status;
-    }
+    // A 304 carries no body (one would be left on the connection for the next answer).
+    answerNext("GET", "/downloads/desktop.json", 203, R"({"version":"9.0"})");
+    EXPECT_FALSE(checked());
+    answerNext("GET", "/downloads/desktop.json", 304, "");
+    EXPECT_FALSE(checked());
     answerNext("GET", "/downloads/desktop.json", 200, R"({"notes":"no version"})");
     EXPECT_FALSE(checked());
 
