@@ -169,6 +169,9 @@ void AccountSettings::showEvent(QShowEvent* event) {
 
 void AccountSettings::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    // The sheet goes with the tab, without ending the sign-in (the main window may show
+    // it); the tab shows it again when it comes back while the sign-in still runs.
+    if (presenter_ && presenter_->sheet()) presenter_->sheet()->closeQuietly();
     presenter_.reset();
 }
 

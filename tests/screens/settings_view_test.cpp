@@ -8,6 +8,7 @@
 #include "screens/settings_view.h"
 #include "scripted_states.h"
 #include "service/site_links.h"
+#include "views/sign_in_sheet.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -289,6 +290,40 @@ TEST_F(SettingsViewTest, AccountTabRefreshesTheAccountEachTimeItIsShown) {
     view.tabs()->setCurrentIndex(2);
     view.tabs()->setCurrentIndex(1);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/api/me") == before + 2; }));
+    waitForIdle();
+}
+
+TEST_F(SettingsViewTest, AccountTabPresentsTheSignInSheetWhileASignInRuns) {
+    SettingsView view(model());
+    view.show();
+    view.tabs()->setCurrentIndex(1);
+    settle();
+    SignInSheetPresenter* presenter = view.account()->sheetPresenter();
+    ASSERT_NE(presenter, nullptr);
+    EXPECT_EQ(presenter->sheet(), nullptr);
+
+    // A sign-in started anywhere shows the sheet here; the model ending it closes it.
+    ViewTestAccess::setSignIn(model(), SignInState::waiting("WXYZ-1234", "https://ferrywell.example/device"));
+    ASSERT_NE(presenter->sheet(), nullptr);
+    EXPECT_TRUE(presenter->sheet()->isVisible());
+    ViewTestAccess::setSignIn(model(), std::nullopt);
+    settle();
+    EXPECT_EQ(presenter->sheet(), nullptr);
+
+    // Dismissing the sheet cancels the sign-in.
+    ViewTestAccess::setSignIn(model(), SignInState::starting());
+    ASSERT_NE(presenter->sheet(), nullptr);
+    presenter->sheet()->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(model().signIn().has_value());
+    EXPECT_EQ(presenter->sheet(), nullptr);
+
+    // The "Sign In…" button starts one, and the sheet follows.
+    view.account()->signInButton()->click();
+    EXPECT_TRUE(model().signIn().has_value());
+    EXPECT_NE(presenter->sheet(), nullptr);
+    model().cancelSignIn();
+    settle();
     waitForIdle();
 }
 
