@@ -271,6 +271,25 @@ TEST_F(MenuBarViewTest, DropToGetALinkEndsWithTheLinkOnTheClipboard) {
     waitForIdle();
 }
 
+TEST_F(MenuBarViewTest, DropToSendToMyDevicesSendsToOwnDevices) {
+    const std::string token = addSignedInAccount();
+    ViewTestAccess::setToken(model(), QString::fromStdString(token));
+    MenuBarView panel(model());
+    panel.show();
+    ASSERT_FALSE(panel.devicesDropZone()->isHidden());
+    drop(panel.devicesDropZone(), {fileURL("to-phone.txt", "for the phone")});
+    ASSERT_TRUE(waitUntil([&] { return !model().jobs().empty(); }));
+    const SendJobPtr sent = model().jobs().front();
+    EXPECT_EQ(sent->origin, Origin::menuBar);
+    EXPECT_TRUE(sent->options.toSelf);
+    EXPECT_TRUE(panel.isVisible());
+    ASSERT_TRUE(waitForEnd(sent));
+    EXPECT_EQ(sent->state().kind, Kind::done) << sent->state().message.toStdString();
+    // Sent to own devices: the link is not put on the clipboard.
+    EXPECT_EQ(fakes().clipboard->copies, 0);
+    waitForIdle();
+}
+
 TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
     app().showSettingsWindow();
     ASSERT_NE(app().settingsWindow(), nullptr);
