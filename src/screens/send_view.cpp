@@ -5,8 +5,6 @@
 #include "service/byte_count.h"
 #include "views/drop_zone.h"
 #include "views/icons.h"
-#include <QAbstractButton>  // before the job view, whose header uses it
-
 #include "views/send_job_view.h"
 #include "views/view_style.h"
 
