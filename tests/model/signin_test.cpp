@@ -271,6 +271,30 @@ TEST_F(SignInTest, DeniedInTheBrowser) {
     EXPECT_FALSE(model().token());
 }
 
+TEST_F(SignInTest, TheApprovalPageRefusesWhatWaitsForNoDecision) {
+    service().setLoginTiming(1, 600);
+    startAndWait();
+    const std::string code = model().signIn()->userCode.toStdString();
+    httplib::Client web = browser();
+    EXPECT_EQ(web.Get("/device?code=NOPE-NOPE")->status, 404);
+    EXPECT_EQ(web.Post("/device", "code=" + code + "&decision=maybe", "application/x-www-form-urlencoded")->status,
+              400);
+    EXPECT_EQ(web.Post("/device", "code=NOPE-NOPE&decision=approve", "application/x-www-form-urlencoded")->status,
+              404);
+    // A page without a code asks for one; markup in a code is never echoed as markup.
+    auto blank = web.Get("/device");
+    ASSERT_TRUE(blank);
+    EXPECT_NE(blank->body.find("<input name=\"code\">"), std::string::npos);
+    EXPECT_EQ(web.Get("/device?code=%3Cb%3E")->body.find("<b>"), std::string::npos);
+    // Decided once, the code is gone from the page.
+    EXPECT_EQ(web.Post("/device", "code=" + code + "&decision=deny", "application/x-www-form-urlencoded")->status,
+              200);
+    EXPECT_EQ(web.Post("/device", "code=" + code + "&decision=approve", "application/x-www-form-urlencoded")->status,
+              404);
+    advance(1s);
+    EXPECT_EQ(model().signIn(), SignInState::failed("Sign-in was denied in the browser."));
+}
+
 TEST_F(SignInTest, ARefreshThatEndsTheSessionStillLetsTheStepsFinish) {
     service().setAutoApprove(service().addAccount());
     service().setLoginTiming(1, 600);
