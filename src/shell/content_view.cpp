@@ -164,7 +164,8 @@ ContentView::ContentView(AppModel& model, std::function<void()> openWindow, QWid
     side->setMaximumWidth(kSidebarMaximum);
     side->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* sideLayout = new QVBoxLayout(side);
-    sideLayout->setContentsMargins(0, 8, 0, 0);
+    // The rows sit inset from the column's edges, as sidebars draw them.
+    sideLayout->setContentsMargins(8, 8, 8, 0);
     sideLayout->setSpacing(0);
     sidebar_ = new QListWidget(side);
     sidebar_->setFrameShape(QFrame::NoFrame);
