@@ -25,6 +25,8 @@ const QHash<QString, QByteArray>& symbols() {
         {QStringLiteral("tray-arrow-down-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path d="M1 9h4.2l1 2h3.6l1-2H15v5H1z"/><path d="M7.2 1h1.6v4.6l1.8-1.8 1.1 1.1L8 8.6 4.3 4.9l1.1-1.1 1.8 1.8z"/></svg>)")},
         // A paper plane seen from above, pointing up and right.
         {QStringLiteral("paperplane"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M15.2 0.8L0.8 6.9l5.3 2.9 2.9 5.4zM5.9 8.5L3.9 7.3l8.4-3.6zm1.5 1.4l4.4-4.8-3.6 8.6z"/></svg>)")},
+        // The same paper plane, filled, with its fold as a thin slit.
+        {QStringLiteral("paperplane-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M15.2 0.8L0.8 6.9l5.3 2.9 2.9 5.4zM6.6 9.2l0.6 0.6 5.2-6.2z"/></svg>)")},
         // A filled disc with a cross cut out of it.
         {QStringLiteral("xmark-circle-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 0.5a7.5 7.5 0 1 1 0 15a7.5 7.5 0 1 1 0-15zM5.4 4.3L4.3 5.4 6.9 8l-2.6 2.6 1.1 1.1L8 9.1l2.6 2.6 1.1-1.1L9.1 8l2.6-2.6-1.1-1.1L8 6.9z"/></svg>)")},
         // A phone with an arrow toward it.

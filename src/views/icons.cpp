@@ -22,7 +22,7 @@ namespace {
 const QHash<QString, QString>& symbolTable() {
     static const QHash<QString, QString> table = {
         {QStringLiteral("paperplane"), QStringLiteral(":paperplane")},
-        {QStringLiteral("paperplane.fill"), QStringLiteral(":paperplane")},
+        {QStringLiteral("paperplane.fill"), QStringLiteral(":paperplane-filled")},
         {QStringLiteral("paperplane.circle.fill"), QStringLiteral(":paperplane-circle-filled")},
         {QStringLiteral("arrow.down.circle"), QStringLiteral(":arrow-down-circle")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral(":arrow-down-circle-filled")},

@@ -94,7 +94,7 @@ void Gallery::renderAll() {
         auto* sheet = new QWidget;
         auto* grid = new QGridLayout(sheet);
         const char* names[] = {
-            "paperplane", "paperplane.circle.fill", "arrow.down.circle", "arrow.down.circle.fill",
+            "paperplane", "paperplane.fill", "paperplane.circle.fill", "arrow.down.circle", "arrow.down.circle.fill",
             "arrow.up.circle.fill", "arrow.down.app.fill", "arrow.clockwise", "arrow.uturn.backward",
             "laptopcomputer.and.iphone", "iphone.and.arrow.forward", "clock.arrow.circlepath", "info.circle.fill",
             "xmark", "xmark.circle", "xmark.circle.fill", "checkmark", "checkmark.circle.fill",

@@ -53,7 +53,7 @@ TEST(Icons, FileIconOfAFolderIsTheFolderIcon) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("text");
     file.close();
-    EXPECT_EQ(fileIcon(dir.path()).name(), QIcon::fromTheme(QStringLiteral("folder")).name());
+    EXPECT_EQ(fileIcon(dir.path()).name(), QStringLiteral("folder"));
     EXPECT_NE(fileIcon(file.fileName()).name(), fileIcon(dir.path()).name());
     EXPECT_FALSE(fileIcon(dir.filePath(QStringLiteral("missing.pdf"))).isNull());
 }
