@@ -325,6 +325,17 @@ void Gallery::renderAll() {
         bin.close();
         PreviewDialog other(m, QUrl::fromLocalFile(binary));
         shootWindow(QStringLiteral("preview-other"), &other);
+        const QString picture = tempPath(QStringLiteral("picture.png"));
+        QImage image(480, 320, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 480, 320);
+        gradient.setColorAt(0, brandGreen());
+        gradient.setColorAt(1, QColor(20, 60, 120));
+        painter.fillRect(image.rect(), gradient);
+        painter.end();
+        image.save(picture);
+        PreviewDialog imagePreview(m, QUrl::fromLocalFile(picture));
+        shootWindow(QStringLiteral("preview-image"), &imagePreview);
     }
 }
 
