@@ -27,6 +27,8 @@ const QHash<QString, QByteArray>& symbols() {
         {QStringLiteral("paperplane"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M15.2 0.8L0.8 6.9l5.3 2.9 2.9 5.4zM5.9 8.5L3.9 7.3l8.4-3.6zm1.5 1.4l4.4-4.8-3.6 8.6z"/></svg>)")},
         // The same paper plane, filled, with its fold as a thin slit.
         {QStringLiteral("paperplane-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M15.2 0.8L0.8 6.9l5.3 2.9 2.9 5.4zM6.6 9.2l0.6 0.6 5.2-6.2z"/></svg>)")},
+        // Two links of a chain (the theme's link icon does not read as one at small sizes).
+        {QStringLiteral("link"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><g fill="none" stroke="#000" stroke-width="1.8" stroke-linecap="round"><path d="M6.3 9.7l3.4-3.4"/><path d="M7.2 4.6l1.5-1.5a2.7 2.7 0 0 1 3.8 3.8l-1.5 1.5"/><path d="M8.8 11.4l-1.5 1.5a2.7 2.7 0 0 1-3.8-3.8l1.5-1.5"/></g></svg>)")},
         // A filled disc with a cross cut out of it.
         {QStringLiteral("xmark-circle-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 0.5a7.5 7.5 0 1 1 0 15a7.5 7.5 0 1 1 0-15zM5.4 4.3L4.3 5.4 6.9 8l-2.6 2.6 1.1 1.1L8 9.1l2.6 2.6 1.1-1.1L9.1 8l2.6-2.6-1.1-1.1L8 6.9z"/></svg>)")},
         // A phone with an arrow toward it.

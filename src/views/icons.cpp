@@ -46,7 +46,7 @@ const QHash<QString, QString>& symbolTable() {
         {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default-symbolic")},
         {QStringLiteral("person.crop.circle.fill"), QStringLiteral("avatar-default-symbolic")},
         {QStringLiteral("person.crop.circle.badge.checkmark"), QStringLiteral("avatar-default-symbolic")},
-        {QStringLiteral("link"), QStringLiteral("insert-link-symbolic")},
+        {QStringLiteral("link"), QStringLiteral(":link")},
         {QStringLiteral("number"), QStringLiteral(":number-sign")},
         {QStringLiteral("safari"), QStringLiteral("web-browser-symbolic")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("send-to-symbolic")},
