@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -189,22 +190,22 @@ ContentView::ContentView(AppModel& model, std::function<void()> openWindow, QWid
     // The sidebar's own fill, a shade off the window's, as the platform draws it.
     side->setAutoFillBackground(true);
     side->setBackgroundRole(QPalette::AlternateBase);
-    row->addWidget(side);
-    side->resize(kSidebarIdeal, side->height());
-
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    row->addWidget(line);
+    // The two columns; the user may widen the sidebar between its limits.
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(1);
+    split->addWidget(side);
+    row->addWidget(split);
 
     detail_ = new DetailColumn(model_, [this](const QMimeData* data) { handleDrop(data); });
-    detail_->setParent(this);
     detail_->setObjectName(QStringLiteral("detail"));
     detailLayout_ = new QVBoxLayout(detail_);
     detailLayout_->setContentsMargins(0, 0, 0, 0);
     detailLayout_->setSpacing(0);
-    row->addWidget(detail_, 1);
+    split->addWidget(detail_);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({kSidebarIdeal, 10000});
 
     sheets_ = new SignInSheetPresenter(model_, this);
 
@@ -306,6 +307,7 @@ void ContentView::followBanners() {
         }
     } else if (updateBanner_) {
         detailLayout_->removeWidget(updateBanner_);
+        updateBanner_->hide();
         updateBanner_->deleteLater();
         updateBanner_ = nullptr;
     }
@@ -318,6 +320,7 @@ void ContentView::followBanners() {
         }
     } else if (noticeBanner_) {
         detailLayout_->removeWidget(noticeBanner_);
+        noticeBanner_->hide();
         noticeBanner_->deleteLater();
         noticeBanner_ = nullptr;
     }
