@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(Gallery, Shell) {
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         applyTheme(theme);
         app().openMainWindow();
         MainWindow* window = app().mainWindow();

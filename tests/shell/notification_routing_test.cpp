@@ -65,7 +65,10 @@ protected:
 };
 
 TEST_F(NotificationRoutingTest, DownloadOnAnInboxItemDownloadsItWithoutAWindow) {
-    const fw::local::SeededTransfer seeded = service().seedTransfer({.name = "inbox.txt", .bytes = "hello"});
+    fw::local::SeedSpec spec;
+    spec.name = "inbox.txt";
+    spec.bytes = "hello";
+    const fw::local::SeededTransfer seeded = service().seedTransfer(spec);
     TransferMeta meta;
     meta.id = QString::fromStdString(seeded.id);
     meta.name = QStringLiteral("inbox.txt");
