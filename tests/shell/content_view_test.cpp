@@ -192,6 +192,24 @@ TEST_F(ContentViewTest, BannersComeAndGoWithTheUpdateAboveTheNotice) {
     EXPECT_EQ(view().noticeBanner(), nullptr);
 }
 
+TEST_F(ContentViewTest, PreviewFollowsPreviewURL) {
+    view();
+    const QUrl first = fileURL("notes.txt", "some text");
+    model().setPreviewURL(first);
+    ASSERT_NE(view().preview(), nullptr);
+    EXPECT_TRUE(view().preview()->isVisible());
+    EXPECT_EQ(view().preview()->url(), first);
+
+    const QUrl second = fileURL("other.txt", "more text");
+    model().setPreviewURL(second);
+    ASSERT_NE(view().preview(), nullptr);
+    EXPECT_EQ(view().preview()->url(), second) << "the preview shows the newest file";
+
+    view().preview()->reject();  // closing the preview
+    EXPECT_FALSE(model().previewURL().has_value());
+    EXPECT_EQ(view().preview(), nullptr);
+}
+
 TEST_F(ContentViewTest, ShowingTheViewHandsTheModelItsOpenWindowAction) {
     int opened = 0;
     ContentView content(model(), [&] { ++opened; });

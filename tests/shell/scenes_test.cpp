@@ -88,6 +88,10 @@ TEST_F(ScenesTest, MenuCommandsHaveTheirKeysAndActions) {
     EXPECT_TRUE(fakes().urlOpener->opened[0].endsWith("/legal/terms"));
     EXPECT_TRUE(fakes().urlOpener->opened[1].endsWith("/legal/privacy"));
 
+    window->command("Settings…")->trigger();
+    ASSERT_NE(app().settingsWindow(), nullptr);
+    EXPECT_TRUE(app().settingsWindow()->isVisible());
+
     window->command("About Ferrywell")->trigger();
     ASSERT_NE(app().aboutPanel(), nullptr);
     EXPECT_TRUE(app().aboutPanel()->isVisible());
@@ -104,6 +108,15 @@ TEST_F(ScenesTest, TrayIconFollowsItsSettingLive) {
     settings().setValue(QLatin1String(keys::showMenuBarExtra), true);
     EXPECT_TRUE(label->trayIcon()->isVisible());
     EXPECT_EQ(label->symbolName(), "paperplane.fill") << "no send is running";
+}
+
+TEST_F(ScenesTest, TrayClickOpensAndClosesThePanel) {
+    app().togglePanel(QRect());
+    ASSERT_NE(app().panel(), nullptr);
+    EXPECT_TRUE(app().panel()->isVisible());
+    EXPECT_FALSE(app().hasVisibleWindows()) << "the panel is no window of the reopen rule";
+    app().togglePanel(QRect());
+    EXPECT_FALSE(app().panel()->isVisible());
 }
 
 TEST_F(ScenesTest, TrayIconIsBusyWhileASendRuns) {
