@@ -256,6 +256,42 @@ TEST_F(DownloadJobTest, UnzipIsDecidedOnceFromTheChoiceTheSettingAndTheTransfer)
     }
 }
 
+TEST_F(DownloadJobTest, ACancelOnceTheBytesAreInChangesNothing) {
+    // Placing and unzipping are not interrupted: a Cancel pressed once all bytes are in
+    // (while the file is placed) or while the archive is unzipped ends as their outcome
+    // decides. The job's steps reach the main thread before its outcome does, so a
+    // cancel made when a step shows up is made before the job has ended.
+    const std::string archive = zipOf({{"inside.txt", "kept"}});
+    struct Case {
+        const char* when;
+        std::function<bool(const DownloadJob&)> reached;
+    };
+    const Case cases[] = {
+        {"placing", [](const DownloadJob& job) { return job.received() == job.size; }},
+        {"unzipping", [](const DownloadJob& job) { return job.state().kind == Kind::unzipping; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        const TransferMeta meta = seed("late-cancel-" + std::to_string(n++) + ".zip", archive);
+        const DownloadJobPtr job = start(meta, std::nullopt, true, true);
+        ASSERT_TRUE(job);
+        bool cancelled = false;
+        QObject::connect(job.get(), &DownloadJob::changed, job.get(), [&, raw = job.get()] {
+            if (cancelled || !raw->state().isRunning() || !c.reached(*raw)) return;
+            cancelled = true;
+            raw->cancel();
+        });
+        ASSERT_TRUE(waitForEnd(job));
+        EXPECT_TRUE(cancelled);
+        ASSERT_EQ(job->state().kind, Kind::done) << job->state().message.toStdString();
+        EXPECT_EQ(readWholeFile(savedPath(job) / "inside.txt"), "kept");
+        ASSERT_EQ(fakes().notifications->posted.size(), 1u);
+        EXPECT_EQ(fakes().notifications->posted[0].title, "Downloaded " + meta.name);
+        fakes().notifications->posted.clear();
+    }
+}
+
 TEST_F(DownloadJobTest, TheSettingsAreReadWhenTheJobStarts) {
     const std::string archive = zipOf({{"inside.txt", "x"}});
     const TransferMeta meta = seed("late.zip", archive);
