@@ -1,5 +1,6 @@
 // The job and history records: the history file's JSON, the speed rule and the
 // remaining time.
+#include "model/app_state.h"
 #include "model/history_entry.h"
 #include "model/jobs.h"
 #include "service/errors.h"
@@ -187,6 +188,28 @@ TEST(JobTest, ChangedFiresOnlyOnChange) {
     job.setProgress(5, 0);
     job.setState(SendJobState::of(SendJobState::Kind::uploading));
     EXPECT_EQ(changes, 2);
+}
+
+TEST(AppTabTest, RawValuesAreTheCaseNamesInTheirOrder) {
+    QStringList raws;
+    for (AppTab tab : kAllTabs) raws << rawValue(tab);
+    EXPECT_EQ(raws, (QStringList{"send", "receive", "devices", "history"}));
+    for (AppTab tab : kAllTabs) EXPECT_EQ(appTabFromRawValue(rawValue(tab)), tab);
+    // Only the exact words name a tab.
+    for (const char* raw : {"", "Send", "inbox", " send"}) EXPECT_FALSE(appTabFromRawValue(raw)) << raw;
+}
+
+TEST(LookupStateTest, StatesCompareByCaseAndPayload) {
+    TransferMeta a;
+    a.id = "a";
+    TransferMeta b = a;
+    b.title = "other";
+    EXPECT_EQ(LookupState::found(a), LookupState::found(a));
+    EXPECT_NE(LookupState::found(a), LookupState::found(b)) << "every field of the transfer counts";
+    EXPECT_NE(LookupState::failed("x"), LookupState::failed("y"));
+    EXPECT_NE(LookupState::idle(), LookupState::loading());
+    EXPECT_EQ(SignInState::waiting("AB-CD", "https://e.test/a"), SignInState::waiting("AB-CD", "https://e.test/a"));
+    EXPECT_NE(SignInState::waiting("AB-CD", "https://e.test/a"), SignInState::waiting("AB-CD", "https://e.test/b"));
 }
 
 }  // namespace
