@@ -31,7 +31,10 @@ QString MenuBarLabel::symbolFor(const AppModel& model) {
 
 bool MenuBarLabel::wanted() const { return model_.settings().boolValue(QLatin1String(keys::showMenuBarExtra)); }
 
-bool MenuBarLabel::isShown() const { return tray_ && tray_->isVisible(); }
+bool MenuBarLabel::isShown() const {
+    // Stock GNOME has no tray without an extension: the icon is wanted but nowhere to be seen.
+    return tray_ && tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void MenuBarLabel::follow() {
     if (!wanted()) {

@@ -33,6 +33,7 @@ public:
     QString symbolName() const { return symbol_; }
     // Whether the setting asks for the icon (it is shown only where a tray exists).
     bool wanted() const;
+    // Shown, and a tray exists to show it in.
     bool isShown() const;
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QMenu* contextMenu() const { return menu_; }
