@@ -6,6 +6,8 @@
 #include "model/private_file.h"
 #include "service/errors.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace fw {
@@ -38,7 +40,10 @@ void AppModel::saveHistory() {
         return;  // nothing that cannot be encoded is written
     }
     // A failed write leaves the previous file; the history in memory is unaffected.
-    writePrivateFileAtomically(historyPath_, bytes);
+    // That file holds owner tokens too: it is made owner-only all the same (it may come
+    // from a backup or a copy with wider permissions). Failures are ignored.
+    if (!writePrivateFileAtomically(historyPath_, bytes))
+        QFile::setPermissions(historyPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 std::optional<QString> AppModel::ownerToken(const QString& transferId) const {

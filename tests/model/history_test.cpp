@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fw::test {
@@ -35,6 +38,21 @@ mode_t modeOf(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
+}
+
+// Runs fn while the process may write no file beyond its first kilobyte: a full disk,
+// made in a way that holds for root too.
+template <class Fn>
+void withFileSizeLimit(Fn fn) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    fn();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 class HistoryTest : public ModelTest {
@@ -99,6 +117,18 @@ TEST_F(HistoryTest, PrivateWriteReplacesWholeAndLeavesNoTemporaryFile) {
     // A folder that cannot exist: a failure, nothing else.
     EXPECT_FALSE(writePrivateFileAtomically(target / "below-a-file.json", "x"));
     EXPECT_EQ(readWholeFile(target), "new");
+    // Contents that do not fit on the disk: a failure, and the old file is kept whole,
+    // never replaced by the part that was written.
+    // Small contents fail only when the write buffer is flushed, large ones at once.
+    for (const qsizetype size : {qsizetype(4 * 1024), qsizetype(64 * 1024)}) {
+        bool written = true;
+        withFileSizeLimit([&] { written = writePrivateFileAtomically(target, QByteArray(size, 'x')); });
+        EXPECT_FALSE(written) << size;
+        EXPECT_EQ(readWholeFile(target), "new") << size;
+        count = 0;
+        for ([[maybe_unused]] const auto& item : fs::directory_iterator(target.parent_path())) ++count;
+        EXPECT_EQ(count, 1u) << "no temporary file is left";
+    }
 }
 
 TEST_F(HistoryTest, ASaveThatCannotWriteChangesNothingElse) {
@@ -111,6 +141,25 @@ TEST_F(HistoryTest, ASaveThatCannotWriteChangesNothingElse) {
     ModelTestAccess::recordHistory(m, entryFor("kept", "owner"));
     EXPECT_EQ(m.history().size(), 1u);
     EXPECT_FALSE(m.notice());
+}
+
+TEST_F(HistoryTest, ASaveThatFailsStillMakesTheOldFileOwnerOnly) {
+    // A file with wider permissions (restored from a copy, say), and a save that cannot
+    // write all of the new contents.
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(entryFor("t" + std::to_string(i), "owner"));
+    const std::string old = encodeHistory(entries).toStdString();
+    fs::create_directories(historyFile().parent_path());
+    writeWholeFile(historyFile(), old);
+    ::chmod(historyFile().c_str(), 0644);
+    AppModel& m = model();
+    ASSERT_EQ(m.history().size(), 40u);
+
+    withFileSizeLimit([&] { m.saveHistory(); });  // far below the encoded history
+
+    EXPECT_EQ(readWholeFile(historyFile()), old) << "the old file stays as it was";
+    EXPECT_EQ(modeOf(historyFile()), 0600u);
+    EXPECT_EQ(m.history().size(), 40u);
 }
 
 TEST_F(HistoryTest, DeleteAnswers) {
