@@ -277,12 +277,15 @@ TEST_F(DownloadJobTest, ACancelOnceTheBytesAreInChangesNothing) {
         const DownloadJobPtr job = start(meta, std::nullopt, true, true);
         ASSERT_TRUE(job);
         bool cancelled = false;
-        QObject::connect(job.get(), &DownloadJob::changed, job.get(), [&, raw = job.get()] {
+        DownloadJob* raw = job.get();
+        const QMetaObject::Connection watch = QObject::connect(raw, &DownloadJob::changed, raw, [&] {
             if (cancelled || !raw->state().isRunning() || !c.reached(*raw)) return;
             cancelled = true;
             raw->cancel();
         });
-        ASSERT_TRUE(waitForEnd(job));
+        const bool ended = waitForEnd(job);
+        QObject::disconnect(watch);
+        ASSERT_TRUE(ended);
         EXPECT_TRUE(cancelled);
         ASSERT_EQ(job->state().kind, Kind::done) << job->state().message.toStdString();
         EXPECT_EQ(readWholeFile(savedPath(job) / "inside.txt"), "kept");
