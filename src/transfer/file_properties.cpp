@@ -25,14 +25,18 @@ std::optional<FileProperties> readFileProperties(int folder, const char* name, s
     properties.isRegularFile = S_ISREG(st.st_mode);
     properties.isDirectory = S_ISDIR(st.st_mode);
     properties.size = properties.isRegularFile ? static_cast<int64_t>(st.st_size) : 0;
+    properties.mtime = modificationTime(st.st_mtim);
+    return properties;
+}
+
+QDateTime modificationTime(const struct timespec& mtime) {
     // Some file systems (tmpfs) keep any 64-bit time a program sets; such times are held
     // at the far end of what milliseconds since 1970 can say instead of wrapping around.
     constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 1000 - 1;
-    const int64_t seconds = std::clamp<int64_t>(st.st_mtim.tv_sec, -kLimit, kLimit);
-    const int64_t msecs = seconds * 1000 + st.st_mtim.tv_nsec / 1000000;
+    const int64_t seconds = std::clamp<int64_t>(mtime.tv_sec, -kLimit, kLimit);
+    const int64_t msecs = seconds * 1000 + mtime.tv_nsec / 1000000;
     // Kept in UTC: the conversion to local time happens once, where a DOS date is made.
-    properties.mtime = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
-    return properties;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 int openPlannedFile(const std::filesystem::path& path) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <system_error>
 
+#include <time.h>
+
 namespace fw {
 
 struct FileProperties {
@@ -17,6 +19,9 @@ struct FileProperties {
     int64_t size = 0;
     QDateTime mtime;  // content modification time
 };
+
+// A content modification time as the plan keeps it.
+QDateTime modificationTime(const struct timespec& mtime);
 
 // No value when lstat fails; `error` then holds why.
 std::optional<FileProperties> readFileProperties(const std::filesystem::path& path, std::error_code& error);

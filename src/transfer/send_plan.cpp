@@ -37,6 +37,29 @@ QString zipName(const std::vector<std::filesystem::path>& urls, const std::vecto
     return QStringLiteral("Ferrywell-") + stamp + QStringLiteral(".zip");
 }
 
+// The length of name.toUtf8() without making it (the archive size is summed over tens
+// of thousands of names).
+int64_t utf8Length(const QString& name) {
+    int64_t length = 0;
+    const QChar* const end = name.constData() + name.size();
+    for (const QChar* unit = name.constData(); unit != end; ++unit) {
+        const char16_t u = unit->unicode();
+        if (u < 0x80) {
+            length += 1;
+        } else if (u < 0x800) {
+            length += 2;
+        } else if (QChar::isHighSurrogate(u) && unit + 1 != end && unit[1].isLowSurrogate()) {
+            length += 4;
+            ++unit;
+        } else if (QChar::isSurrogate(u)) {
+            return name.toUtf8().size();  // a lone half: leave its encoding to Qt
+        } else {
+            length += 3;
+        }
+    }
+    return length;
+}
+
 }  // namespace
 
 size_t qHash(const SendItem& item, size_t seed) noexcept {
@@ -48,7 +71,7 @@ int64_t predictedZipSize(const std::vector<SendItem>& items) {
     // entry, the name twice.
     int64_t size = 22;
     for (const SendItem& item : items) {
-        const int64_t nameBytes = item.name.toUtf8().size();
+        const int64_t nameBytes = utf8Length(item.name);
         size = checkedAdd(size, 30 + 16 + 46 + 2 * nameBytes);
         size = checkedAdd(size, item.size);
     }
@@ -63,8 +86,7 @@ SendPlan SendPlan::build(const std::vector<std::filesystem::path>& urls) {
         const auto properties = readFileProperties(url, error);
         if (!properties) throw std::filesystem::filesystem_error("Can't examine the item", url, error);
         if (properties->isDirectory) {
-            std::vector<SendItem> folderItems = walkFolder(url);
-            sortByDisplayName(folderItems);
+            std::vector<SendItem> folderItems = walkFolderInDisplayOrder(url);
             items.insert(items.end(), std::make_move_iterator(folderItems.begin()),
                          std::make_move_iterator(folderItems.end()));
         } else if (properties->isRegularFile) {

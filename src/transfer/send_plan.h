@@ -66,6 +66,8 @@ bool isSkippedFileName(const char* name);
 // Items of one handed-over folder, unsorted. Unreadable entries are passed over; a
 // name that is not valid UTF-8 throws AppError. Symbolic links are not followed.
 std::vector<SendItem> walkFolder(const std::filesystem::path& folder);
+// The same items in display order (see sortByDisplayName), sorted while the walk runs.
+std::vector<SendItem> walkFolderInDisplayOrder(const std::filesystem::path& folder);
 
 // Sorts names the way a file manager lists them: locale-aware, without regard to
 // case, runs of digits by their numeric value.

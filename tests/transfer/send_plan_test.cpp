@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -178,8 +180,56 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"name_not_utf8_inside_folder", {{{"F/bad\xff.bin", 1}}}, {"F"},
                     "“F/bad\xEF\xBF\xBD.bin” has a name that isn't valid UTF-8."},
         RefusalCase{"name_not_utf8_handed_over", {{{"x\xC3(.txt", 1}}}, {"x\xC3(.txt"},
-                    "“x\xEF\xBF\xBD(.txt” has a name that isn't valid UTF-8."}),
+                    "“x\xEF\xBF\xBD(.txt” has a name that isn't valid UTF-8."},
+        // A sequence cut short at the very end is as invalid as one cut short inside.
+        RefusalCase{"name_ending_in_a_cut_sequence_handed_over", {{{"x\xC3", 1}}}, {"x\xC3"},
+                    "“x\xEF\xBF\xBD” has a name that isn't valid UTF-8."},
+        RefusalCase{"name_ending_in_a_cut_sequence_inside_folder", {{{"F/ok", 1}, {"F/x\xE2\x82", 1}}}, {"F"},
+                    "“F/x\xEF\xBF\xBD\xEF\xBF\xBD” has a name that isn't valid UTF-8."},
+        RefusalCase{"folder_name_not_utf8_with_a_file_inside", {{{"F/ok", 1}, {"F/d\xFF/in", 1}}}, {"F"},
+                    "“F/d\xEF\xBF\xBD/in” has a name that isn't valid UTF-8."}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SendPlan, FolderNameNotUtf8WithNoFileInsideIsPassedOver) {
+    FileTree tree;
+    tree.randomFile("F/ok", 1);
+    tree.folder("F/empty\xFF");
+    EXPECT_EQ(entryNames(SendPlan::build({tree.path("F")})), std::vector<std::string>{"F/ok"});
+}
+
+// The order of a big folder, sorted while it is walked, in batches on several threads,
+// is the order of one plain sort by the same comparison of whole names.
+TEST(SendPlan, BigFolderHasTheOrderOfOneSortOverAllNames) {
+    FileTree tree;
+    const char* stems[] = {"Photo ", "photo-é ", "IMG_", "img_", "Ärger ", "a b", "a", "A-"};
+    for (int i = 0; i < 3000; ++i) {
+        const std::string folder = i % 5 == 0 ? "" : "d" + std::to_string(i % 4) + (i % 3 ? "/" : " x/");
+        test::writeWholeFile(tree.folder("Big/" + folder) / (stems[i % 8] + std::to_string(i % 700) + "." +
+                                                             std::to_string(i)), {});
+    }
+    const SendPlan plan = SendPlan::build({tree.path("Big")});
+    ASSERT_EQ(plan.items.size(), 3000u);
+
+    std::vector<QString> expected;
+    for (const SendItem& item : plan.items) expected.push_back(item.name);
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(plan.items[i].name, expected[i]) << i;
+}
+
+TEST(SendPlan, NameNotUtf8DeepInABigFolderIsStillRefused) {
+    FileTree tree;
+    for (int i = 0; i < 2000; ++i) test::writeWholeFile(tree.folder("Big/d" + std::to_string(i % 3)) / std::to_string(i), {});
+    test::writeWholeFile(tree.path("Big/d1/bad\xFF"), {});
+    EXPECT_EQ(buildError({tree.path("Big")}).toStdString(), "“Big/d1/bad\xEF\xBF\xBD” has a name that isn't valid UTF-8.");
+}
 
 TEST(SendPlan, MissingItemFailsWithTheSystemError) {
     FileTree tree;
