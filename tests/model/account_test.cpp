@@ -32,6 +32,7 @@ TEST_F(AccountTest, RefreshWithATokenEndsOnlyARejectedSession) {
         std::optional<std::pair<int, std::string>> answer;  // none: the service's own
         bool revoke;
         bool ends;
+        bool offline = false;
     };
     const Case cases[] = {
         {"the account's answer", std::nullopt, false, false},
@@ -40,14 +41,23 @@ TEST_F(AccountTest, RefreshWithATokenEndsOnlyARejectedSession) {
         {"signedIn missing", std::pair<int, std::string>{200, R"({"user":{"id":"x"}})"}, false, true},
         {"a server error", std::pair<int, std::string>{500, R"({"error":"x","message":"Down."})"}, false, false},
         {"an undecodable answer", std::pair<int, std::string>{200, R"({"signedIn":"yes"})"}, false, false},
+        {"no answer at all", std::nullopt, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string token = addSignedInAccount();
+        // The account as the last launch left it.
+        MeResponse cached;
+        cached.signedIn = true;
+        cached.user = UserInfo{"cached-user", std::nullopt, std::nullopt, std::nullopt};
+        settings().setData(keys::cachedMe, encodeRecord(cached));
         AppModel& m = restartModel();
         ASSERT_TRUE(m.token());
+        ASSERT_EQ(m.me(), cached);
         if (c.revoke) service().revokeToken(token);
         if (c.answer) answerNext("GET", "/api/me", c.answer->first, c.answer->second);
+        if (c.offline) service().addFault({"GET", "/api/me", 0, 1, fw::local::fault::DropConnection{true}});
+        const std::optional<MeResponse> before = m.me();
         m.refreshMe();
         settle();
         const auto sent = service().requestsMatching("GET", "/api/me");
@@ -62,7 +72,10 @@ TEST_F(AccountTest, RefreshWithATokenEndsOnlyARejectedSession) {
             EXPECT_EQ(m.token(), QString::fromStdString(token));
             EXPECT_FALSE(m.notice());
         }
-        if (!c.ends && !c.answer) {
+        if (c.offline || (c.answer && !c.ends)) {
+            EXPECT_EQ(m.me(), before) << "a failed refresh changes nothing";
+        }
+        if (!c.ends && !c.answer && !c.offline) {
             ASSERT_TRUE(m.me());
             EXPECT_EQ(m.me()->user->id, "user-1");
             ASSERT_TRUE(settings().data(keys::cachedMe));

@@ -87,6 +87,28 @@ TEST_F(InboxTest, AnEmptyFirstPollStillSeeds) {
     EXPECT_EQ(m.downloads().size(), 1u);
 }
 
+TEST_F(InboxTest, WithNotificationsOffAnItemIsStillTakenAndFetched) {
+    const std::string token = service().addAccount();
+    AppModel& m = signedIn(token);
+    m.pollInbox(true);
+    settle();
+    settings().setValue(keys::notifications, false);
+    settings().setValue(keys::autoDownload, true);
+    const QString id = QString::fromStdString(addInboxItem(token, "quiet.txt"));
+    advance(5s);
+    m.pollInbox(true);
+    settle();
+    EXPECT_TRUE(fakes().notifications->posted.empty());
+    EXPECT_TRUE(m.download(id)) << "downloaded all the same";
+    EXPECT_TRUE(settings().stringList(keys::notifiedInbox)->contains(id));
+    // Switching notifications on later does not announce it after all.
+    settings().setValue(keys::notifications, true);
+    advance(5s);
+    m.pollInbox(true);
+    settle();
+    EXPECT_TRUE(posted().empty());
+}
+
 TEST_F(InboxTest, OwnSendsAreNeverListed) {
     const std::string token = service().addAccount();
     addInboxItem(token, "mine.txt", deviceLabel().toStdString());

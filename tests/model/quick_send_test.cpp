@@ -20,6 +20,22 @@ TEST_F(QuickSendTest, ToOwnDevicesSignedOutAsksToSignIn) {
     EXPECT_TRUE(model().jobs().empty());
 }
 
+TEST_F(QuickSendTest, AGetLinkSignedOutSendsAnonymously) {
+    model().sendNow({fileURL("a.txt", "abc")}, false, SendJob::Origin::service);
+    settle();
+    ASSERT_EQ(model().jobs().size(), 1u);
+    const SendJobPtr job = model().jobs().front();
+    ASSERT_TRUE(waitForEnd(job));
+    EXPECT_EQ(job->state().kind, SendJob::State::Kind::done);
+    EXPECT_FALSE(job->options.toSelf);
+    const auto created = service().requestsMatching("POST", "/api/transfers");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_FALSE(created[0].hasHeader("Authorization"));
+    for (const PostedNotification& n : fakes().notifications->posted)
+        EXPECT_NE(n.title, "Sign in to send to your devices");
+    EXPECT_EQ(model().tab(), AppTab::send) << "no window is brought forward";
+}
+
 TEST_F(QuickSendTest, RefusalsAreNotifiedAndShown) {
     // A folder without files cannot be planned.
     files().folder("files/empty");

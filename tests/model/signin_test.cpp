@@ -3,6 +3,7 @@
 // approval page.
 #include "account_support.h"
 
+#include "service/errors.h"
 #include "service/site_links.h"
 
 #include <QUrl>
@@ -151,6 +152,8 @@ TEST_F(SignInTest, VerificationPageIsAWebLinkOrTheSite) {
          "https://x.test/a?c=U"},
         {R"({"deviceCode":"d","userCode":"U","verifyUrl":"https://x.test/a"})", "https://x.test/a"},
         {R"({"deviceCode":"d","userCode":"U","verifyUrl":"not a url"})", siteBaseURL()},
+        // A complete form that is present wins even when empty, and an empty one is no page.
+        {R"({"deviceCode":"d","userCode":"U","verifyUrl":"https://x.test/a","verifyUrlComplete":""})", siteBaseURL()},
         // Only web pages go to the browser.
         {R"({"deviceCode":"d","userCode":"U","verifyUrl":"https://x.test/a","verifyUrlComplete":"file:///etc/passwd"})",
          siteBaseURL()},
@@ -168,13 +171,34 @@ TEST_F(SignInTest, VerificationPageIsAWebLinkOrTheSite) {
 }
 
 TEST_F(SignInTest, StartFailureShowsTheServiceMessage) {
-    answerNext("POST", "/api/cli/login", 503, R"({"error":"down","message":"Sign-in is down."})");
+    const std::string body = R"({"error":"down","message":"Sign-in is down."})";
+    answerNext("POST", "/api/cli/login", 503, body);
     model().startSignIn();
     settle();
-    ASSERT_TRUE(model().signIn());
-    EXPECT_EQ(model().signIn()->kind, SignInState::Kind::failed);
-    EXPECT_FALSE(model().signIn()->message.isEmpty());
+    const QString expected =
+        errorText(std::make_exception_ptr(APIError::fromResponse(503, QByteArray::fromStdString(body))));
+    EXPECT_EQ(model().signIn(), SignInState::failed(expected));
     EXPECT_TRUE(fakes().urlOpener->opened.isEmpty());
+    advance(10s);
+    EXPECT_EQ(tokenPolls(), 0u) << "nothing is retried";
+}
+
+TEST_F(SignInTest, AnAnswerAfterTheDeadlineEndsAsExpired) {
+    // The poll after the last wait goes out at the deadline; pending or slow-down then
+    // means expired, not another round.
+    for (const int status : {428, 429}) {
+        SCOPED_TRACE(status);
+        service().setLoginTiming(1, 1);
+        startAndWait();
+        answerNext("POST", "/api/cli/token", status, "");
+        advance(1s);
+        EXPECT_EQ(tokenPolls(), 1u);
+        EXPECT_EQ(model().signIn(), SignInState::failed("The sign-in code expired. Try again."));
+        advance(30s);
+        EXPECT_EQ(tokenPolls(), 1u);
+        model().cancelSignIn();
+        service().reset();
+    }
 }
 
 TEST_F(SignInTest, CancelDuringADelayedPollLeavesNoSheet) {
@@ -191,6 +215,21 @@ TEST_F(SignInTest, CancelDuringADelayedPollLeavesNoSheet) {
     advance(10s);
     EXPECT_EQ(tokenPolls(), 1u);
     EXPECT_EQ(clock().pendingCalls(), 0u);
+}
+
+TEST_F(SignInTest, CancelWhileTheStartRequestIsOutLeavesNoSheet) {
+    service().setLoginTiming(1, 600);
+    service().holdRequests("POST", "/api/cli/login");
+    model().startSignIn();
+    ASSERT_TRUE(service().waitForHeld(1, 10s));
+    model().cancelSignIn();
+    EXPECT_FALSE(model().signIn());
+    service().releaseRequests();
+    settle();
+    EXPECT_FALSE(model().signIn()) << "the code that came back is not shown";
+    EXPECT_TRUE(fakes().urlOpener->opened.isEmpty());
+    advance(10s);
+    EXPECT_EQ(tokenPolls(), 0u);
 }
 
 TEST_F(SignInTest, StartingAgainLeavesOnePoller) {
