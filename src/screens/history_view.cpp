@@ -1,7 +1,7 @@
 #include "screens/history_view.h"
 
 #include "model/app_model.h"
-#include "screens/busy_spinner.h"
+#include "views/spinner.h"
 #include "screens/history_row.h"
 #include "screens/inset_list.h"
 #include "screens/keyed_row_list.h"
@@ -74,7 +74,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     styleSegments();
     header->addWidget(picker, 1);
     header->addStretch(1);
-    spinner_ = new BusySpinner(16, this);
+    spinner_ = new Spinner(16, this);
     header->addWidget(spinner_);
     auto* refresh = new QToolButton(this);
     makeIconButton(refresh, "arrow.clockwise", "Refresh");

@@ -18,7 +18,7 @@ class QStackedWidget;
 namespace fw {
 
 class AppModel;
-class BusySpinner;
+class Spinner;
 class HistoryRow;
 class InsetList;
 class ListEmptyState;
@@ -80,7 +80,7 @@ private:
     std::optional<PendingDelete> confirmDelete_;
 
     std::array<QAbstractButton*, 2> segments_{};
-    BusySpinner* spinner_;
+    Spinner* spinner_;
     QAbstractButton* refresh_;
     QStackedWidget* stack_;
     InsetList* localList_;

@@ -1,7 +1,7 @@
 #include "screens/receive_view.h"
 
 #include "model/app_model.h"
-#include "screens/busy_spinner.h"
+#include "views/spinner.h"
 #include "screens/key_bindings.h"
 #include "screens/transfer_card.h"
 #include "service/base_url.h"
@@ -207,7 +207,7 @@ void ReceiveView::refreshLookup() {
     case LookupState::Kind::idle:
         break;
     case LookupState::Kind::loading:
-        spinner_ = new BusySpinner(kSpinnerSize);
+        spinner_ = new Spinner(kSpinnerSize);
         result_->addWidget(spinner_, 0, Qt::AlignHCenter);
         spinner_->show();
         break;

@@ -1,6 +1,6 @@
 #include "screens/staging_panel.h"
 
-#include "screens/busy_spinner.h"
+#include "views/spinner.h"
 #include "screens/key_bindings.h"
 #include "screens/options_form.h"
 #include "service/byte_count.h"
@@ -119,7 +119,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QScrollArea(paren
     counting_ = new QWidget;
     auto* countingRow = new QHBoxLayout(counting_);
     countingRow->setContentsMargins(0, 0, 0, 0);
-    countingRow->addWidget(new BusySpinner(16));
+    countingRow->addWidget(new Spinner(16));
     auto* countingText = new QLabel(QStringLiteral("Counting files…"));
     setSecondary(countingText);
     countingRow->addWidget(countingText);
