@@ -109,7 +109,9 @@ void AutostartLoginItem::setEnabled(bool enabled) {
         "Terminal=false\n"
         "X-GNOME-Autostart-enabled=true\n").arg(*exec);
     QSaveFile file(fromPath(entry));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    // QSaveFile keeps a short text in its buffer and commits it even when the final
+    // flush fails (a full disk), so the flush is checked first.
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush() || !file.commit())
         fail("add itself to", file.errorString());
 }
 
