@@ -9,10 +9,17 @@
 namespace fw {
 
 Card::Card(QWidget* parent) : QFrame(parent) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    frame->setSpacing(0);
+    layout_ = new QVBoxLayout;
+    layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(kSpacing);
-    layout_->setAlignment(Qt::AlignTop);
+    frame->addLayout(layout_);
+    // Content stays at the top of a taller card. A trailing stretch rather than a top
+    // alignment: an aligned layout is sized by its width-independent hint, which squeezes
+    // content whose height depends on its width (a wrapped name).
+    frame->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
 }
 

@@ -2,9 +2,38 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace fw {
+
+namespace {
+
+QTextOption wrapping() {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// The first head and the last tail characters around an ellipsis, never splitting a
+// surrogate pair.
+QString middleCut(const QString& text, qsizetype keep) {
+    qsizetype head = (keep + 1) / 2;
+    qsizetype tail = keep / 2;
+    if (head > 0 && head < text.size() && text.at(head - 1).isHighSurrogate()) --head;
+    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate()) --tail;
+    return text.left(head) + QStringLiteral("…") + text.right(tail);
+}
+
+QString endCut(const QString& text, qsizetype keep) {
+    if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.left(keep) + QStringLiteral("…");
+}
+
+}  // namespace
 
 ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent)
     : QLabel(parent), mode_(mode) {
@@ -26,6 +55,51 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
     relayout();
 }
 
+void ElidedLabel::setMaximumLines(int lines) {
+    maxLines_ = qMax(1, lines);
+    relayout();
+    updateGeometry();
+}
+
+int ElidedLabel::wrappedHeight(const QString& text, int width, int* lines) const {
+    QTextLayout layout(text, font());
+    layout.setTextOption(wrapping());
+    layout.beginLayout();
+    qreal height = 0;
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1, width));
+        height += line.height();
+        ++count;
+    }
+    layout.endLayout();
+    if (lines) *lines = count;
+    return static_cast<int>(std::ceil(height));
+}
+
+QString ElidedLabel::shownText(int width) const {
+    const QFontMetrics metrics(font());
+    width = qMax(0, width);
+    if (maxLines_ <= 1 || mode_ == Qt::ElideNone) return metrics.elidedText(full_, mode_, width);
+    int lines = 0;
+    wrappedHeight(full_, width, &lines);
+    if (lines <= maxLines_) return full_;
+    // The most characters that still fit in the allowed lines around the ellipsis.
+    auto cut = [&](qsizetype keep) { return mode_ == Qt::ElideLeft ? QStringLiteral("…") + full_.right(keep)
+                                            : mode_ == Qt::ElideRight ? endCut(full_, keep)
+                                                                      : middleCut(full_, keep); };
+    qsizetype low = 0, high = full_.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        wrappedHeight(cut(mid), width, &lines);
+        if (lines <= maxLines_)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return cut(low);
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics metrics(font());
     return {metrics.horizontalAdvance(QStringLiteral("…")) * 3, metrics.height()};
@@ -36,6 +110,16 @@ QSize ElidedLabel::sizeHint() const {
     return {metrics.horizontalAdvance(full_) + 2, metrics.height()};
 }
 
+bool ElidedLabel::hasHeightForWidth() const { return maxLines_ > 1; }
+
+int ElidedLabel::heightForWidth(int width) const {
+    if (maxLines_ <= 1) return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    return qMax(QFontMetrics(font()).height(), wrappedHeight(shownText(inner), inner)) + margins.top() +
+           margins.bottom();
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     relayout();
@@ -43,12 +127,37 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 
 void ElidedLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange) relayout();
+    if (event->type() == QEvent::FontChange) {
+        relayout();
+        updateGeometry();
+    }
+}
+
+void ElidedLabel::paintEvent(QPaintEvent* event) {
+    if (maxLines_ <= 1) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // QLabel's own wrapping keeps a word longer than the line on one line; these lines
+    // break such a word anywhere, as the height was measured.
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QRect box = contentsRect();
+    QTextLayout layout(text(), font());
+    layout.setTextOption(wrapping());
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1, box.width()));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    layout.draw(&painter, box.topLeft());
 }
 
 void ElidedLabel::relayout() {
-    const QFontMetrics metrics(font());
-    const QString shown = metrics.elidedText(full_, mode_, qMax(0, contentsRect().width()));
+    const QString shown = shownText(contentsRect().width());
     if (shown != text()) QLabel::setText(shown);
     setToolTip(shown == full_ ? QString() : full_);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// A one-line label that shortens its text to fit, in the middle or at the end, and shows
-// the whole text as its tooltip when shortened.
+// A label that shortens its text to fit, in the middle or at the end, and shows the whole
+// text as its tooltip when shortened. One line by default; with more lines allowed it
+// wraps (at word boundaries, else anywhere, so a long name without spaces wraps too) and
+// shortens only what does not fit in those lines.
 
 #include <QLabel>
 
@@ -14,18 +16,28 @@ public:
     void setFullText(const QString& text);
     const QString& fullText() const { return full_; }
     void setElideMode(Qt::TextElideMode mode);
+    // At most this many lines (1, the default, keeps the text on one line).
+    void setMaximumLines(int lines);
+    int maximumLines() const { return maxLines_; }
+    // The text as shown at a width (shortened when it does not fit).
+    QString shownText(int width) const;
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void relayout();
+    int wrappedHeight(const QString& text, int width, int* lines = nullptr) const;
     QString full_;
     Qt::TextElideMode mode_;
+    int maxLines_ = 1;
 };
 
 }  // namespace fw

@@ -37,7 +37,6 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     : Card(parent), model_(model), entry_(entry), onDone_(std::move(onDone)) {
     auto* top = new QHBoxLayout;
     top->setSpacing(24);
-    top->setAlignment(Qt::AlignTop);
 
     // The details column.
     auto* details = new QVBoxLayout;
@@ -47,12 +46,10 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     status_->setColor(brandGreen());
     status_->setSingleLine(true);
 
-    auto* name = new QLabel(entry.name, this);
-    name->setTextFormat(Qt::PlainText);
+    // At most two lines, shortened in the middle (a long name keeps its extension).
+    auto* name = new ElidedLabel(entry.name, Qt::ElideMiddle, this);
     name->setFont(styleFont(TextStyle::title3, QFont::DemiBold));
-    name->setWordWrap(true);
-    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);  // at most 2 lines
-    name->setToolTip(entry.name);
+    name->setMaximumLines(2);
 
     details_ = makeLabel({}, TextStyle::callout, this);
     setSecondary(details_);
@@ -102,6 +99,9 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     details->addWidget(code_);
     details->addWidget(link);
     details->addLayout(buttons);
+    // Top-aligned beside a taller QR column. (An alignment on the layout itself would
+    // size it by its width-independent hint and squeeze a name that wraps.)
+    details->addStretch(1);
     top->addLayout(details, 1);
 
     // The QR column.

@@ -39,7 +39,6 @@ SignInSheet::SignInSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     column->addWidget(symbolLabel(QStringLiteral("person.crop.circle.badge.checkmark"), 44, this), 0, Qt::AlignHCenter);
     auto* title = centredText(QStringLiteral("Sign in to Ferrywell"), TextStyle::title2, this);
@@ -112,6 +111,7 @@ void SignInSheet::refresh() {
         auto* failed = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), state->message, rows_);
         failed->setColor(warningOrange());
         failed->setSingleLine(false);
+        failed->setCentred(true);
         rows->addWidget(failed);
         auto* again = new QPushButton(QStringLiteral("Try Again"), rows_);
         makeProminent(again);
@@ -121,7 +121,15 @@ void SignInSheet::refresh() {
         rows->addWidget(new Spinner(24, rows_), 0, Qt::AlignHCenter);
     }
     stateRows_->addWidget(rows_);
-    adjustSize();
+    fitHeight();
+}
+
+void SignInSheet::fitHeight() {
+    // The width is fixed; the height is what the rows need at that width (wrapped texts
+    // included), so nothing is squeezed and the sheet never widens for a long message.
+    layout()->activate();
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height();
+    setFixedHeight(height);
 }
 
 QStringList SignInSheet::texts() const { return shownTexts(this); }
@@ -142,8 +150,13 @@ void SignInSheet::closeQuietly() {
 void SignInSheet::done(int result) {
     // Dismissed by the user (Cancel, Escape, the window's close button): the sign-in is
     // abandoned. Closed because the sign-in ended: nothing more to do.
+    // Cancelling clears the model's sign-in, which makes the presenter close this sheet
+    // quietly from inside this call: that inner close has nothing left to do.
+    if (finishing_) return;
+    finishing_ = true;
     if (!quiet_) model_.cancelSignIn();
     QDialog::done(result);
+    finishing_ = false;
 }
 
 SignInSheetPresenter::SignInSheetPresenter(AppModel& model, QWidget* window)

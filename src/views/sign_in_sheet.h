@@ -38,12 +38,14 @@ protected:
 
 private:
     void refresh();
+    void fitHeight();
 
     AppModel& model_;
     QVBoxLayout* stateRows_;
     QWidget* rows_ = nullptr;
     QPushButton* cancel_;
     bool quiet_ = false;
+    bool finishing_ = false;
 };
 
 // Shows the sheet window-modal over the window while the model's sign-in has a value.

@@ -11,6 +11,23 @@
 
 namespace fw {
 
+namespace {
+
+// A wrapping text whose preferred width is its one-line width: QLabel's own guess for a
+// wrapping text wraps short texts that would fit on one line.
+class WrappingText : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        if (!wordWrap()) return QLabel::sizeHint();
+        const QMargins margins = contentsMargins();
+        const int width = QFontMetrics(font()).horizontalAdvance(text()) + 2 + margins.left() + margins.right();
+        return {width, heightForWidth(width)};
+    }
+};
+
+}  // namespace
+
 SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QWidget* parent)
     : QWidget(parent), symbol_(symbol) {
     auto* row = new QHBoxLayout(this);
@@ -18,7 +35,7 @@ SymbolLabel::SymbolLabel(const QString& symbol, const QString& text, QWidget* pa
     row->setSpacing(6);
     icon_ = new QLabel(this);
     icon_->setAlignment(Qt::AlignCenter);
-    text_ = new QLabel(text, this);
+    text_ = new WrappingText(text, this);
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(false);
     row->addWidget(icon_, 0, Qt::AlignTop);
@@ -60,6 +77,21 @@ void SymbolLabel::setSingleLine(bool single) { text_->setWordWrap(!single); }
 void SymbolLabel::setSelectable(bool selectable) {
     text_->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                               : Qt::NoTextInteraction);
+}
+
+void SymbolLabel::setCentred(bool centred) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const bool isCentred = row->count() > 2;
+    if (centred == isCentred) return;
+    if (centred) {
+        row->insertStretch(0, 1);
+        row->setStretchFactor(text_, 0);
+        row->addStretch(1);
+    } else {
+        delete row->takeAt(row->count() - 1);
+        delete row->takeAt(0);
+        row->setStretchFactor(text_, 1);
+    }
 }
 
 void SymbolLabel::changeEvent(QEvent* event) {

@@ -29,6 +29,8 @@ public:
     // One line (the default), or wrapped onto several.
     void setSingleLine(bool single);
     void setSelectable(bool selectable);
+    // Symbol and text centred as one piece in a wider row (a centred stack's label).
+    void setCentred(bool centred);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -54,6 +54,8 @@ protected:
         if (height > 0) page.setFixedHeight(height);
         page.show();
         page.adjustSize();
+        // As a scroll area or a window gives it: the height its content needs at this width.
+        if (height <= 0 && page.hasHeightForWidth()) page.setFixedHeight(page.heightForWidth(width));
         processEvents();
         page.grab().save(QStringLiteral("%1/views-%2-%3.png").arg(folder, name, theme));
     }
@@ -194,6 +196,23 @@ void Gallery::renderAll() {
         auto* copied = new ResultCard(m, e);
         copied->copy(e.url, QStringLiteral("link"));
         shoot(QStringLiteral("result-card-to-self-copied"), copied, 720);
+    }
+
+    // Long texts: names that must stay within their lines, messages that wrap.
+    {
+        auto e = entry();
+        e.name = QStringLiteral("Camera_roll_export_2026_03_10_full_resolution_originals_with_raw_sidecars_and_edits.zip");
+        auto* unbroken = new ResultCard(m, e, [] {});
+        e.name = QStringLiteral("The complete wedding album of Alex and Sam with every edited picture from the day and "
+                                "the evening reception.zip");
+        auto* words = new ResultCard(m, e);
+        shoot(QStringLiteral("result-card-long-names"), column({unbroken, words}), 720);
+        ViewTestAccess::setSignIn(m, SignInState::failed(QStringLiteral(
+                                         "The service could not be reached because the network connection was lost "
+                                         "while the sign-in code was being requested.")));
+        SignInSheet sheet(m);
+        shootWindow(QStringLiteral("sign-in-sheet-failed-long"), &sheet);
+        ViewTestAccess::setSignIn(m, std::nullopt);
     }
 
     // Send jobs, compact.

@@ -3,6 +3,7 @@
 #include "view_test.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace fw::test {
@@ -69,8 +70,12 @@ TEST_F(SignInTest, PresenterShowsTheSheetWhileASignInRunsAndDismissalCancels) {
     // Dismissed by the user: the model's sign-in is cancelled.
     ViewTestAccess::setSignIn(model(), SignInState::waiting(QStringLiteral("ABCD"), QStringLiteral("https://x.example/")));
     ASSERT_NE(presenter.sheet(), nullptr);
+    QSignalSpy finished(presenter.sheet(), &QDialog::finished);
     presenter.sheet()->reject();
     EXPECT_EQ(model().signIn(), std::nullopt);
+    // Closed once, as dismissed (the presenter's own close from inside adds nothing).
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), QDialog::Rejected);
     processEvents();
     EXPECT_EQ(presenter.sheet(), nullptr);
 }

@@ -1,0 +1,136 @@
+// Long names and messages: they stay inside their lines and never squeeze their
+// neighbours or widen a fixed-width sheet.
+
+#include "view_test.h"
+#include "views/elided_label.h"
+#include "views/result_card.h"
+#include "views/sign_in_sheet.h"
+#include "views/symbol_label.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace fw::test {
+namespace {
+
+const QString kUnbroken =
+    QStringLiteral("Camera_roll_export_2026_03_10_full_resolution_originals_with_raw_sidecars_and_edits.zip");
+const QString kWords = QStringLiteral(
+    "The complete wedding album of Alex and Sam with every edited picture from the day and the evening reception.zip");
+
+TEST(ElidedLabel, TwoLinesWrapThenShortenInTheMiddle) {
+    ElidedLabel label(QString(), Qt::ElideMiddle);
+    label.setMaximumLines(2);
+    const int line = QFontMetrics(label.font()).height();
+    const int width = QFontMetrics(label.font()).horizontalAdvance(kUnbroken) * 2 / 5;
+
+    struct Case {
+        QString text;
+        bool shortened;
+        int lines;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Holiday photos.zip"), false, 1},
+        // A name without spaces wraps anywhere instead of running past the edge.
+        {kUnbroken.left(kUnbroken.size() * 2 / 3), false, 2},
+        {kUnbroken, true, 2},
+        {kWords, true, 2},
+    };
+    for (const Case& c : cases) {
+        label.setFullText(c.text);
+        const QString shown = label.shownText(width);
+        EXPECT_EQ(shown != c.text, c.shortened) << shown.toStdString();
+        const int height = label.heightForWidth(width);
+        EXPECT_GE(height, line * c.lines) << shown.toStdString();
+        EXPECT_LT(height, line * (c.lines + 1)) << shown.toStdString();
+        if (c.shortened) {
+            // The start and the end (the extension) stay; the middle gives way.
+            EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+            EXPECT_TRUE(shown.startsWith(c.text.left(8))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(c.text.right(8))) << shown.toStdString();
+        }
+    }
+
+    // One line stays the default.
+    ElidedLabel single(kWords, Qt::ElideMiddle);
+    EXPECT_FALSE(single.hasHeightForWidth());
+    EXPECT_EQ(QFontMetrics(single.font()).horizontalAdvance(single.shownText(width)) <= width, true);
+}
+
+using LongTextTest = ViewTest;
+
+// Lays a view out the way a scroll area or window gives it room: the width, and the
+// height its content needs at that width.
+void layOut(QWidget& page, int width) {
+    page.setFixedWidth(width);
+    page.show();
+    page.adjustSize();
+    page.setFixedHeight(page.hasHeightForWidth() ? page.heightForWidth(width) : page.sizeHint().height());
+    page.layout()->activate();
+}
+
+TEST_F(LongTextTest, ResultCardNameWrapsWithoutSqueezingTheCode) {
+    // Two cards in a list of rows, as the screens hold their job views.
+    QWidget page;
+    auto* rows = new QWidget(&page);
+    (new QVBoxLayout(&page))->addWidget(rows);
+    auto* column = new QVBoxLayout(rows);
+    std::vector<ResultCard*> cards;
+    for (const QString& name : {kUnbroken, kWords}) {
+        auto e = entry();
+        e.name = name;
+        cards.push_back(new ResultCard(model(), e, [] {}));
+        column->addWidget(cards.back());
+    }
+    layOut(page, 720);
+    processEvents();
+    for (ResultCard* card : cards) {
+        const std::string name = card->entry().name.toStdString();
+        const auto labels = card->findChildren<QLabel*>();
+        auto code = std::find_if(labels.begin(), labels.end(),
+                                 [](const QLabel* l) { return l->text() == QStringLiteral("123 456"); });
+        ASSERT_NE(code, labels.end());
+        EXPECT_GE((*code)->height(), (*code)->sizeHint().height()) << name;
+        auto* shownName = card->findChild<ElidedLabel*>();
+        ASSERT_NE(shownName, nullptr);
+        EXPECT_EQ(shownName->fullText(), card->entry().name);
+        EXPECT_GE(shownName->height(), shownName->heightForWidth(shownName->width())) << name;
+        for (QPushButton* button : card->findChildren<QPushButton*>())
+            EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
+    }
+}
+
+TEST_F(LongTextTest, SignInSheetKeepsItsWidthAndCentresItsFailure) {
+    const QString shortMessage = QStringLiteral("The sign-in code expired. Try again.");
+    const QString longMessage = QStringLiteral(
+        "The service could not be reached because the network connection was lost while the sign-in code was being "
+        "requested.");
+    for (const QString& message : {shortMessage, longMessage}) {
+        ViewTestAccess::setSignIn(model(), SignInState::failed(message));
+        SignInSheet sheet(model());
+        sheet.show();
+        processEvents();
+        EXPECT_EQ(sheet.width(), SignInSheet::kWidth) << message.toStdString();
+        QPushButton* again = sheet.button(QStringLiteral("Try Again"));
+        ASSERT_NE(again, nullptr);
+        EXPECT_GE(again->height(), again->sizeHint().height()) << message.toStdString();
+        auto* failure = sheet.findChild<SymbolLabel*>();
+        ASSERT_NE(failure, nullptr);
+        const auto texts = failure->findChildren<QLabel*>();
+        const QLabel* text = texts.last();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << message.toStdString();
+        if (message == shortMessage) {
+            // One line, in the middle of the sheet like the rows around it.
+            EXPECT_EQ(text->height(), text->sizeHint().height());
+            const QRect shown(text->mapTo(&sheet, QPoint(0, 0)), text->size());
+            EXPECT_NEAR(shown.center().x(), sheet.width() / 2, 16);
+        }
+        sheet.hide();
+    }
+    ViewTestAccess::setSignIn(model(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace fw::test
