@@ -353,6 +353,7 @@ private:
     void signInStarted(const std::shared_ptr<SignInRun>& run, DeviceLoginStart start);
     void signInLoop(const std::shared_ptr<SignInRun>& run);
     void signInWait(const std::shared_ptr<SignInRun>& run);
+    void signInWaitStep(const std::shared_ptr<SignInRun>& run, int64_t leftMs);
     void signInPoll(const std::shared_ptr<SignInRun>& run);
     void signInSucceeded(const DeviceLoginToken& answer);
     // The running inbox poll loop; none while stopped.

@@ -23,6 +23,9 @@ constexpr double kSlowDownStep = 5;
 constexpr double kDefaultLifetime = 600;
 // A wait longer than this (about 31 years) is waited as this long.
 constexpr double kLongestWaitMs = 1e12;
+// The longest single timer: Qt's take at most 2^31 - 1 ms (about 24.8 days) and never
+// fire for more, so a longer wait is a chain of these.
+constexpr int64_t kLongestTimerMs = 2'000'000'000;
 
 // The page to show and open: only a web link is ever handed to the browser.
 QString verificationPage(const DeviceLoginStart& start) {
@@ -106,10 +109,15 @@ void AppModel::signInLoop(const std::shared_ptr<SignInRun>& run) {
 }
 
 void AppModel::signInWait(const std::shared_ptr<SignInRun>& run) {
-    const auto delay = std::chrono::milliseconds(static_cast<int64_t>(std::min(run->interval * 1000.0, kLongestWaitMs)));
+    signInWaitStep(run, static_cast<int64_t>(std::min(run->interval * 1000.0, kLongestWaitMs)));
+}
+
+void AppModel::signInWaitStep(const std::shared_ptr<SignInRun>& run, int64_t leftMs) {
+    const int64_t step = std::min(leftMs, kLongestTimerMs);
     QPointer<AppModel> self(this);
-    run->wait = platform_.clock->callAfter(delay, [self, run] {
+    run->wait = platform_.clock->callAfter(std::chrono::milliseconds(step), [self, run, rest = leftMs - step] {
         if (!self || run->cancelled()) return;
+        if (rest > 0) return self->signInWaitStep(run, rest);
         self->signInPoll(run);
     });
 }

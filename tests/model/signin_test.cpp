@@ -8,6 +8,8 @@
 
 #include <QUrl>
 
+#include <limits>
+
 namespace fw::test {
 namespace {
 
@@ -89,6 +91,43 @@ TEST_F(SignInTest, IntervalsComeFromTheStartAnswer) {
         model().cancelSignIn();
         service().reset();
     }
+}
+
+// Virtual time that also records how long each timer asked for was.
+class RecordingClock : public Clock {
+public:
+    explicit RecordingClock(FakeClock& inner) : inner_(inner) {}
+    QDateTime now() const override { return inner_.now(); }
+    CallHandle callAfter(std::chrono::milliseconds delay, std::function<void()> fn) override {
+        delays.push_back(delay);
+        return inner_.callAfter(delay, std::move(fn));
+    }
+    std::vector<std::chrono::milliseconds> delays;
+
+private:
+    FakeClock& inner_;
+};
+
+TEST_F(SignInTest, AnIntervalLongerThanOneTimerIsWaitedInFull) {
+    // 30 days between polls: more than one of the platform's timers can wait.
+    constexpr std::chrono::milliseconds month = 30 * 24h;
+    service().setLoginTiming(30 * 24 * 3600, 600);
+    auto recording = std::make_shared<RecordingClock>(clock());
+    Platform platform = fakes().platform();
+    platform.clock = recording;
+    AppModel m(platform);
+    const auto idle = [&] { return m.pendingBackgroundTasks() == 0; };
+    m.startSignIn();
+    ASSERT_TRUE(waitUntil([&] { return m.signIn() && m.signIn()->kind == SignInState::Kind::waiting; }));
+    clock().advance(month - 1ms);
+    ASSERT_TRUE(waitUntil(idle));
+    EXPECT_EQ(tokenPolls(), 0u);
+    clock().advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return tokenPolls() == 1u && idle(); }));
+    // The code's 600 s were over long ago: the pending answer ends it.
+    EXPECT_EQ(m.signIn(), SignInState::failed("The sign-in code expired. Try again."));
+    ASSERT_FALSE(recording->delays.empty());
+    for (const auto delay : recording->delays) EXPECT_LE(delay.count(), std::numeric_limits<int>::max());
 }
 
 TEST_F(SignInTest, EachSlowDownAddsFiveSeconds) {
