@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -148,8 +149,13 @@ void DisplayOrderSorter::add(std::unique_ptr<SortBatch> batch) {
     ++s.outstanding;
     // One more helper when none is free to take the batch.
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    if (s.queue.size() > s.idleHelpers && s.helpers.size() < std::min(kMaxHelpers, cores - 1))
-        s.helpers.emplace_back([&s](std::stop_token stop) { s.helperLoop(stop); });
+    if (s.queue.size() > s.idleHelpers && s.helpers.size() < std::min(kMaxHelpers, cores - 1)) {
+        try {
+            s.helpers.emplace_back([&s](std::stop_token stop) { s.helperLoop(stop); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the batch waits for the helpers there are, or for finish().
+        }
+    }
     s.queued.notify_one();
 }
 
