@@ -3,6 +3,8 @@
 #include "model/app_model.h"
 #include "platform/file_opener.h"
 #include "views/brand.h"
+#include "views/elided_label.h"
+#include "views/icons.h"
 #include "views/progress_line.h"
 #include "views/spinner.h"
 #include "views/symbol_label.h"
@@ -96,12 +98,17 @@ void DownloadJobView::rebuild() {
     }
     case Kind::done: {
         row->setSpacing(8);
-        auto* saved = new SymbolLabel(QStringLiteral("checkmark.circle.fill"),
-                                      QStringLiteral("Saved to ") + savedFolderName(state.savedURL), body_);
-        saved->setColor(brandGreen());
-        saved->setSingleLine(true);
-        row->addWidget(saved);
-        row->addStretch(1);
+        // One line, shortened at the end: a long folder name gives way to the buttons
+        // instead of widening the row.
+        auto* symbol = new QLabel(body_);
+        auto* saved = new ElidedLabel(QStringLiteral("Saved to ") + savedFolderName(state.savedURL), Qt::ElideRight,
+                                      body_);
+        const int size = qRound(QFontMetricsF(saved->font()).height() * 0.95);
+        symbol->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle.fill"), size, brandGreen(), devicePixelRatioF()));
+        symbol->setFixedSize(size, QFontMetrics(saved->font()).height());
+        setTextColor(saved, brandGreen());
+        row->addWidget(symbol, 0, Qt::AlignVCenter);
+        row->addWidget(saved, 1);
         auto* look = plainButton(QStringLiteral("Quick Look"), body_);
         auto* open = plainButton(QStringLiteral("Open"), body_);
         auto* reveal = plainButton(QStringLiteral("Show in Finder"), body_);

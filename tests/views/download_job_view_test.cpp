@@ -1,6 +1,7 @@
 #include "views/download_job_view.h"
 
 #include "view_test.h"
+#include "views/elided_label.h"
 #include "views/formatters.h"
 #include "views/progress_line.h"
 
@@ -144,6 +145,28 @@ TEST_F(DownloadJobViewTest, OpenRunsNothingThatCameFromSomeoneElse) {
         ASSERT_EQ(recorder.opened.size(), 1) << c.file.toStdString();
         EXPECT_EQ(recorder.opened.first().adjusted(QUrl::StripTrailingSlash), c.expected.adjusted(QUrl::StripTrailingSlash))
             << c.file.toStdString();
+    }
+}
+
+TEST_F(DownloadJobViewTest, LongFolderNameGivesWayToTheButtons) {
+    const QString folder = QStringLiteral("Downloads from the shared project drive of the design team, spring season");
+    job->setState(DownloadJobState::done(QUrl::fromLocalFile(tempPath(folder) + QStringLiteral("/photos.zip"))));
+    DownloadJobView view(model(), job);
+    EXPECT_EQ(view.texts(), QStringList{QStringLiteral("Saved to ") + folder});
+    view.resize(420, view.sizeHint().height());
+    view.show();
+    processEvents();
+    EXPECT_LE(view.minimumSizeHint().width(), 420);
+    // Shortened on its one line; the buttons keep their room.
+    const auto* saved = view.findChild<ElidedLabel*>();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->text().endsWith(QStringLiteral("…"))) << saved->text().toStdString();
+    EXPECT_EQ(saved->toolTip(), QStringLiteral("Saved to ") + folder);
+    for (const char* title : {"Quick Look", "Open", "Show in Finder"}) {
+        const QAbstractButton* button = view.button(QString::fromUtf8(title));
+        ASSERT_NE(button, nullptr);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << title;
+        EXPECT_LE(button->mapTo(&view, QPoint(button->width(), 0)).x(), view.width()) << title;
     }
 }
 

@@ -274,6 +274,10 @@ void Gallery::renderAll() {
             new DownloadJobView(m, make(DownloadJobState::of(DKind::cancelled), 0, 0)),
         });
         shoot(QStringLiteral("download-job"), rows, 620);
+        const QString deep = QDir::homePath() +
+                             QStringLiteral("/Downloads from the shared project drive of the design team/Photos.zip");
+        shoot(QStringLiteral("download-job-long-folder"),
+              new DownloadJobView(m, make(DownloadJobState::done(QUrl::fromLocalFile(deep)), 52428800, 0)), 460);
     }
 
     // Sign-in sheet in its three states, and the prompt.
