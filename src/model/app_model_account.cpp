@@ -1,6 +1,7 @@
 // The account: its refresh from the service, the name and plan shown for it, and the
 // end of a session (sign-out, or a token the service no longer accepts).
 #include "model/app_model.h"
+#include "model/session_expiry.h"
 
 #include "service/account_endpoints.h"
 #include "service/errors.h"
@@ -12,18 +13,6 @@
 namespace fw {
 
 namespace {
-
-const QString kSessionExpired = QStringLiteral("Your sign-in expired. Sign in again to use your account.");
-
-bool isUnauthorized(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        return e.status() == 401;
-    } catch (...) {
-        return false;
-    }
-}
 
 // The platform's word capitalisation: first character of each word upper case, the rest lower.
 QString capitalizedWords(const QString& text) {
@@ -86,9 +75,9 @@ void AppModel::refreshMe(std::function<void()> then) {
                 // answer refill a signed-out model.
                 if (isCurrentSession(epoch)) {
                     if (!outcome.ok()) {
-                        if (token_ && isUnauthorized(outcome.error)) endSession(kSessionExpired);
+                        if (token_ && isUnauthorized(outcome.error)) endSession(kSessionExpiredNotice);
                     } else if (token_ && outcome.value->signedIn != true) {
-                        endSession(kSessionExpired);
+                        endSession(kSessionExpiredNotice);
                     } else {
                         setMe(*outcome.value);
                         if (token_) settings().setData(QLatin1String(keys::cachedMe), encodeRecord(*outcome.value));

@@ -1,6 +1,7 @@
 // The devices inbox: a poll every 15 s while signed in (and on wake and activation),
 // each new item announced once and maybe downloaded, and the seen items remembered.
 #include "model/app_model.h"
+#include "model/session_expiry.h"
 
 #include "service/account_endpoints.h"
 #include "service/byte_count.h"
@@ -13,23 +14,12 @@ namespace fw {
 
 namespace {
 
-const QString kSessionExpired = QStringLiteral("Your sign-in expired. Sign in again to use your account.");
 constexpr std::chrono::milliseconds kPollPause{15'000};
 constexpr qint64 kUnforcedGapMs = 3'000;
 constexpr int kKeptOtherIds = 300;
 // The user id the seen sets were seeded for, so that another account signing in on this
 // computer gets its existing items taken over silently instead of all announced at once.
 const QString kInboxSeededFor = QStringLiteral("inboxSeededFor");
-
-bool isUnauthorized(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        return e.status() == 401;
-    } catch (...) {
-        return false;
-    }
-}
 
 // The ids of the set that are in the inbox now, then at most 300 of the others.
 QStringList prunedIds(const QSet<QString>& set, const QSet<QString>& current) {
@@ -114,7 +104,7 @@ void AppModel::pollInbox(bool force, const std::shared_ptr<PollLoop>& loop, std:
                                    if (outcome.ok())
                                        applyInbox(std::move(*outcome.value));
                                    else if (isUnauthorized(outcome.error))
-                                       endSession(kSessionExpired);
+                                       endSession(kSessionExpiredNotice);
                                    else
                                        publish(inboxError_, std::optional(errorText(outcome.error)),
                                                &AppModel::inboxErrorChanged);
