@@ -20,7 +20,7 @@ Card::Card(QWidget* parent) : QFrame(parent) {
     // alignment: an aligned layout is sized by its width-independent hint, which squeezes
     // content whose height depends on its width (a wrapped name).
     frame->addStretch(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 void Card::addWidget(QWidget* widget) { layout_->addWidget(widget, 0, Qt::AlignLeft | Qt::AlignTop); }

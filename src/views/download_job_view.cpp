@@ -51,7 +51,7 @@ DownloadJobView::DownloadJobView(AppModel& model, DownloadJobPtr job, QWidget* p
     : QWidget(parent), model_(model), job_(std::move(job)), shownKind_(job_->state().kind) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     rebuild();
     connect(job_.get(), &DownloadJob::changed, this, [this] {
         if (layoutOf(job_->state().kind) != layoutOf(shownKind_)) {

@@ -29,7 +29,7 @@ NoticeBanner::NoticeBanner(AppModel& model, const QString& text, QWidget* parent
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     row->addWidget(text_, 1);
     row->addWidget(close_, 0, Qt::AlignVCenter);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(text);
 }
 

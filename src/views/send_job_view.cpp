@@ -75,7 +75,7 @@ SendJobView::SendJobView(AppModel& model, SendJobPtr job, bool compact, QWidget*
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     rebuild();
     connect(job_.get(), &SendJob::changed, this, [this] {
         if (layoutFor(*job_) != layout_) {

@@ -8,21 +8,70 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace fw {
 
 namespace {
 
-// A wrapping text whose preferred width is its one-line width: QLabel's own guess for a
-// wrapping text wraps short texts that would fit on one line.
+// A wrapping text that breaks a word longer than its line anywhere (a file name without
+// spaces) and prefers its one-line width: QLabel's own wrapping keeps such a word whole,
+// past the edge, and its width guess wraps short texts that would fit on one line.
 class WrappingText : public QLabel {
 public:
     using QLabel::QLabel;
+
     QSize sizeHint() const override {
         if (!wordWrap()) return QLabel::sizeHint();
         const QMargins margins = contentsMargins();
         const int width = QFontMetrics(font()).horizontalAdvance(text()) + 2 + margins.left() + margins.right();
         return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override {
+        if (!wordWrap()) return QLabel::minimumSizeHint();
+        const QMargins margins = contentsMargins();
+        const QFontMetrics metrics(font());
+        const int width = qMin(metrics.horizontalAdvance(text()) + 2, metrics.horizontalAdvance(QStringLiteral("MMMM")));
+        return {width + margins.left() + margins.right(), metrics.height() + margins.top() + margins.bottom()};
+    }
+    int heightForWidth(int width) const override {
+        if (!wordWrap()) return QLabel::heightForWidth(width);
+        const QMargins margins = contentsMargins();
+        return qMax(QFontMetrics(font()).height(), layOut(width - margins.left() - margins.right(), nullptr)) +
+               margins.top() + margins.bottom();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!wordWrap()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        layOut(contentsRect().width(), &painter);
+    }
+
+private:
+    // The height of the text wrapped at a width; drawn as well when a painter is given.
+    int layOut(int width, QPainter* painter) const {
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        if (painter) layout.draw(painter, contentsRect().topLeft());
+        return static_cast<int>(std::ceil(y));
     }
 };
 

@@ -207,6 +207,26 @@ void Gallery::renderAll() {
                                 "the evening reception.zip");
         auto* words = new ResultCard(m, e);
         shoot(QStringLiteral("result-card-long-names"), column({unbroken, words}), 720);
+        auto* notice = new NoticeBanner(m, QStringLiteral("Couldn't extend: The transfer could not be extended because "
+                                                          "the service is being updated right now. Try again in a few "
+                                                          "minutes."));
+        auto* update = new UpdateBanner(
+            m, UpdateInfo{QStringLiteral("1.5.0"), std::nullopt,
+                          QStringLiteral("Faster uploads, a new tray panel, resumable downloads over flaky networks and "
+                                         "many smaller fixes across the whole application.")});
+        const QString longName = QStringLiteral(
+            "Camera_roll_export_2026_03_10_full_resolution_originals_with_raw_sidecars_and_edits.zip");
+        auto* running = new SendJobView(m, job(longName, 734003200, SendJobState::of(Kind::uploading), 293601280, 9437184),
+                                        false);
+        auto* failed = new SendJobView(
+            m, job(longName, 1000, SendJobState::failed(QStringLiteral("The network connection was lost while the last "
+                                                                       "parts were being uploaded to the service."))),
+            false);
+        auto* compactFailed = new SendJobView(
+            m, job(longName, 1000, SendJobState::failed(QStringLiteral("The network connection was lost while the last "
+                                                                       "parts were being uploaded."))),
+            true);
+        shoot(QStringLiteral("long-texts"), column({update, notice, running, failed, compactFailed}), 560);
         ViewTestAccess::setSignIn(m, SignInState::failed(QStringLiteral(
                                          "The service could not be reached because the network connection was lost "
                                          "while the sign-in code was being requested.")));

@@ -3,7 +3,9 @@
 
 #include "view_test.h"
 #include "views/elided_label.h"
+#include "views/notice_banner.h"
 #include "views/result_card.h"
+#include "views/send_job_view.h"
 #include "views/sign_in_sheet.h"
 #include "views/symbol_label.h"
 
@@ -100,6 +102,37 @@ TEST_F(LongTextTest, ResultCardNameWrapsWithoutSqueezingTheCode) {
         for (QPushButton* button : card->findChildren<QPushButton*>())
             EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
     }
+}
+
+// Every wrapped text of a view gets the height it needs at the width it was given.
+void expectNothingSqueezed(const QWidget& root) {
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (label->isHidden() || label->text().isEmpty()) continue;
+        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        EXPECT_GE(label->height(), needed) << label->text().toStdString();
+        EXPECT_LE(label->mapTo(&root, QPoint(label->width(), 0)).x(), root.width()) << label->text().toStdString();
+    }
+    for (const QPushButton* button : root.findChildren<QPushButton*>())
+        EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
+}
+
+TEST_F(LongTextTest, FailedSendAndLongNoticeWrapAtTheGivenWidth) {
+    auto failed = sendJob(kUnbroken, 1000);
+    failed->setState(SendJobState::failed(
+        QStringLiteral("The network connection was lost while the last parts were being uploaded to the service.")));
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->addWidget(new NoticeBanner(model(), QStringLiteral("Couldn't extend: The transfer could not be extended "
+                                                               "because the service is being updated right now. Try "
+                                                               "again in a few minutes.")));
+    column->addWidget(new SendJobView(model(), failed, false));
+    layOut(page, 400);
+    processEvents();
+    expectNothingSqueezed(page);
+    // The name breaks inside its long word instead of running past the card's edge.
+    auto* title = page.findChild<SymbolLabel*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(title->height(), 2 * QFontMetrics(title->font()).height());
 }
 
 TEST_F(LongTextTest, SignInSheetKeepsItsWidthAndCentresItsFailure) {
