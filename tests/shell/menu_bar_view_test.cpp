@@ -298,13 +298,19 @@ TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
     QCheckBox* toggle = general->toggle("Show in menu bar");
     ASSERT_NE(toggle, nullptr);
     ASSERT_TRUE(toggle->isChecked());
-    ASSERT_TRUE(app().menuBarLabel()->isShown());
+    // Offscreen there is no tray to show the icon in; what is checked is that the icon
+    // is put up and taken down with the setting.
+    const auto iconUp = [this] {
+        const QSystemTrayIcon* icon = app().menuBarLabel()->trayIcon();
+        return icon && icon->isVisible();
+    };
+    ASSERT_TRUE(iconUp());
 
     toggle->click();
     EXPECT_FALSE(settings().boolValue(keys::showMenuBarExtra));
-    EXPECT_FALSE(app().menuBarLabel()->isShown());
+    EXPECT_FALSE(iconUp());
     toggle->click();
-    EXPECT_TRUE(app().menuBarLabel()->isShown());
+    EXPECT_TRUE(iconUp());
 }
 
 class PanelGallery : public MenuBarViewTest {
