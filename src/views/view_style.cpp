@@ -155,6 +155,14 @@ void makeProminent(QAbstractButton* button) {
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, brandGreen());
     palette.setColor(QPalette::ButtonText, Qt::white);
+    // Disabled, the green fades halfway into the window so the button does not look
+    // ready to press.
+    const QColor window = palette.color(QPalette::Window);
+    const QColor green = brandGreen();
+    palette.setColor(QPalette::Disabled, QPalette::Button,
+                     QColor((green.red() + window.red()) / 2, (green.green() + window.green()) / 2,
+                            (green.blue() + window.blue()) / 2));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 170));
     button->setPalette(palette);
     if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
     button->setProperty("fwProminent", true);
