@@ -12,6 +12,7 @@
 //        model_bench --child model|engine BASE_URL TOKEN WORK_DIR SOURCE   (one side)
 
 #include "local_service.h"
+#include "random_file.h"
 #include "model/app_model.h"
 #include "platform/settings.h"
 #include "service/api_client.h"
@@ -276,21 +277,7 @@ int child(int argc, char** argv) {
 // ---- The parent: the service, the source file, the two sides ----
 
 void writeBytes(const fs::path& path, int64_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::vector<uint64_t> buffer(kMiB / 8);
-    uint64_t x = 0x9E3779B97F4A7C15ULL;
-    while (size > 0) {
-        for (uint64_t& word : buffer) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            word = x;
-        }
-        const int64_t n = std::min<int64_t>(size, kMiB);
-        out.write(reinterpret_cast<const char*>(buffer.data()), n);
-        size -= n;
-    }
-    if (!out) die("cannot write " + path.string());
+    if (!bench::writeIncompressibleFile(path, size, 0)) die("cannot write " + path.string());
 }
 
 struct Measured {

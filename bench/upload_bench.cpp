@@ -15,6 +15,7 @@
 //        upload_bench --child BASE_URL TOKEN PART_SIZE PATH TEMP_ROOT   (one upload)
 
 #include "local_service.h"
+#include "random_file.h"
 #include "service/api_client.h"
 #include "service/errors.h"
 #include "service/transport.h"
@@ -75,23 +76,8 @@ Run measured(const std::vector<std::string>& arguments) {
     return Run{seconds, usage.ru_maxrss};
 }
 
-// Bytes that do not compress, written fast.
 void writeBytes(const fs::path& path, int64_t size, uint64_t seed) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    std::vector<uint64_t> buffer(kMiB / 8);
-    uint64_t x = seed * 0x9E3779B97F4A7C15ULL + 1;
-    while (size > 0) {
-        for (uint64_t& word : buffer) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            word = x;
-        }
-        const int64_t n = std::min<int64_t>(size, kMiB);
-        out.write(reinterpret_cast<const char*>(buffer.data()), n);
-        size -= n;
-    }
-    if (!out) die("cannot write " + path.string());
+    if (!bench::writeIncompressibleFile(path, size, seed)) die("cannot write " + path.string());
 }
 
 void writeArchive(const fs::path& to, const fw::SendPlan& plan) {

@@ -3,6 +3,7 @@
 #include "model/app_model.h"
 
 #include "service/byte_count.h"
+#include "service/code_text.h"
 #include "service/errors.h"
 #include "transfer/self_test.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr size_t kMaxJobs = 20;
 constexpr std::chrono::milliseconds kMonitorInterval{250};
-
-// "123456" reads better as "123 456"; codes of other lengths are shown as they are.
-QString groupedCode(const QString& code) {
-    if (code.size() != 6) return code;
-    return code.left(3) + QLatin1Char(' ') + code.right(3);
-}
 
 HistoryEntry entryFor(const UploadResult& result, const SendPlan& plan, const SendOptions& options,
                       const QDateTime& now) {

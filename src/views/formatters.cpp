@@ -87,9 +87,4 @@ QString formatRemaining(double seconds) {
     return join(total / 60, "m", total % 60, "s");
 }
 
-QString groupedCode(const QString& code) {
-    if (code.size() != 6) return code;
-    return code.left(3) + QLatin1Char(' ') + code.right(3);
-}
-
 }  // namespace fw

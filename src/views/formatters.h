@@ -1,8 +1,10 @@
 #pragma once
 // The texts of quantities the views show, written once so that the same quantity reads
-// the same everywhere. Byte counts and rates come from service/byte_count.h.
+// the same everywhere. Byte counts and rates come from service/byte_count.h, the
+// grouped code from service/code_text.h.
 
 #include "service/byte_count.h"
+#include "service/code_text.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,8 +28,5 @@ QString formatRelativeTime(double msSince1970, const QDateTime& now);
 // second (halves away from zero) and at least 1 s; the unit choice looks at the
 // unrounded value. Empty for a value that is not finite.
 QString formatRemaining(double seconds);
-
-// A six-character code as "123 456"; any other code unchanged.
-QString groupedCode(const QString& code);
 
 }  // namespace fw
