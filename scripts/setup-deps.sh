@@ -11,7 +11,7 @@ packages=(
   qt6-svg-dev libsecret-1-dev libqrencode-dev libdeflate-dev qt6-qpa-plugins adwaita-icon-theme
   dbus dbus-x11 gnome-keyring xvfb xauth xclip zbar-tools fonts-dejavu-core
   openbox xdotool imagemagick x11-utils at-spi2-core python3-pyatspi
-  desktop-file-utils appstream
+  desktop-file-utils appstream libglib2.0-bin
 )
 
 missing=()

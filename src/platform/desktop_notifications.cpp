@@ -19,6 +19,7 @@ constexpr const char* appIcon = "com.quorvex.ferrywell.desktop";
 constexpr const char* downloadAction = "FW_DOWNLOAD";
 constexpr const char* defaultAction = "default";
 constexpr uint closedByUser = 2;
+constexpr uchar normalUrgency = 1;
 
 }  // namespace
 
@@ -86,6 +87,15 @@ QString DesktopNotifications::escapedBody(const QString& body) {
     return escaped;
 }
 
+QString DesktopNotifications::categoryOf(const QString& title, bool inbox) {
+    if (inbox) return QStringLiteral("transfer");
+    // The model's titles are fixed texts: every failure begins "Couldn't", and a send to
+    // one's devices while signed out is refused with the sign-in title.
+    if (title.startsWith(QLatin1String("Couldn't")) || title == QLatin1String("Sign in to send to your devices"))
+        return QStringLiteral("transfer.error");
+    return QStringLiteral("transfer.complete");
+}
+
 void DesktopNotifications::send(const Pending& pending) {
     QStringList actions;
     if (capabilities_.contains(QLatin1String("actions"))) {
@@ -97,6 +107,9 @@ void DesktopNotifications::send(const Pending& pending) {
     const QString body = capabilities_.contains(QLatin1String("body-markup")) ? escapedBody(pending.body) : pending.body;
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(appIcon));
+    hints.insert(QStringLiteral("category"), categoryOf(pending.title, pending.inbox));
+    // The specification types urgency as a byte; a server may ignore it in another type.
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(normalUrgency)));
     // The desktop's usual sound for a message, where the server plays sounds at all.
     if (capabilities_.contains(QLatin1String("sound")))
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));

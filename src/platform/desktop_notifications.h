@@ -36,6 +36,10 @@ public:
 
     // The markup-escaped form of a body (& < >).
     static QString escapedBody(const QString& body);
+    // The freedesktop category of a notification: "transfer" for an inbox arrival,
+    // "transfer.error" for a send or download that could not happen, else
+    // "transfer.complete".
+    static QString categoryOf(const QString& title, bool inbox);
 
 signals:
     // The server took a notification and gave it this id (for tests and diagnostics).

@@ -93,6 +93,7 @@ std::optional<QString> AppDelegate::run(const LaunchRequest& request) {
     case LaunchRequest::Kind::sendToDevices:
         return activateAction(QLatin1String(actions::sendToDevices), request.items);
     case LaunchRequest::Kind::action: return activateAction(request.action, {});
+    case LaunchRequest::Kind::help: case LaunchRequest::Kind::version: case LaunchRequest::Kind::badOption: break;
     }
     return std::nullopt;
 }

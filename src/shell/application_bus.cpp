@@ -111,6 +111,7 @@ std::optional<int> forwardToRunningInstance(QDBusConnection bus, const LaunchReq
         call << name << QVariant::fromValue(parameter) << platformData;
         break;
     }
+    case LaunchRequest::Kind::help: case LaunchRequest::Kind::version: case LaunchRequest::Kind::badOption: return 1;
     }
     // The instance answers at once: every call only starts work there.
     const QDBusMessage reply = bus.call(call, QDBus::Block, 25000);

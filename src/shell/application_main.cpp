@@ -27,6 +27,9 @@ namespace fw {
 
 namespace {
 
+// An option we do not know ends the start before anything shows.
+constexpr int usageErrorStatus = 2;
+
 void printLine(const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 
 // Refuses what needs no instance to refuse: a verb without files, an unknown action.
@@ -68,6 +71,10 @@ void quitOnTerminationSignals(QObject* context) {
 int runWithoutDisplay(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     const LaunchRequest request = parseLaunchRequest(core.arguments().mid(1), QDir::currentPath());
+    if (request.kind == LaunchRequest::Kind::badOption) {
+        printLine(request.error);
+        return usageErrorStatus;
+    }
     for (const QString& warning : request.warnings) printLine(warning);
     if (const std::optional<QString> refused = refusal(request)) {
         printLine(*refused);
@@ -80,9 +87,22 @@ int runWithoutDisplay(int argc, char** argv) {
     return 1;
 }
 
+// --help and --version answer at once, before a display, the bus or the service is
+// touched. Returns the exit status when the start ends here.
+std::optional<int> answerAtOnce(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const LaunchRequest request = parseLaunchRequest(args, QDir::currentPath());
+    if (request.kind == LaunchRequest::Kind::help) std::fputs(qPrintable(usageText()), stdout);
+    else if (request.kind == LaunchRequest::Kind::version) std::fputs(qPrintable(versionText()), stdout);
+    else return std::nullopt;
+    return 0;
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv) {
+    if (const std::optional<int> status = answerAtOnce(argc, argv)) return *status;
     const DisplayEnvironment environment = DisplayEnvironment::current();
     if (!hasDisplay(environment)) return runWithoutDisplay(argc, argv);
 
@@ -108,6 +128,10 @@ int runApplication(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const LaunchRequest request = parseLaunchRequest(QApplication::arguments().mid(1), QDir::currentPath());
+    if (request.kind == LaunchRequest::Kind::badOption) {
+        printLine(request.error);
+        return usageErrorStatus;
+    }
     for (const QString& warning : request.warnings) printLine(warning);
     if (const std::optional<QString> refused = refusal(request)) {
         printLine(*refused);

@@ -1,5 +1,7 @@
 #include "shell/launch_request.h"
 
+#include "service/site_links.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
@@ -17,18 +19,30 @@ bool looksLikeURL(const QString& arg) {
     return scheme.match(arg).hasMatch();
 }
 
+// A relative path is joined to the working folder as plain text: QDir would take a name
+// that starts with ":" for one of Qt's resources.
 QString fileURLOfPath(const QString& path, const QString& workingDir) {
-    const QString absolute = QDir::cleanPath(QDir(workingDir).absoluteFilePath(path));
-    return QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded);
+    const QString joined = path.startsWith(QLatin1Char('/')) ? path : workingDir + QLatin1Char('/') + path;
+    return QUrl::fromLocalFile(QDir::cleanPath(joined)).toString(QUrl::FullyEncoded);
 }
 
 // A verb's argument: a path, or a file URL as a file manager may hand it over. Anything
-// else is no file and is left out.
-std::optional<QString> verbFile(const QString& arg, const QString& workingDir) {
+// else names no file and is left out, with a line saying so.
+std::optional<QString> verbFile(const QString& arg, const QString& workingDir, QStringList& warnings) {
     if (!looksLikeURL(arg)) return fileURLOfPath(arg, workingDir);
     const QUrl url(arg);
-    if (url.isLocalFile()) return url.toString(QUrl::FullyEncoded);
+    if (url.isValid() && url.isLocalFile() && url.toLocalFile().startsWith(QLatin1Char('/')))
+        return url.toString(QUrl::FullyEncoded);
+    warnings.push_back(QStringLiteral("ferrywell: %1 is not a file; left out").arg(arg));
     return std::nullopt;
+}
+
+using Kind = LaunchRequest::Kind;
+
+LaunchRequest only(Kind kind) {
+    LaunchRequest request;
+    request.kind = kind;
+    return request;
 }
 
 }  // namespace
@@ -47,7 +61,7 @@ LaunchRequest parseLaunchRequest(const QStringList& args, const QString& working
                 onlyFiles = true;
                 continue;
             }
-            if (const auto file = verbFile(args[i], workingDir)) request.items.push_back(*file);
+            if (const auto file = verbFile(args[i], workingDir, request.warnings)) request.items.push_back(*file);
         }
         return request;
     }
@@ -67,9 +81,15 @@ LaunchRequest parseLaunchRequest(const QStringList& args, const QString& working
             onlyItems = true;
             continue;
         }
+        if (!onlyItems && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) return only(Kind::help);
+        if (!onlyItems && arg == QLatin1String("--version")) return only(Kind::version);
         if (!onlyItems && arg.startsWith(QLatin1Char('-'))) {
-            request.warnings.push_back(QStringLiteral("ferrywell: unknown option %1 ignored").arg(arg));
-            continue;
+            // Checked before anything starts: a mistyped switch must not open the window.
+            LaunchRequest refused = only(Kind::badOption);
+            refused.error = arg == QLatin1String("--action")
+                                ? QStringLiteral("ferrywell: --action needs the name of an action (try --help)")
+                                : QStringLiteral("ferrywell: unknown option %1 (try --help)").arg(arg);
+            return refused;
         }
         // URLs travel exactly as written: the model compares their scheme and host as text.
         request.items.push_back(looksLikeURL(arg) ? arg : fileURLOfPath(arg, workingDir));
@@ -77,5 +97,28 @@ LaunchRequest parseLaunchRequest(const QStringList& args, const QString& working
     if (!request.items.isEmpty()) request.kind = LaunchRequest::Kind::open;
     return request;
 }
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: ferrywell [FILE or ferrywell: LINK ...]\n"
+        "Send files and folders with a link or a six-digit code.\n"
+        "\n"
+        "  FILE, ferrywell:LINK       open files to send, or a ferrywell: link\n"
+        "  --get-link FILE...         get a link for the files (the link is copied)\n"
+        "  --send-to-devices FILE...  send the files to your own devices\n"
+        "  --action send-files|receive\n"
+        "                             open the window for sending or receiving\n"
+        "  --gapplication-service     start for the session bus and wait for its call\n"
+        "  --selftest [FOLDER]        run the self-test against the service, in FOLDER\n"
+        "  --selftest-offline [FOLDER]\n"
+        "                             run the self-test without the network\n"
+        "  --help                     show this text\n"
+        "  --version                  show the version\n"
+        "  --                         take what follows as files, even names with a dash\n"
+        "\n"
+        "A running Ferrywell takes the request; otherwise it starts.\n");
+}
+
+QString versionText() { return QStringLiteral("ferrywell %1\n").arg(appVersion()); }
 
 }  // namespace fw

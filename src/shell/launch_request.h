@@ -1,8 +1,9 @@
 #pragma once
 // What one start of the executable asks for, read from its arguments (after Qt took its
 // own): bring the application forward, open files and ferrywell: links, run one of the
-// two file-manager verbs, run one of the desktop entry's actions, or (when the session
-// bus starts us for a call) only start and wait for that call.
+// two file-manager verbs, run one of the desktop entry's actions, (when the session bus
+// starts us for a call) only start and wait for that call, or print the usage or the
+// version. An option we do not know is an error of its own.
 
 #include <QString>
 #include <QStringList>
@@ -10,17 +11,23 @@
 namespace fw {
 
 struct LaunchRequest {
-    enum class Kind { activate, open, getLink, sendToDevices, action, busActivation };
+    enum class Kind { activate, open, getLink, sendToDevices, action, busActivation, help, version, badOption };
     Kind kind = Kind::activate;
     // open: the opened items as URI strings: URLs exactly as written, paths as absolute
     // file URLs. getLink / sendToDevices: the files as file URL strings (only files).
     QStringList items;
     QString action;           // action only
-    QStringList warnings;     // unknown options, for standard error
+    QStringList warnings;     // arguments left out, for standard error
+    QString error;            // badOption only: the one line that says what is wrong
 };
 
 // args without the program name. Relative paths are made absolute against workingDir.
 LaunchRequest parseLaunchRequest(const QStringList& args, const QString& workingDir);
+
+// What --help prints: the switches and arguments the executable takes.
+QString usageText();
+// What --version prints.
+QString versionText();
 
 // The desktop entry's actions (and the verbs' names on the bus).
 namespace actions {

@@ -157,6 +157,48 @@ TEST_F(NotificationsTest, MarkupSoundAndActionsFollowTheServersCapabilities) {
     }
 }
 
+// The model's own titles: a failure is told apart from a success by its category, every
+// notification is of normal urgency (a byte, as the specification types it), and the texts
+// and actions go as they are.
+TEST_F(NotificationsTest, CategoryAndUrgencySayWhatHappened) {
+    struct Case {
+        QString title;
+        bool inbox;
+        QString category;
+        QJsonArray actions;
+    };
+    const QJsonArray open{"default", "Open"};
+    const std::vector<Case> cases{
+        {QStringLiteral("Link copied"), false, QStringLiteral("transfer.complete"), open},
+        {QStringLiteral("Ready to share"), false, QStringLiteral("transfer.complete"), open},
+        {QStringLiteral("Sent to your devices"), false, QStringLiteral("transfer.complete"), open},
+        {QStringLiteral("Downloaded a.txt"), false, QStringLiteral("transfer.complete"), open},
+        {QStringLiteral("Couldn't send a.txt"), false, QStringLiteral("transfer.error"), open},
+        {QStringLiteral("Couldn't send"), false, QStringLiteral("transfer.error"), open},
+        {QStringLiteral("Couldn't download a.txt"), false, QStringLiteral("transfer.error"), open},
+        {QStringLiteral("Sign in to send to your devices"), false, QStringLiteral("transfer.error"), open},
+        {QStringLiteral("New file from Phone"), true, QStringLiteral("transfer"),
+         {"default", "Open", "FW_DOWNLOAD", "Download"}},
+    };
+    startServer();
+    for (const Case& c : cases)
+        postAndWait(c.title, QStringLiteral("body of ") + c.title, c.inbox ? std::optional<QString>(QStringLiteral("T1")) : std::nullopt,
+                    c.inbox);
+    const QJsonArray seen = calls();
+    ASSERT_EQ(seen.size(), static_cast<qsizetype>(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QJsonValue call = seen[static_cast<qsizetype>(i)];
+        const std::string name = cases[i].title.toStdString();
+        EXPECT_EQ(call[QStringLiteral("summary")].toString(), cases[i].title) << name;
+        EXPECT_EQ(call[QStringLiteral("body")].toString(), QStringLiteral("body of ") + cases[i].title) << name;
+        EXPECT_EQ(call[QStringLiteral("actions")].toArray(), cases[i].actions) << name;
+        EXPECT_EQ(call[QStringLiteral("hints")][QStringLiteral("category")].toString(), cases[i].category) << name;
+        EXPECT_EQ(call[QStringLiteral("hintTypes")][QStringLiteral("category")].toString(), QStringLiteral("s")) << name;
+        EXPECT_EQ(call[QStringLiteral("hints")][QStringLiteral("urgency")].toInt(-1), 1) << name;
+        EXPECT_EQ(call[QStringLiteral("hintTypes")][QStringLiteral("urgency")].toString(), QStringLiteral("y")) << name;
+    }
+}
+
 TEST_F(NotificationsTest, ResponsesMapBackToTheirNotificationsOnly) {
     startServer();
     const uint plain = postAndWait(QStringLiteral("Downloaded"), QStringLiteral("a.txt"), std::nullopt, false);

@@ -46,18 +46,45 @@ INSTANTIATE_TEST_SUITE_P(
                   {"file:///home/u/work/notes/a%20b.txt", "file:///tmp/x"}},
         ParseCase{"DotsCleaned", {"../other/./f"}, Kind::open, {"file:///home/u/other/f"}},
         ParseCase{"FileURLKept", {"file:///tmp/a%20b"}, Kind::open, {"file:///tmp/a%20b"}},
-        // Things that only resemble our switches start the application.
-        ParseCase{"UnknownOptionsIgnored", {"--selftest=x", "-selftest", "--SELFTEST"}, Kind::activate, {}, 3},
+        // Things that only resemble our switches are refused before anything starts.
+        ParseCase{"UnknownOptionRefused", {"--selftest=x", "-selftest", "--SELFTEST"}, Kind::badOption, {}},
+        ParseCase{"UnknownOptionAfterFilesRefused", {"a.txt", "-x"}, Kind::badOption, {}},
+        ParseCase{"ActionWithoutNameRefused", {"--action"}, Kind::badOption, {}},
+        ParseCase{"HelpAmongFiles", {"a.txt", "--help"}, Kind::help, {}},
+        ParseCase{"ShortHelp", {"-h"}, Kind::help, {}},
+        ParseCase{"VersionBeforeAnUnknownOption", {"--version", "--bogus"}, Kind::version, {}},
+        ParseCase{"HelpAfterDashDashIsAFile", {"--", "--help"}, Kind::open, {"file:///home/u/work/--help"}},
+        ParseCase{"HelpAfterAVerbIsAFile", {"--get-link", "--help"}, Kind::getLink, {"file:///home/u/work/--help"}},
         ParseCase{"DashDashEndsOptions", {"--", "-file"}, Kind::open, {"file:///home/u/work/-file"}},
         ParseCase{"GetLinkFiles", {"--get-link", "a.txt", "/srv/b"}, Kind::getLink,
                   {"file:///home/u/work/a.txt", "file:///srv/b"}},
         ParseCase{"GetLinkWithoutFiles", {"--get-link"}, Kind::getLink, {}},
         ParseCase{"SendToDevicesDropsWebLinks", {"--send-to-devices", "https://x.example/a", "file:///c"},
-                  Kind::sendToDevices, {"file:///c"}},
+                  Kind::sendToDevices, {"file:///c"}, 1},
+        // A file URL that names no file is left out (with a line), never an empty item.
+        ParseCase{"GetLinkDropsInvalidFileURLs", {"--get-link", "file://0x%20y", "file:", "file:///d"},
+                  Kind::getLink, {"file:///d"}, 2},
+        // A name that starts with a colon is a plain relative name, not one of Qt's resources.
+        ParseCase{"ColonNameJoinedAsText", {"--get-link", "::x", ":y/z"}, Kind::getLink,
+                  {"file:///home/u/work/::x", "file:///home/u/work/:y/z"}},
+        ParseCase{"ColonNameOpened", {":x"}, Kind::open, {"file:///home/u/work/:x"}},
         ParseCase{"VerbTakesDashNamesAfterDashDash", {"--get-link", "--", "--odd"}, Kind::getLink,
                   {"file:///home/u/work/--odd"}},
         ParseCase{"BusActivation", {"--gapplication-service"}, Kind::busActivation, {}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+TEST(LaunchRequest, RefusalNamesTheOptionOnOneLine) {
+    const LaunchRequest request = parseLaunchRequest({"a.txt", "--bogus", "-y"}, "/");
+    EXPECT_EQ(request.kind, Kind::badOption);
+    EXPECT_EQ(request.error, "ferrywell: unknown option --bogus (try --help)");
+}
+
+TEST(LaunchRequest, UsageNamesEverySwitch) {
+    const QString usage = usageText();
+    for (const char* option : {"--get-link", "--send-to-devices", "--action", "--gapplication-service", "--selftest",
+                               "--selftest-offline", "--help", "--version", "ferrywell:"})
+        EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
+}
 
 TEST(LaunchRequest, DesktopEntryAction) {
     const LaunchRequest request = parseLaunchRequest({"--action", "send-files"}, "/");

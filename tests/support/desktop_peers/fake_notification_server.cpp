@@ -3,7 +3,8 @@
 // real server does after a click.
 //
 // Control interface com.quorvex.ferrywell.test.NotificationRecorder on the same object:
-//   Calls() → s             the Notify calls so far, as a JSON list
+//   Calls() → s             the Notify calls so far, as a JSON list (with each hint's
+//                           D-Bus signature under "hintTypes")
 //   CapabilityRequests() → u how many times GetCapabilities was called
 //   InvokeAction(u id, s key) emits ActionInvoked(id, key)
 //   Close(u id, u reason)     emits NotificationClosed(id, reason)
@@ -14,6 +15,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusError>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +36,7 @@ struct Recorder {
 
 QJsonValue jsonOf(const QVariant& value) {
     if (value.canConvert<QDBusVariant>()) return jsonOf(value.value<QDBusVariant>().variant());
+    if (value.metaType() == QMetaType::fromType<uchar>()) return int(value.value<uchar>());  // JSON has no byte
     return QJsonValue::fromVariant(value);
 }
 
@@ -52,7 +55,13 @@ public slots:
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
         const uint id = replacesID != 0 ? replacesID : recorder_.nextID++;
         QJsonObject hintsJSON;
-        for (auto it = hints.begin(); it != hints.end(); ++it) hintsJSON.insert(it.key(), jsonOf(it.value()));
+        QJsonObject hintTypes;  // the D-Bus signature each hint came in ("y" for a byte)
+        for (auto it = hints.begin(); it != hints.end(); ++it) {
+            hintsJSON.insert(it.key(), jsonOf(it.value()));
+            const QVariant value = it.value().canConvert<QDBusVariant>() ? it.value().value<QDBusVariant>().variant()
+                                                                         : it.value();
+            hintTypes.insert(it.key(), QString::fromLatin1(QDBusMetaType::typeToSignature(value.metaType())));
+        }
         recorder_.calls.append(QJsonObject{{"id", qint64(id)},
                                            {"appName", appName},
                                            {"replacesID", qint64(replacesID)},
@@ -61,6 +70,7 @@ public slots:
                                            {"body", body},
                                            {"actions", QJsonArray::fromStringList(actions)},
                                            {"hints", hintsJSON},
+                                           {"hintTypes", hintTypes},
                                            {"timeout", timeout}});
         return id;
     }
