@@ -22,6 +22,9 @@ FerrywellApp::FerrywellApp(AppModel& model, QObject* parent)
     MenuBarLabel::Actions trayActions;
     trayActions.openWindow = [this] { openMainWindow(); };
     trayActions.togglePanel = [this](const QRect& geometry) { togglePanel(geometry); };
+    trayActions.closePanel = [this] {
+        if (panel_) panel_->hide();
+    };
     trayActions.quit = [this] { quit(); };
     label_ = new MenuBarLabel(model_, std::move(trayActions), this);
 }

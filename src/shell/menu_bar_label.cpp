@@ -3,15 +3,22 @@
 #include "model/app_model.h"
 #include "platform/settings.h"
 #include "shell/dock_menu.h"
+#include "shell/status_notifier_item.h"
+#include "views/brand.h"
 #include "views/icons.h"
 
+#include <QDBusConnection>
 #include <QMenu>
-#include <QSystemTrayIcon>
+#include <QPainter>
 
 namespace fw {
 
 MenuBarLabel::MenuBarLabel(AppModel& model, Actions actions, QObject* parent)
-    : QObject(parent), model_(model), actions_(std::move(actions)) {
+    : QObject(parent), model_(model), actions_(std::move(actions)), symbol_(symbolFor(model)) {
+    menu_ = new QMenu();
+    // The menu is made afresh each time it opens, so it shows the model as it is.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit}); });
+    fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit});
     connect(&model_.settings(), &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(keys::showMenuBarExtra)) follow();
     });
@@ -23,42 +30,64 @@ MenuBarLabel::MenuBarLabel(AppModel& model, Actions actions, QObject* parent)
     follow();
 }
 
-MenuBarLabel::~MenuBarLabel() { delete menu_; }
+MenuBarLabel::~MenuBarLabel() {
+    delete item_;
+    delete menu_;
+}
 
 QString MenuBarLabel::symbolFor(const AppModel& model) {
     return model.activeJobs().empty() ? QStringLiteral("paperplane.fill") : QStringLiteral("arrow.up.circle.fill");
 }
 
+QString MenuBarLabel::themeIconFor(const QString& symbol) {
+    // Installed in hicolor/scalable/status (data/icons); "-symbolic" lets a panel recolour it.
+    return symbol == QLatin1String("arrow.up.circle.fill") ? QStringLiteral("com.quorvex.ferrywell.desktop-sending-symbolic")
+                                                           : QStringLiteral("com.quorvex.ferrywell.desktop-idle-symbolic");
+}
+
+QList<QImage> MenuBarLabel::pixmapsFor(const QString& symbol) {
+    QList<QImage> images;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(brandGreen());
+        painter.drawEllipse(QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+        const int glyph = qRound(size * 0.62);
+        const int inset = (size - glyph) / 2;
+        painter.drawPixmap(inset, inset, symbolPixmap(symbol, glyph, Qt::white));
+        painter.end();
+        images.push_back(image);
+    }
+    return images;
+}
+
 bool MenuBarLabel::wanted() const { return model_.settings().boolValue(QLatin1String(keys::showMenuBarExtra)); }
 
-bool MenuBarLabel::isShown() const {
-    // Stock GNOME has no tray without an extension: the icon is wanted but nowhere to be seen.
-    return tray_ && tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
-}
+bool MenuBarLabel::isShown() const { return item_ && item_->isRegistered(); }
 
 void MenuBarLabel::follow() {
     if (!wanted()) {
-        if (tray_) tray_->hide();
+        // Releasing the item's name takes it off every panel.
+        delete item_;
+        item_ = nullptr;
         return;
     }
-    if (!tray_) {
-        tray_ = new QSystemTrayIcon(this);
-        tray_->setToolTip(QStringLiteral("Ferrywell"));
-        menu_ = new QMenu();
-        // The menu is made afresh each time it opens, so it shows the model as it is.
-        connect(menu_, &QMenu::aboutToShow, this, [this] {
-            fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit});
+    if (!item_) {
+        item_ = new StatusNotifierItem(QDBusConnection::sessionBus(), menu_,
+                                       [this] { fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit}); });
+        connect(item_, &StatusNotifierItem::activated, this, [this](QPoint at) {
+            // Panels give the icon's place on the screen, or nothing (0, 0; Wayland).
+            if (actions_.togglePanel) actions_.togglePanel(at.isNull() ? QRect() : QRect(at, QSize(1, 1)));
         });
-        fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit});
-        tray_->setContextMenu(menu_);
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason != QSystemTrayIcon::Trigger) return;
-            if (actions_.togglePanel) actions_.togglePanel(tray_->geometry());
+        connect(item_, &StatusNotifierItem::watcherGone, this, [this] {
+            if (actions_.closePanel) actions_.closePanel();
         });
         symbol_.clear();
         refreshSymbol();
     }
-    tray_->show();
     // Appearing hands the model the way to open the main window.
     if (actions_.openWindow) model_.setOpenWindowAction(actions_.openWindow);
 }
@@ -70,11 +99,9 @@ void MenuBarLabel::watchJobs() {
 
 void MenuBarLabel::refreshSymbol() {
     const QString symbol = symbolFor(model_);
-    if (symbol == symbol_ && tray_ && !tray_->icon().isNull()) return;
+    if (symbol == symbol_) return;
     symbol_ = symbol;
-    if (!tray_) return;
-    // No tint: a theme icon travels by name, and the tray draws it in the panel's colours.
-    tray_->setIcon(symbolIcon(symbol_));
+    if (item_) item_->setIcon(themeIconFor(symbol_), pixmapsFor(symbol_));
 }
 
 }  // namespace fw

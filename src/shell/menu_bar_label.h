@@ -1,28 +1,32 @@
 #pragma once
-// The tray icon (a StatusNotifierItem where the desktop has a tray): shown while the
-// "showMenuBarExtra" setting is on, following the setting live. Its image is a busy
-// symbol while any send runs; a click opens or closes the panel; its context menu is the
-// launcher menu (send, receive, devices, recent links, quit), built anew each time.
+// The tray icon (a StatusNotifierItem, for the panels that have a tray): put up while the
+// "showMenuBarExtra" setting is on, following the setting live, and shown whenever a
+// panel's watcher is on the session bus, also one that comes after us. Its image is a
+// busy symbol while any send runs; a click opens or closes the panel; its context menu is
+// the launcher menu (send, receive, devices, recent links, quit), built anew each time.
+// When the panel's watcher leaves, our panel closes with it.
 
+#include <QImage>
+#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class QMenu;
-class QSystemTrayIcon;
 
 namespace fw {
 
 class AppModel;
+class StatusNotifierItem;
 
 class MenuBarLabel : public QObject {
     Q_OBJECT
 public:
     struct Actions {
         std::function<void()> openWindow;     // the open-window action handed to the model
-        std::function<void(const QRect&)> togglePanel;  // the icon's click, with its geometry
+        std::function<void(const QRect&)> togglePanel;  // the icon's click, with its place
+        std::function<void()> closePanel;     // the tray went away
         std::function<void()> quit;
     };
     MenuBarLabel(AppModel& model, Actions actions, QObject* parent = nullptr);
@@ -31,11 +35,19 @@ public:
     // "arrow.up.circle.fill" while a send is active, else "paperplane.fill".
     static QString symbolFor(const AppModel& model);
     QString symbolName() const { return symbol_; }
-    // Whether the setting asks for the icon (it is shown only where a tray exists).
+    // The installed theme icon that stands for a symbol, and the pixmaps for panels that
+    // do not look names up: the symbol in white on the brand green, which reads on light
+    // and on dark panels.
+    static QString themeIconFor(const QString& symbol);
+    static QList<QImage> pixmapsFor(const QString& symbol);
+
+    // Whether the setting asks for the icon.
     bool wanted() const;
-    // Shown, and a tray exists to show it in.
+    // The item is on the bus (wanted), whether or not a panel shows it.
+    bool isPutUp() const { return item_ != nullptr; }
+    // A panel's watcher has taken the item.
     bool isShown() const;
-    QSystemTrayIcon* trayIcon() const { return tray_; }
+    StatusNotifierItem* item() const { return item_; }
     QMenu* contextMenu() const { return menu_; }
 
 private:
@@ -45,7 +57,7 @@ private:
 
     AppModel& model_;
     Actions actions_;
-    QSystemTrayIcon* tray_ = nullptr;
+    StatusNotifierItem* item_ = nullptr;
     QMenu* menu_ = nullptr;
     QString symbol_;
 };

@@ -19,7 +19,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -300,10 +299,7 @@ TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
     ASSERT_TRUE(toggle->isChecked());
     // Offscreen there is no tray to show the icon in; what is checked is that the icon
     // is put up and taken down with the setting.
-    const auto iconUp = [this] {
-        const QSystemTrayIcon* icon = app().menuBarLabel()->trayIcon();
-        return icon && icon->isVisible();
-    };
+    const auto iconUp = [this] { return app().menuBarLabel()->isPutUp(); };
     ASSERT_TRUE(iconUp());
 
     toggle->click();

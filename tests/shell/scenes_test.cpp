@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QKeySequence>
-#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -101,12 +100,11 @@ TEST_F(ScenesTest, TrayIconFollowsItsSettingLive) {
     MenuBarLabel* label = app().menuBarLabel();
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->wanted()) << "shown by default";
-    ASSERT_NE(label->trayIcon(), nullptr);
-    EXPECT_TRUE(label->trayIcon()->isVisible());
+    EXPECT_TRUE(label->isPutUp());
     settings().setValue(QLatin1String(keys::showMenuBarExtra), false);
-    EXPECT_FALSE(label->trayIcon()->isVisible());
+    EXPECT_FALSE(label->isPutUp());
     settings().setValue(QLatin1String(keys::showMenuBarExtra), true);
-    EXPECT_TRUE(label->trayIcon()->isVisible());
+    EXPECT_TRUE(label->isPutUp());
     EXPECT_EQ(label->symbolName(), "paperplane.fill") << "no send is running";
 }
 
