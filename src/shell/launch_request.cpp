@@ -27,13 +27,13 @@ QString fileURLOfPath(const QString& path, const QString& workingDir) {
 }
 
 // A verb's argument: a path, or a file URL as a file manager may hand it over. Anything
-// else names no file and is left out, with a line saying so.
+// else is no file and is left out; a file URL that names no file says so in a line.
 std::optional<QString> verbFile(const QString& arg, const QString& workingDir, QStringList& warnings) {
     if (!looksLikeURL(arg)) return fileURLOfPath(arg, workingDir);
     const QUrl url(arg);
-    if (url.isValid() && url.isLocalFile() && url.toLocalFile().startsWith(QLatin1Char('/')))
-        return url.toString(QUrl::FullyEncoded);
-    warnings.push_back(QStringLiteral("ferrywell: %1 is not a file; left out").arg(arg));
+    if (!url.isLocalFile()) return std::nullopt;
+    if (url.isValid() && url.toLocalFile().startsWith(QLatin1Char('/'))) return url.toString(QUrl::FullyEncoded);
+    warnings.push_back(QStringLiteral("ferrywell: %1 names no file; left out").arg(arg));
     return std::nullopt;
 }
 

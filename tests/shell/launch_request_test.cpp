@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"file:///home/u/work/a.txt", "file:///srv/b"}},
         ParseCase{"GetLinkWithoutFiles", {"--get-link"}, Kind::getLink, {}},
         ParseCase{"SendToDevicesDropsWebLinks", {"--send-to-devices", "https://x.example/a", "file:///c"},
-                  Kind::sendToDevices, {"file:///c"}, 1},
+                  Kind::sendToDevices, {"file:///c"}},
         // A file URL that names no file is left out (with a line), never an empty item.
         ParseCase{"GetLinkDropsInvalidFileURLs", {"--get-link", "file://0x%20y", "file:", "file:///d"},
                   Kind::getLink, {"file:///d"}, 2},

@@ -108,8 +108,7 @@ void expectReadableOnLightAndDark(const QJsonObject& properties) {
 
 // The name is one of the icons the install puts into hicolor/scalable/status.
 void expectInstalledIconName(const QString& name) {
-    EXPECT_TRUE(QFileInfo::exists(qEnvironmentVariable("FERRYWELL_SOURCE_DIR") + QStringLiteral("/data/icons/") + name +
-                                  QStringLiteral(".svg")))
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(FERRYWELL_SOURCE_DIR "/data/icons/") + name + QStringLiteral(".svg")))
         << name.toStdString();
 }
 
