@@ -471,6 +471,8 @@ TEST_F(UnfinishedAutoDownloadTest, ADownloadThatEndsInThisRunIsNotTakenUpAgain) 
     const DownloadJobPtr held = m.download(QString::fromStdString(cancelled));
     ASSERT_TRUE(held);
     held->cancel();
+    // Released only once the job has seen the cancel, so that the answer cannot win.
+    ASSERT_TRUE(waitUntil([&] { return !held->state().isRunning(); }));
     service().releaseRequests();
     settle();
     EXPECT_EQ(m.download(QString::fromStdString(failing))->state().kind, DownloadJob::State::Kind::failed);
