@@ -323,12 +323,24 @@ private:
     void finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<std::filesystem::path> outcome);
     // Runs fn on the main thread, after everything the same worker posted before.
     void postToMain(std::function<void()> fn);
+    // The automatic download of a new inbox item, remembered until its file is placed
+    // or its job ends, so that a quit or a crash does not leave it half done for good.
+    void startAutoDownload(const TransferMeta& item);
+    // Takes up the remembered automatic downloads whose items are still in the inbox.
+    void resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& items);
+    // At start, off the main thread: partial files nothing has written to for long.
+    void removeStalePartials();
 
     // ---- Private state and steps of history and the account list ----
     // Loads of the account's transfers still out: accountLoading stays true until the
     // last one is back.
     int accountLoads_ = 0;
     void removeTransferEverywhere(const QString& transferId);
+    // A history file that did not decode whole (or could not be read) is kept aside
+    // before the first save replaces it: what could not be read may still matter.
+    bool historyNeedsSetAside_ = false;
+    void restoreHistory();
+    bool setDamagedHistoryAside();
 
     // ---- Private state and steps of account, sign-in, inbox, updates, launch ----
     Task signInTask_;

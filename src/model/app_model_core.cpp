@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -54,14 +53,7 @@ AppModel::AppModel(Platform platform, QObject* parent) : QObject(parent), platfo
             // An unreadable cached account is as good as none.
         }
     }
-    QFile file(historyPath_);
-    if (file.open(QIODevice::ReadOnly)) {
-        try {
-            history_ = decodeHistory(file.readAll());
-        } catch (const std::exception&) {
-            history_.clear();  // a damaged file starts an empty history
-        }
-    }
+    restoreHistory();
     // After the account: its allowed expiries decide the choice.
     options_.expiresIn = defaultExpiry();
 }

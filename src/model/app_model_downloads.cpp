@@ -6,9 +6,11 @@
 // download, moving or copying the file into the download folder, unzipping) runs on
 // one worker per job; the main thread only sees the job's state change.
 #include "model/app_model.h"
+#include "model/unfinished_downloads.h"
 
 #include "service/errors.h"
 #include "transfer/downloader.h"
+#include "transfer/partial_files.h"
 #include "transfer/place_download.h"
 #include "transfer/unzip.h"
 
@@ -135,6 +137,7 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
             // From here on a cancellation changes nothing: placing and unzipping end as
             // their outcome decides.
             const std::filesystem::path placed = placeDownloadedFile(partial, meta.name, folder);
+            onMain([this](DownloadRun& r) { UnfinishedAutoDownloads(settings()).remove(r.meta.id); });
             if (!unzip) return placed;
             onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::unzipping)); });
             return fw::unzip(placed);
@@ -146,6 +149,8 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
 void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<std::filesystem::path> outcome) {
     const DownloadJobPtr& job = run->job;
     stopDownloadMonitor(job);
+    // Ended here, however it ended: nothing to take up at the next start.
+    UnfinishedAutoDownloads(settings()).remove(run->meta.id);
     const QString& name = run->meta.name;
     if (outcome.ok()) {
         const QString path = QString::fromStdString(outcome.value->string());
@@ -205,6 +210,50 @@ void AppModel::postToMain(std::function<void()> fn) {
             if (!destroying_) fn();
         },
         Qt::QueuedConnection);
+}
+
+void AppModel::startAutoDownload(const TransferMeta& item) {
+    if (const DownloadJobPtr running = download(item.id); running && running->state().isRunning()) return;
+    // The partial file is made before the id is remembered: a remembered id without its
+    // partial file is one whose file was placed already (the next start must not fetch
+    // it twice), whereas one with it is a download to take up.
+    try {
+        createPartialFileIfMissing(partialDownloadPath(settings().tempRoot(), item.id));
+        UnfinishedAutoDownloads(settings()).add(item.id);
+    } catch (const std::exception&) {
+        // An id that cannot name a file: startDownload fails the job with that sentence.
+    }
+    startDownload(item, std::nullopt, std::nullopt, true);
+}
+
+void AppModel::resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& items) {
+    UnfinishedAutoDownloads record(settings());
+    const QSet<QString> unfinished = record.ids();
+    if (unfinished.isEmpty()) return;
+    QSet<QString> current;
+    for (const TransferMeta& item : items) current.insert(item.id);
+    record.keepOnly(current);  // an item that left the inbox is not fetched any more
+    if (!settings().boolValue(QLatin1String(keys::autoDownload))) return;
+    for (const TransferMeta& item : items) {
+        if (!unfinished.contains(item.id) || item.hasPassword == true) continue;
+        if (const DownloadJobPtr job = download(item.id); job && job->state().isRunning()) continue;
+        std::error_code error;
+        if (!std::filesystem::exists(partialDownloadPath(settings().tempRoot(), item.id), error)) {
+            record.remove(item.id);  // placed before the record could say so
+            continue;
+        }
+        startDownload(item, std::nullopt, std::nullopt, true);
+    }
+}
+
+void AppModel::removeStalePartials() {
+    // The partial files of downloads that are to resume stay, however old.
+    QSet<QString> keep = UnfinishedAutoDownloads(settings()).ids();
+    for (const auto& [id, job] : downloads_) keep.insert(id);
+    runTask([tempRoot = settings().tempRoot(), keep](std::stop_token) {
+        removeStalePartialDownloads(tempRoot, kStalePartialAge, keep);
+    },
+            [](Outcome<Done>) {});
 }
 
 void AppModel::downloadInboxItem(const QString& transferId) {

@@ -5,10 +5,13 @@
 
 #include "model/private_file.h"
 #include "service/errors.h"
+#include "transfer/place_download.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 namespace fw {
 
@@ -30,7 +33,35 @@ std::optional<int> apiStatus(std::exception_ptr error) {
 
 }  // namespace
 
+void AppModel::restoreHistory() {
+    QFile file(historyPath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::error_code error;
+        historyNeedsSetAside_ = std::filesystem::is_regular_file(historyPath_, error);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    SalvagedHistory salvaged = salvageHistory(bytes);
+    history_ = std::move(salvaged.entries);
+    // An empty file holds nothing worth keeping.
+    const bool readWhole = file.error() == QFileDevice::NoError;
+    historyNeedsSetAside_ = !readWhole || (!salvaged.whole && !bytes.trimmed().isEmpty());
+}
+
+bool AppModel::setDamagedHistoryAside() {
+    const QString stamp = platform_.clock->now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const std::filesystem::path aside =
+        uniqueURL(historyPath_.parent_path(), QStringLiteral("history-damaged-") + stamp + QStringLiteral(".json"));
+    const int error = renameNoReplace(historyPath_, aside);
+    if (error != 0 && error != ENOENT) return false;  // tried again at the next save
+    if (error == 0) QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    historyNeedsSetAside_ = false;
+    return true;
+}
+
 void AppModel::saveHistory() {
+    // The damaged file stays in place until it is safely kept aside.
+    if (historyNeedsSetAside_ && !setDamagedHistoryAside()) return;
     const size_t count = std::min(history_.size(), kMaxSavedEntries);
     const std::vector<HistoryEntry> kept(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(count));
     QByteArray bytes;

@@ -155,9 +155,9 @@ void AppModel::applyInbox(std::vector<TransferMeta> items) {
                                               QStringLiteral(")"),
                                           item.id, true);
         }
-        if (store.boolValue(QLatin1String(keys::autoDownload)) && item.hasPassword != true)
-            startDownload(item, std::nullopt, std::nullopt, true);
+        if (store.boolValue(QLatin1String(keys::autoDownload)) && item.hasPassword != true) startAutoDownload(item);
     }
+    resumeUnfinishedAutoDownloads(filtered);
 
     if (tab_ == AppTab::devices && isApplicationActive()) markInboxSeen();
     saveSeenInbox();

@@ -89,4 +89,109 @@ std::vector<HistoryEntry> decodeHistory(const QByteArray& json) {
     return entries;
 }
 
+namespace {
+
+bool isFiller(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; }
+
+QByteArrayView withoutFiller(QByteArrayView text) {
+    while (!text.isEmpty() && isFiller(text.front())) text = text.sliced(1);
+    while (!text.isEmpty() && isFiller(text.back())) text = text.first(text.size() - 1);
+    return text;
+}
+
+// The texts of the top-level elements of a JSON array that may be cut short or hold
+// runs of NUL bytes (what a crash can leave of a file). Strings and nesting are
+// followed so that only the array's own commas separate elements. A NUL cannot be part
+// of valid JSON: the element it falls into is given up, and reading picks up again at
+// the next "{", the start of the next entry. What follows the array's end is ignored.
+std::vector<QByteArrayView> arrayElementTexts(QByteArrayView text) {
+    std::vector<QByteArrayView> elements;
+    qsizetype i = 0;
+    while (i < text.size() && isFiller(text[i])) ++i;
+    if (i == text.size() || text[i] != '[') return elements;
+    qsizetype start = ++i;
+    int depth = 0;
+    bool inString = false;
+    auto keep = [&](qsizetype end) {
+        const QByteArrayView element = withoutFiller(text.sliced(start, end - start));
+        if (!element.isEmpty()) elements.push_back(element);
+    };
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\0') {
+            if (depth == 0 && !inString) keep(i);  // a whole element may end right before it
+            while (i < text.size() && text[i] == '\0') ++i;
+            const qsizetype next = text.indexOf('{', i);
+            if (next < 0) return elements;
+            start = next;
+            i = next - 1;
+            depth = 0;
+            inString = false;
+            continue;
+        }
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '{':
+        case '[': ++depth; break;
+        case '}':
+        case ']':
+            if (depth == 0) {
+                keep(i);
+                return elements;
+            }
+            --depth;
+            break;
+        case ',':
+            if (depth == 0) {
+                keep(i);
+                start = i + 1;
+            }
+            break;
+        default: break;
+        }
+    }
+    keep(text.size());  // cut short: the last element decodes only when it is complete
+    return elements;
+}
+
+std::optional<HistoryEntry> entryFrom(const QJsonValue& element) {
+    if (!element.isObject()) return std::nullopt;
+    try {
+        return HistoryEntry::fromJson(element.toObject());
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+SalvagedHistory salvageHistory(const QByteArray& json) {
+    SalvagedHistory result;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (!document.isArray()) return result;
+        const QJsonArray array = document.array();
+        result.whole = true;
+        for (const QJsonValue& element : array) {
+            if (std::optional<HistoryEntry> entry = entryFrom(element))
+                result.entries.push_back(std::move(*entry));
+            else
+                result.whole = false;
+        }
+        return result;
+    }
+    for (const QByteArrayView text : arrayElementTexts(json)) {
+        const QJsonDocument element = QJsonDocument::fromJson(text.toByteArray(), &error);
+        if (error.error != QJsonParseError::NoError || !element.isObject()) continue;
+        if (std::optional<HistoryEntry> entry = entryFrom(element.object())) result.entries.push_back(std::move(*entry));
+    }
+    return result;
+}
+
 }  // namespace fw

@@ -95,13 +95,12 @@ private:
     int fd_;
 };
 
-// One component as a name a Linux file system holds: control characters become "_"
-// and a name too long for the file system is cut between characters.
+// One component as a name a Linux file system holds: control characters (the
+// bidirectional ones too) become "_" and a name too long for the file system is cut
+// between characters.
 std::string cleanedComponent(std::string_view component) {
-    QString name = QString::fromUtf8(component.data(), static_cast<qsizetype>(component.size()));
-    for (QChar& c : name)
-        if (c.category() == QChar::Other_Control) c = u'_';
-    return fitNameToFileSystem(name).toStdString();
+    const QString name = QString::fromUtf8(component.data(), static_cast<qsizetype>(component.size()));
+    return fitNameToFileSystem(withControlCharactersReplaced(name)).toStdString();
 }
 
 // The entry's path below the destination, one name per component (none for the

@@ -125,7 +125,18 @@ std::error_code copyToNewFile(const fs::path& source, const fs::path& target) {
     return error;
 }
 
+bool isBidirectionalControl(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
+           c == 0x061C;
+}
+
 }  // namespace
+
+QString withControlCharactersReplaced(QString name) {
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control || isBidirectionalControl(c.unicode())) c = u'_';
+    return name;
+}
 
 NameParts splitFileName(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -137,10 +148,7 @@ QString cleanedFileName(const QString& name) {
     QString cleaned = name;
     cleaned.replace(u'/', u'_');
     cleaned.replace(u':', u'_');
-    cleaned = cleaned.trimmed();
-    for (QChar& c : cleaned) {
-        if (c.category() == QChar::Other_Control) c = u'_';
-    }
+    cleaned = withControlCharactersReplaced(cleaned.trimmed());
     if (cleaned.startsWith(u'.')) cleaned[0] = u'_';
 
     const std::vector<qsizetype> ends = characterEnds(cleaned);

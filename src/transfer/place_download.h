@@ -12,6 +12,12 @@ namespace fw {
 // Linux file system can hold, with room left for a " (n)" suffix.
 QString cleanedFileName(const QString& name);
 
+// A name from outside with every character that hides what it says made "_": control
+// characters, and the bidirectional controls that reorder the text on screen
+// ("report\u202Etxt.exe" shows as "reportexe.txt"). Every name from outside that
+// becomes a file name goes through this.
+QString withControlCharactersReplaced(QString name);
+
 // A single name cut (between characters, the extension kept when short) to fit a Linux
 // file name, with room left for a " (n)" suffix.
 QString fitNameToFileSystem(const QString& name);

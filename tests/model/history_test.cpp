@@ -4,6 +4,7 @@
 #include "support/model_fixture.h"
 
 #include "model/private_file.h"
+#include "service/json_record.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -160,6 +162,89 @@ TEST_F(HistoryTest, ASaveThatFailsStillMakesTheOldFileOwnerOnly) {
     EXPECT_EQ(readWholeFile(historyFile()), old) << "the old file stays as it was";
     EXPECT_EQ(modeOf(historyFile()), 0600u);
     EXPECT_EQ(m.history().size(), 40u);
+}
+
+// The files beside history.json that a damaged one was kept aside as.
+std::vector<fs::path> keptAside(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("history-damaged-")) found.push_back(entry.path());
+    return found;
+}
+
+TEST_F(HistoryTest, ADamagedFileKeepsWhatDecodesAndIsKeptAsideBeforeTheFirstSave) {
+    const HistoryEntry a = entryFor("a", "owner-a");
+    const HistoryEntry b = entryFor("b", "owner-b");
+    QByteArray spoiltB = encodeRecord(b);
+    spoiltB.replace(R"("size":10)", R"("size":"10")");
+    const std::string whole = encodeHistory({a, b}).toStdString();
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<HistoryEntry> kept;
+    };
+    const std::vector<Case> cases{
+        {"cut short", whole.substr(0, whole.size() - 12), {a}},
+        {"NULs in place of its end", whole.substr(0, whole.size() - 12) + std::string(12, '\0'), {a}},
+        {"an entry with a wrong type", "[" + encodeRecord(a).toStdString() + "," + spoiltB.toStdString() + "]", {a}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (hasModel()) dropModel();
+        fs::remove_all(historyFile().parent_path());
+        fs::create_directories(historyFile().parent_path());
+        writeWholeFile(historyFile(), c.file);
+        ::chmod(historyFile().c_str(), 0644);
+
+        AppModel& m = model();
+        EXPECT_EQ(m.history(), c.kept) << "the entries that decode, with their owner tokens";
+        EXPECT_EQ(readWholeFile(historyFile()), c.file) << "reading leaves the file alone";
+        EXPECT_TRUE(keptAside(historyFile().parent_path()).empty());
+
+        const HistoryEntry sent = entryFor("new", "owner-new");
+        ModelTestAccess::recordHistory(m, sent);
+        const std::vector<fs::path> aside = keptAside(historyFile().parent_path());
+        ASSERT_EQ(aside.size(), 1u);
+        const QString stamp = clock().now().toLocalTime().toString("yyyy-MM-dd-HHmmss");
+        EXPECT_EQ(aside[0].filename(), ("history-damaged-" + stamp + ".json").toStdString());
+        EXPECT_EQ(readWholeFile(aside[0]), c.file) << "kept as it was";
+        EXPECT_EQ(modeOf(aside[0]), 0600u);
+        std::vector<HistoryEntry> expected{sent};
+        expected.insert(expected.end(), c.kept.begin(), c.kept.end());
+        EXPECT_EQ(fileEntries(), expected);
+
+        // Kept aside once: later saves, and later runs, replace the now sound file.
+        m.forgetHistoryEntry("new");
+        restartModel().saveHistory();
+        EXPECT_EQ(keptAside(historyFile().parent_path()).size(), 1u);
+        EXPECT_EQ(fileEntries(), c.kept);
+    }
+}
+
+TEST_F(HistoryTest, OnlyAFileThatDidNotDecodeWholeIsKeptAside) {
+    // A sound file, and an empty one (nothing in it to keep), are simply replaced.
+    for (const std::string& file : {encodeHistory({entryFor("a", "owner-a")}).toStdString(), std::string()}) {
+        if (hasModel()) dropModel();
+        fs::create_directories(historyFile().parent_path());
+        writeWholeFile(historyFile(), file);
+        ModelTestAccess::recordHistory(model(), entryFor("new", "owner-new"));
+        EXPECT_TRUE(keptAside(historyFile().parent_path()).empty()) << file;
+        EXPECT_EQ(fileEntries().front().id, "new");
+    }
+}
+
+TEST_F(HistoryTest, TwoDamagedFilesInOneSecondAreBothKept) {
+    fs::create_directories(historyFile().parent_path());
+    for (const char* file : {"[{\"id\":", "[{\"id\":\"x\""}) {
+        if (hasModel()) dropModel();
+        writeWholeFile(historyFile(), file);
+        model().saveHistory();
+    }
+    const std::vector<fs::path> aside = keptAside(historyFile().parent_path());
+    ASSERT_EQ(aside.size(), 2u);
+    std::set<std::string> contents;
+    for (const fs::path& path : aside) contents.insert(readWholeFile(path));
+    EXPECT_EQ(contents, (std::set<std::string>{"[{\"id\":", "[{\"id\":\"x\""}));
 }
 
 TEST_F(HistoryTest, DeleteAnswers) {

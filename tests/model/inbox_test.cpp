@@ -2,11 +2,17 @@
 // downloads, the seen sets and their pruning, and the failures of a poll.
 #include "account_support.h"
 
+#include "model/unfinished_downloads.h"
+#include "transfer/downloader.h"
+#include "transfer/partial_files.h"
+
 #include "service/byte_count.h"
 #include "service/site_links.h"
 
 namespace fw::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 class InboxTest : public AccountModelTest {
 protected:
@@ -324,6 +330,161 @@ TEST_F(InboxTest, AWakePollAnsweredAfterSignOutIsDropped) {
     EXPECT_TRUE(m.inbox().empty());
     EXPECT_FALSE(m.inboxError());
     EXPECT_EQ(fakes().badge->counts.back(), 0);
+}
+
+// What a quit or a kill leaves behind must not end an automatic download for good, nor
+// fetch one twice whose file was placed.
+class UnfinishedAutoDownloadTest : public InboxTest {
+protected:
+    std::string addBigInboxItem(const std::string& token, const std::string& name, const std::string& bytes) {
+        fw::local::SeedSpec spec;
+        spec.name = name;
+        spec.bytes = bytes;
+        spec.ownerBearer = token;
+        spec.toSelf = true;
+        spec.device = "Phone";
+        return service().seedTransfer(spec).id;
+    }
+    QSet<QString> remembered() { return UnfinishedAutoDownloads(settings()).ids(); }
+    fs::path partialOf(const std::string& id) {
+        return partialDownloadPath(settings().tempRoot(), QString::fromStdString(id));
+    }
+    int64_t partialSize(const std::string& id) {
+        std::error_code error;
+        const auto size = fs::file_size(partialOf(id), error);
+        return error ? -1 : static_cast<int64_t>(size);
+    }
+    std::vector<fs::path> received() {
+        std::vector<fs::path> found;
+        std::error_code error;
+        for (fs::directory_iterator it(settings().downloadFolder(), error), end; !error && it != end; ++it)
+            found.push_back(it->path());
+        return found;
+    }
+    std::vector<fw::local::LoggedRequest> downloadRequests() { return service().requestsMatching("GET", "/dl/*"); }
+    // A restart of the application with this token in the keychain and the inbox polled once.
+    AppModel& restartAndPoll(const std::string& token) {
+        AppModel& m = signedIn(token);
+        m.pollInbox(true);
+        EXPECT_TRUE(waitUntil([&] { return m.pendingBackgroundTasks() == 0 || !m.downloads().empty(); }));
+        return m;
+    }
+};
+
+TEST_F(UnfinishedAutoDownloadTest, ACutAutomaticDownloadResumesAfterARestartAndOnlyOnce) {
+    const std::string token = service().addAccount();
+    settings().setValue(keys::autoDownload, true);
+    AppModel& first = signedIn(token);
+    first.pollInbox(true);  // seeds an empty inbox
+    settle();
+
+    const std::string bytes = randomBytes(300'000);
+    const std::string id = addBigInboxItem(token, "big.bin", bytes);
+    // The body ends after 100,000 bytes, and every retry is refused: the download is
+    // still running when the application quits.
+    service().addFault({"GET", "/dl/*", 0, 1, fw::local::fault::CutBodyAfter{100'000}});
+    service().addFault({"GET", "/dl/*", 0, -1, fw::local::fault::Status{503}});
+    advance(5s);
+    first.pollInbox(true);
+    ASSERT_TRUE(waitUntil([&] { return partialSize(id) == 100'000; }));
+    ASSERT_TRUE(first.download(QString::fromStdString(id)));
+    const size_t announced = posted().size();
+    dropModel();  // what a kill leaves on disk: the settings are written as they change
+    EXPECT_TRUE(settings().stringList(keys::notifiedInbox)->contains(QString::fromStdString(id)));
+    EXPECT_EQ(remembered(), QSet<QString>{QString::fromStdString(id)});
+    EXPECT_EQ(partialSize(id), 100'000);
+    EXPECT_TRUE(received().empty());
+
+    service().clearFaults();
+    service().clearLog();
+    AppModel& second = restartAndPoll(token);
+    const DownloadJobPtr job = second.download(QString::fromStdString(id));
+    ASSERT_TRUE(job) << "taken up again at the next start";
+    ASSERT_TRUE(waitForEnd(job));
+    ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::done) << job->state().message.toStdString();
+    const std::vector<fw::local::LoggedRequest> requests = downloadRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("Range"), "bytes=100000-") << "resumed from the partial file";
+    ASSERT_EQ(received().size(), 1u);
+    EXPECT_EQ(readWholeFile(received()[0]), bytes);
+    EXPECT_TRUE(remembered().isEmpty());
+    EXPECT_EQ(posted().size(), announced) << "not announced a second time";
+
+    // Placed: the next start fetches nothing.
+    service().clearLog();
+    AppModel& third = restartAndPoll(token);
+    settle();
+    EXPECT_TRUE(third.downloads().empty());
+    EXPECT_TRUE(downloadRequests().empty());
+    EXPECT_EQ(received().size(), 1u);
+}
+
+TEST_F(UnfinishedAutoDownloadTest, WhatTheRecordLeftBehindDecides) {
+    // A kill between placing and forgetting: remembered, but no partial file any more.
+    // An item that left the inbox since. An item waiting while automatic downloads are off.
+    const std::string token = service().addAccount();
+    const std::string placed = addInboxItem(token, "placed.txt");
+    const std::string waiting = addInboxItem(token, "waiting.txt");
+    const QString gone = "gone-id";
+    settings().setValue(keys::inboxSeeded, true);
+    settings().setStringList(keys::notifiedInbox, {QString::fromStdString(placed), QString::fromStdString(waiting), gone});
+    for (const QString& id : {QString::fromStdString(placed), QString::fromStdString(waiting), gone})
+        UnfinishedAutoDownloads(settings()).add(id);
+    createPartialFileIfMissing(partialOf(gone.toStdString()));
+    writeWholeFile(partialOf(waiting), "bytes");  // the first five bytes of "bytes of waiting.txt"
+
+    AppModel& m = restartAndPoll(token);
+    settle();
+    EXPECT_TRUE(m.downloads().empty()) << "automatic downloads are off";
+    EXPECT_EQ(remembered(), (QSet<QString>{QString::fromStdString(placed), QString::fromStdString(waiting)}))
+        << "only what left the inbox is forgotten";
+    EXPECT_TRUE(fs::exists(partialOf(gone.toStdString()))) << "its partial file is left to the sweep at start";
+
+    settings().setValue(keys::autoDownload, true);
+    advance(5s);
+    m.pollInbox(true);
+    ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
+    EXPECT_FALSE(m.download(QString::fromStdString(placed))) << "placed already: not fetched twice";
+    const DownloadJobPtr job = m.download(QString::fromStdString(waiting));
+    ASSERT_TRUE(job && waitForEnd(job));
+    EXPECT_EQ(job->state().kind, DownloadJob::State::Kind::done);
+    ASSERT_EQ(downloadRequests().size(), 1u);
+    EXPECT_EQ(downloadRequests()[0].header("Range"), "bytes=5-");
+    EXPECT_EQ(readWholeFile(settings().downloadFolder() / "waiting.txt"), "bytes of waiting.txt");
+    EXPECT_TRUE(remembered().isEmpty());
+}
+
+TEST_F(UnfinishedAutoDownloadTest, ADownloadThatEndsInThisRunIsNotTakenUpAgain) {
+    // Failed for good, or cancelled by the user: the next start leaves it alone.
+    const std::string token = service().addAccount();
+    settings().setValue(keys::autoDownload, true);
+    AppModel& m = signedIn(token);
+    m.pollInbox(true);
+    settle();
+    const std::string failing = addInboxItem(token, "failing.txt");
+    const std::string cancelled = addInboxItem(token, "cancelled.txt");
+    service().addFault({"GET", "/dl/" + failing, 0, -1, fw::local::fault::Status{404}});
+    service().holdRequests("GET", "/dl/" + cancelled);
+    advance(5s);
+    m.pollInbox(true);
+    ASSERT_TRUE(waitUntil([&] { return service().heldCount() == 1; }));
+    const DownloadJobPtr held = m.download(QString::fromStdString(cancelled));
+    ASSERT_TRUE(held);
+    held->cancel();
+    // Released only once the job has seen the cancel, so that the answer cannot win.
+    ASSERT_TRUE(waitUntil([&] { return !held->state().isRunning(); }));
+    service().releaseRequests();
+    settle();
+    EXPECT_EQ(m.download(QString::fromStdString(failing))->state().kind, DownloadJob::State::Kind::failed);
+    EXPECT_EQ(held->state().kind, DownloadJob::State::Kind::cancelled);
+    EXPECT_TRUE(remembered().isEmpty());
+
+    service().clearFaults();
+    service().clearLog();
+    AppModel& again = restartAndPoll(token);
+    settle();
+    EXPECT_TRUE(again.downloads().empty());
+    EXPECT_TRUE(downloadRequests().empty());
 }
 
 TEST_F(InboxTest, ActivationPollsAtMostOnceInThreeSeconds) {

@@ -4,6 +4,7 @@
 #include "model/history_entry.h"
 #include "model/jobs.h"
 #include "service/errors.h"
+#include "service/json_record.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +83,67 @@ TEST(HistoryEntryTest, OneBadEntryFailsTheWholeList) {
     EXPECT_THROW(decodeHistory("{}"), DecodingError);
     EXPECT_THROW(decodeHistory("[1]"), DecodingError);
     EXPECT_THROW(decodeHistory("not json"), DecodingError);
+}
+
+HistoryEntry entryNamed(const char* id, const QString& name) {
+    HistoryEntry entry = requiredOnly();
+    entry.id = id;
+    entry.name = name;
+    entry.ownerToken = QString("owner-") + id;
+    return entry;
+}
+
+// What a crash, a full disk or another program can leave of the file: every element
+// that still decodes is kept, with its owner token; only the file's "whole" is lost.
+TEST(SalvageHistoryTest, DamagedFilesKeepEveryEntryThatDecodes) {
+    // Names with the characters that structure JSON, so that only the array's own commas
+    // and brackets may separate entries.
+    const HistoryEntry a = entryNamed("a", R"(a, "quoted" [x] {y}.txt)");
+    const HistoryEntry b = entryNamed("b", "b\\.txt");
+    const HistoryEntry c = withOptionals();
+    const QByteArray whole = encodeHistory({a, b, c});
+    const QByteArray ab = encodeHistory({a, b});
+    const QByteArray aText = encodeRecord(a);
+    const QByteArray cText = encodeRecord(c);
+    const qsizetype bStart = whole.indexOf(encodeRecord(b));
+    ASSERT_GT(bStart, 0);
+    QByteArray bZeroed = whole;  // a block of the file lost, b's end and the comma with it
+    for (qsizetype i = bStart + 10; i < bStart + encodeRecord(b).size() + 1; ++i) bZeroed[i] = '\0';
+    QByteArray bWrong = encodeRecord(b);
+    ASSERT_TRUE(bWrong.contains(R"("size":5000000000)"));
+    bWrong.replace(R"("size":5000000000)", R"("size":"5000000000")");
+    const QByteArray wrongType = "[" + aText + "," + bWrong + "," + cText + "]";
+    QByteArray lateNuls = whole;
+    lateNuls.append(QByteArray(4096, '\0'));
+
+    struct Case {
+        const char* what;
+        QByteArray file;
+        std::vector<HistoryEntry> kept;
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {"whole", whole, {a, b, c}, true},
+        {"empty list", "[]", {}, true},
+        {"cut inside the third entry", whole.left(whole.size() - 20), {a, b}, false},
+        {"cut right after the second entry", ab.chopped(1), {a, b}, false},
+        {"cut after the comma", ab.chopped(1) + ",", {a, b}, false},
+        {"cut inside a name of the first entry", whole.left(aText.indexOf("quoted") + 1), {}, false},
+        {"NULs after the end", lateNuls, {a, b, c}, false},
+        {"NULs in the middle of the second entry", bZeroed, {a, c}, false},
+        {"nothing but NULs", QByteArray(whole.size(), '\0'), {}, false},
+        {"one entry with a wrong type", wrongType, {a, c}, false},
+        {"one element that is no entry", "[" + aText + ",42,[1]," + cText + "]", {a, c}, false},
+        {"text after the list", whole + "]x", {a, b, c}, false},
+        {"not a list", aText, {}, false},
+        {"empty file", "", {}, false},
+        {"not JSON at all", "history", {}, false},
+    };
+    for (const Case& c : cases) {
+        const SalvagedHistory salvaged = salvageHistory(c.file);
+        EXPECT_EQ(salvaged.entries, c.kept) << c.what;
+        EXPECT_EQ(salvaged.whole, c.whole) << c.what;
+    }
 }
 
 TEST(HistoryEntryTest, EqualityAndHashCoverEveryField) {

@@ -2,6 +2,7 @@
 // application is asked to open.
 #include "account_support.h"
 
+#include "model/unfinished_downloads.h"
 #include "model/version_compare.h"
 
 namespace fw::test {
@@ -80,7 +81,13 @@ TEST_F(UpdateTest, DismissingRemembersTheVersion) {
     EXPECT_FALSE(checked());
 }
 
-class LaunchTest : public AccountModelTest {};
+class LaunchTest : public AccountModelTest {
+protected:
+    // File times are the real clock's, not the model's virtual one.
+    static QDateTime clockNow() { return QDateTime::currentDateTimeUtc(); }
+};
+
+namespace fs = std::filesystem;
 
 TEST_F(LaunchTest, StartSignedOutRefreshesAndChecksButDoesNotPoll) {
     model().start();
@@ -106,6 +113,26 @@ TEST_F(LaunchTest, StartSignedInPollsAndWakePollsAtOnce) {
     EXPECT_EQ(inboxRequests(), 2u) << "no time passed: the wake poll is forced";
     advance(15s);
     EXPECT_EQ(inboxRequests(), 3u);
+}
+
+TEST_F(LaunchTest, StartRemovesPartialDownloadsUntouchedForTwoWeeks) {
+    const fs::path downloads = settings().tempRoot() / "downloads";
+    fs::create_directories(downloads);
+    struct Case {
+        const char* id;
+        int age;  // days since the last write
+        bool kept;
+    };
+    // "resume" is an automatic download still to be taken up: it stays however old.
+    const std::vector<Case> cases{{"stale", 15, false}, {"recent", 13, true}, {"resume", 40, true}};
+    for (const Case& c : cases) {
+        writeWholeFile(downloads / (std::string(c.id) + ".part"), "partial bytes");
+        setModificationTime(downloads / (std::string(c.id) + ".part"), clockNow().addDays(-c.age));
+    }
+    UnfinishedAutoDownloads(settings()).add("resume");
+    model().start();
+    settle();
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(downloads / (std::string(c.id) + ".part")), c.kept) << c.id;
 }
 
 TEST_F(LaunchTest, OpenedURLs) {

@@ -55,10 +55,39 @@ TEST(CleanedFileName, Table) {
         {"200 user-perceived characters, not code units",
          repeated("a", 199) + QString("e") + QChar(0x0301) + "zzz", repeated("a", 199) + QString("e") + QChar(0x0301)},
         {"unicode kept", QString::fromUtf8("bé ✓.bin"), QString::fromUtf8("bé ✓.bin")},
+        {"a right-to-left override that shows the name as reportexe.txt", QString("report") + QChar(0x202E) + "txt.exe",
+         "report_txt.exe"},
+        {"an isolate around the extension", QString("photo") + QChar(0x2067) + ".exe" + QChar(0x2069) + ".jpg",
+         "photo_.exe_.jpg"},
+        {"a leading mark is not white space", QString(QChar(0x200F)) + " notes.txt", "_ notes.txt"},
     };
     for (const CleanCase& c : cases) {
         EXPECT_EQ(cleanedFileName(c.name), c.expected) << c.label;
     }
+}
+
+TEST(WithControlCharactersReplaced, EveryBidirectionalControlAndOnlyThose) {
+    struct Case {
+        char16_t c;
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        {0x202A, true},  {0x202B, true},  {0x202C, true},  {0x202D, true},  {0x202E, true},
+        {0x2066, true},  {0x2067, true},  {0x2068, true},  {0x2069, true},  {0x200E, true},
+        {0x200F, true},  {0x061C, true},  {0x0007, true},  {0x009B, true},
+        // Neighbours that are ordinary text: joiners that emoji and scripts need, the
+        // narrow no-break space, the Arabic semicolon.
+        {0x200C, false}, {0x200D, false}, {0x202F, false}, {0x2065, false}, {0x061B, false},
+        {0x2070, false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString("a") + QChar(c.c) + "b";
+        EXPECT_EQ(withControlCharactersReplaced(name), c.replaced ? QString("a_b") : name)
+            << "U+" << std::hex << static_cast<int>(c.c);
+    }
+    // Characters outside the first plane pass whole.
+    const QString emoji = QString::fromUtf8("👩‍💻.txt");
+    EXPECT_EQ(withControlCharactersReplaced(emoji), emoji);
 }
 
 // Names whose characters take several bytes each must still fit a Linux file

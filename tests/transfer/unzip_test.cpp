@@ -457,6 +457,16 @@ TEST_F(UnzipTest, NamesAreReadAsCp437UnlessMarkedAndLoseControlCharacters) {
     EXPECT_EQ(namesIn(result), (std::vector<std::string>{"a_b.txt", "\xC3\xA9t\xC3\xA9.txt"}));
 }
 
+TEST_F(UnzipTest, BidirectionalControlsInNamesBecomeUnderscores) {
+    // "report<U+202E>txt.exe" would show as "reportexe.txt"; a folder name hides its end.
+    const fs::path zip = downloads() / "bidi.zip";
+    test::writeWholeFile(zip, withUtf8Names(zipBytes({{"report\u202Etxt.exe", "x"},
+                                                      {"f\u2067older\u2069/in\u200Fside.txt", "y"}})));
+    const fs::path result = unzip(zip);
+    EXPECT_EQ(namesIn(result), (std::vector<std::string>{"f_older_", "report_txt.exe"}));
+    EXPECT_EQ(namesIn(result / "f_older_"), (std::vector<std::string>{"in_side.txt"}));
+}
+
 TEST_F(UnzipTest, TheMacsMetadataIsLeftOut) {
     const fs::path zip = archive("photos.zip", {{"photos/a.jpg", "jpeg"},
                                                 {"photos/._a.jpg", "fork"},
