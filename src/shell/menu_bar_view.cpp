@@ -271,15 +271,20 @@ void MenuBarView::setRoundedCorners(bool rounded) {
 
 void MenuBarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor border = palette().color(QPalette::WindowText);
     border.setAlphaF(0.18f);
+    if (!rounded_) {
+        // Nothing composites the panel: every pixel is painted opaque, or the ones
+        // outside rounded corners would show black.
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setPen(QPen(border, 1));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(border, 1));
     painter.setBrush(palette().color(QPalette::Window));
-    // Every pixel is painted when nothing composites the panel: the transparent ones
-    // outside rounded corners would show black.
-    const double radius = rounded_ ? 10 : 0;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
 bool MenuBarView::event(QEvent* event) {
