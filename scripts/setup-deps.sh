@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libcurl4-openssl-dev zlib1g-dev libarchive-dev libcpp-httplib-dev
   shared-mime-info unzip curl
   libgtest-dev
-  qt6-svg-dev libsecret-1-dev libqrencode-dev libdeflate-dev qt6-qpa-plugins adwaita-icon-theme
+  qt6-svg-dev libxcb1-dev libsecret-1-dev libqrencode-dev libdeflate-dev qt6-qpa-plugins adwaita-icon-theme
   dbus dbus-x11 gnome-keyring xvfb xauth xclip zbar-tools fonts-dejavu-core
   openbox xdotool imagemagick x11-utils at-spi2-core python3-pyatspi
   desktop-file-utils appstream libglib2.0-bin

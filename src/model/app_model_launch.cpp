@@ -38,9 +38,13 @@ QString rawHost(const QString& raw) {
 
 }  // namespace
 
-void AppModel::start() {
+void AppModel::applySavedTheme() {
     const QString themeKey = QLatin1String(keys::theme);
     applyTheme(settings().value(themeKey).isValid() ? std::optional(settings().stringValue(themeKey)) : std::nullopt);
+}
+
+void AppModel::start() {
+    applySavedTheme();
     refreshMe();
     checkForUpdate();
     startPolling();

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -62,12 +62,16 @@ AboutSettings::AboutSettings(AppModel& model, QWidget* parent) : QWidget(parent)
     const QList<std::pair<QString, QString>> destinations{
         {QUrl(siteBaseURL()).host(), siteBaseURL()}, {"Terms", termsURL()}, {"Privacy", privacyURL()}};
     for (const auto& [title, url] : destinations) {
-        auto* link = new QPushButton(title, this);
-        link->setFlat(true);
+        // As wide as its text, so the links stand 16 apart (a push button is at least
+        // the platform's minimum width, which leaves short titles far apart).
+        auto* link = new QToolButton(this);
+        link->setText(title);
+        link->setAutoRaise(true);
+        link->setToolButtonStyle(Qt::ToolButtonTextOnly);
         link->setCursor(Qt::PointingHandCursor);
         link->setToolTip(url);
         setTextColor(link, brandGreen());
-        connect(link, &QPushButton::clicked, this, [this, url] { model_.platform().urlOpener->open(url); });
+        connect(link, &QToolButton::clicked, this, [this, url] { model_.platform().urlOpener->open(url); });
         links->addWidget(link);
     }
     links->addStretch(1);
@@ -83,7 +87,7 @@ QStringList AboutSettings::texts() const {
 }
 
 QAbstractButton* AboutSettings::link(const QString& title) const {
-    for (QPushButton* button : findChildren<QPushButton*>())
+    for (QToolButton* button : findChildren<QToolButton*>())
         if (button->text() == title) return button;
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "screens/account_settings.h"
 
+#include "screens/settings_view.h"
+
 #include "model/app_model.h"
 #include "service/byte_count.h"
 #include "service/site_links.h"
@@ -75,7 +77,9 @@ QString AccountSettings::planOf(const std::optional<std::map<QString, QString>>&
 
 AccountSettings::AccountSettings(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    // The sections keep clear of the tab's frame.
+    root->setContentsMargins(SettingsView::kPageMargin, SettingsView::kPageMargin, SettingsView::kPageMargin,
+                             SettingsView::kPageMargin);
     root->setSpacing(14);
 
     signedIn_ = new QGroupBox("Signed in", this);

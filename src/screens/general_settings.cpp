@@ -2,6 +2,7 @@
 
 #include "model/app_model.h"
 #include "screens/bound_setting.h"
+#include "screens/settings_view.h"
 #include "service/errors.h"
 #include "views/brand.h"
 #include "views/elided_label.h"
@@ -134,7 +135,9 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), chooser_(askForFolder) {
     Settings& settings = model_.settings();
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    // The sections keep clear of the tab's frame.
+    root->setContentsMargins(SettingsView::kPageMargin, SettingsView::kPageMargin, SettingsView::kPageMargin,
+                             SettingsView::kPageMargin);
     root->setSpacing(14);
     auto chooser = [this](QWidget* p, const QString& start) { return chooser_(p, start); };
 
@@ -198,7 +201,14 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
         const QSignalBlocker quiet(appearance_);
         appearance_->setCurrentIndex(themeIndex(model_.settings().stringValue(keys::theme)));
     });
-    app->addRow("Appearance", appearance_);
+    // The picker keeps its own width at the trailing side, like the folder rows.
+    appearance_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    appearance_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* appearanceRow = new QHBoxLayout;
+    appearanceRow->setContentsMargins(0, 0, 0, 0);
+    appearanceRow->addStretch(1);
+    appearanceRow->addWidget(appearance_);
+    app->addRow("Appearance", appearanceRow);
     root->addStretch(1);
 }
 

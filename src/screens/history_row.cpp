@@ -6,6 +6,7 @@
 #include "views/file_icon.h"
 #include "views/formatters.h"
 #include "views/icons.h"
+#include "views/menu_button.h"
 #include "views/qr_code_view.h"
 #include "views/view_style.h"
 
@@ -95,10 +96,8 @@ HistoryRow::HistoryRow(AppModel& model, HistoryRowValues values, QWidget* parent
     connect(qrButton_, &QToolButton::clicked, this, &HistoryRow::toggleQR);
     row->addWidget(qrButton_);
 
-    menuButton_ = new QToolButton(this);
+    menuButton_ = new MenuButton(this);
     makeIconButton(menuButton_, "ellipsis.circle", "Actions");
-    menuButton_->setPopupMode(QToolButton::InstantPopup);
-    menuButton_->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
     menu_ = new QMenu(menuButton_);
     menuButton_->setMenu(menu_);
     // The dead test is made when the menu opens too, so a row that expired while shown

@@ -11,6 +11,27 @@
 
 namespace fw {
 
+namespace {
+
+// A tab's page that always answers the height it needs at a width. The tab widget asks
+// its stack for that height only while the shown page has a height for width (a wrapped
+// text), and for the width-independent hints otherwise, so the window would change its
+// height from tab to tab; answered by every page, the tallest page's height holds for all.
+class TabPage : public QWidget {
+public:
+    TabPage(QWidget* content, QWidget* parent) : QWidget(parent) {
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(content);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+    }
+};
+
+}  // namespace
+
 SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
@@ -18,9 +39,9 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     general_ = new GeneralSettings(model_, tabs_);
     account_ = new AccountSettings(model_, tabs_);
     about_ = new AboutSettings(model_, tabs_);
-    tabs_->addTab(general_, secondarySymbolIcon("gearshape"), "General");
-    tabs_->addTab(account_, secondarySymbolIcon("person.crop.circle"), "Account");
-    tabs_->addTab(about_, secondarySymbolIcon("info.circle"), "About");
+    tabs_->addTab(new TabPage(general_, tabs_), secondarySymbolIcon("gearshape"), "General");
+    tabs_->addTab(new TabPage(account_, tabs_), secondarySymbolIcon("person.crop.circle"), "Account");
+    tabs_->addTab(new TabPage(about_, tabs_), secondarySymbolIcon("info.circle"), "About");
     // The tabs have a fixed width and the height of their content, with 20 around them.
     tabs_->setFixedWidth(kWidth);
     root->addWidget(tabs_);

@@ -20,6 +20,7 @@ public:
     ~SettingsView() override;
 
     static constexpr int kWidth = 520;  // of the tabs
+    static constexpr int kPageMargin = 16;  // between a tab's frame and its sections
 
     QTabWidget* tabs() const { return tabs_; }
     GeneralSettings* general() const { return general_; }

@@ -50,8 +50,7 @@ StagedRow::StagedRow(AppModel& model, const QUrl& url, QWidget* parent) : QWidge
     name_ = new ElidedLabel(lastComponent(url), Qt::ElideMiddle);
     row->addWidget(name_, 1);
     remove_ = new QToolButton;
-    makeIconButton(remove_, QStringLiteral("minus.circle.fill"), QStringLiteral("Remove"), 16,
-                   secondaryColor(palette()));
+    makeIconButton(remove_, QStringLiteral("minus.circle.fill"), QStringLiteral("Remove"), 16);
     row->addWidget(remove_);
     connect(remove_, &QToolButton::clicked, this, [&model, url] { model.unstage(url); });
 }

@@ -142,9 +142,10 @@ TransferCard::TransferCard(AppModel& model, TransferMeta meta, QWidget* parent)
         auto* groupLayout = new QVBoxLayout(group);
         groupLayout->setContentsMargins(0, 0, 0, 0);
         groupLayout->setSpacing(kFileRowSpacing);
+        // A disclosure: an arrow and the label, never drawn pressed (a checkable button
+        // would look held down while the list is open).
         filesToggle_ = new QToolButton;
         filesToggle_->setText(fileListTitle(meta_));
-        filesToggle_->setCheckable(true);
         filesToggle_->setAutoRaise(true);
         filesToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         filesToggle_->setArrowType(Qt::RightArrow);
@@ -153,7 +154,7 @@ TransferCard::TransferCard(AppModel& model, TransferMeta meta, QWidget* parent)
         filesBox_->hide();
         groupLayout->addWidget(filesBox_);
         contentLayout()->addWidget(group);
-        connect(filesToggle_, &QToolButton::toggled, this, &TransferCard::setFilesExpanded);
+        connect(filesToggle_, &QToolButton::clicked, this, [this] { setFilesExpanded(!filesExpanded()); });
     }
 
     // The password of a protected transfer; Return downloads whatever the button says.
@@ -228,7 +229,7 @@ void TransferCard::download() {
     model_.startDownload(request.meta, request.password, request.unzip, request.notify);
 }
 
-bool TransferCard::filesExpanded() const { return filesToggle_ && filesToggle_->isChecked(); }
+bool TransferCard::filesExpanded() const { return filesToggle_ && !filesBox_->isHidden(); }
 
 void TransferCard::setFilesExpanded(bool expanded) {
     filesToggle_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);

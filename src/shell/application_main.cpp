@@ -161,6 +161,8 @@ int runApplication(int argc, char** argv) {
     int status = 0;
     {
         AppModel& model = AppModel::shared();
+        // Windows take the palette they are built in: the saved appearance comes first.
+        model.applySavedTheme();
         FerrywellApp ferrywell(model);
         AppDelegate& delegate = ferrywell.delegate();
         applicationBus->setHandlers(delegate.busHandlers());

@@ -2,7 +2,9 @@
 
 #include "model/app_model.h"
 #include "screens/keyed_row_list.h"
+#include "shell/window_compositing.h"
 #include "views/brand.h"
+#include "views/divider.h"
 #include "views/drop_zone.h"
 #include "views/elided_label.h"
 #include "views/file_icon.h"
@@ -13,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,19 +37,6 @@ constexpr int kFirstRecentIndex = 6;
 constexpr int kMaxJobs = 3;
 constexpr int kMaxRecent = 5;
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    QColor color = palette.color(QPalette::WindowText);
-    color.setAlphaF(0.15f);
-    palette.setColor(QPalette::WindowText, color);
-    line->setPalette(palette);
-    return line;
-}
-
 }  // namespace
 
 RecentLinkRow::RecentLinkRow(const HistoryEntry& entry, QWidget* parent) : QAbstractButton(parent), entry_(entry) {
@@ -66,6 +54,7 @@ RecentLinkRow::RecentLinkRow(const HistoryEntry& entry, QWidget* parent) : QAbst
     setTextColor(code_, brandGreen());
     row->addWidget(code_);
     link_ = new QLabel(this);
+    setSymbolPixmap(link_, "link", 14);
     row->addWidget(link_);
     // The whole row is the button: its parts take no clicks of their own.
     for (QWidget* part : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(name_), static_cast<QWidget*>(code_),
@@ -79,7 +68,6 @@ void RecentLinkRow::setEntry(const HistoryEntry& entry) {
     icon_->setName(entry_.name);
     name_->setFullText(entry_.name);
     code_->setText(groupedCode(entry_.code));
-    link_->setPixmap(secondarySymbolIcon("link").pixmap(QSize(14, 14), devicePixelRatioF()));
 }
 
 QString RecentLinkRow::shownCode() const { return code_->text(); }
@@ -140,7 +128,7 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     jobs_ = std::make_unique<KeyedRowList<SendJobView>>(jobsColumn);
 
     // 4, 5, then the rows: recent links.
-    recentDivider_ = divider(this);
+    recentDivider_ = new Divider(this);
     root_->addWidget(recentDivider_);
     recentTitle_ = new QLabel("Recent", this);
     setTextStyle(recentTitle_, TextStyle::caption, QFont::DemiBold);
@@ -148,25 +136,27 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     root_->addWidget(recentTitle_);
     recent_ = std::make_unique<KeyedRowList<RecentLinkRow>>(root_, kFirstRecentIndex);
 
+    // A plain button: no bezel, at the leading edge, as wide as its label.
     unseen_ = new QPushButton(this);
     unseen_->setFlat(true);
     unseen_->setCursor(Qt::PointingHandCursor);
     unseen_->setIcon(tintedSymbolIcon("tray.and.arrow.down.fill", brandGreen()));
-    unseen_->setStyleSheet("QPushButton { text-align: left; border: none; padding: 0; }");
     setTextColor(unseen_, brandGreen());
     connect(unseen_, &QPushButton::clicked, this,
             [this] { goElsewhere([this] { model_.showMainWindow(AppTab::devices); }); });
-    root_->addWidget(unseen_);
+    root_->addWidget(unseen_, 0, Qt::AlignLeft);
 
-    root_->addWidget(divider(this));
+    root_->addWidget(new Divider(this));
 
     auto* footer = new QHBoxLayout;
     auto* open = new QPushButton("Open Ferrywell", this);
     open->setFont(styleFont(TextStyle::callout));
+    padSides(open);
     connect(open, &QPushButton::clicked, this, [this] { goElsewhere([this] { model_.showMainWindow(); }); });
     footer->addWidget(open);
     auto* receive = new QPushButton("Receive…", this);
     receive->setFont(styleFont(TextStyle::callout));
+    padSides(receive);
     connect(receive, &QPushButton::clicked, this,
             [this] { goElsewhere([this] { model_.showMainWindow(AppTab::receive); }); });
     footer->addWidget(receive);
@@ -229,6 +219,7 @@ QPoint MenuBarView::placement(const QRect& trayGeometry, const QPoint& cursor, c
 }
 
 void MenuBarView::showNear(const QRect& trayGeometry) {
+    setRoundedCorners(compositingManagerRunning());
     fitHeight();
     const QPoint cursor = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(trayGeometry.isEmpty() ? cursor : trayGeometry.center());
@@ -272,11 +263,25 @@ void MenuBarView::showEvent(QShowEvent* event) {
     reconcileRecent();
 }
 
+void MenuBarView::setRoundedCorners(bool rounded) {
+    if (rounded_ == rounded) return;
+    rounded_ = rounded;
+    update();
+}
+
 void MenuBarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor border = palette().color(QPalette::WindowText);
     border.setAlphaF(0.18f);
+    if (!rounded_) {
+        // Nothing composites the panel: every pixel is painted opaque, or the ones
+        // outside rounded corners would show black.
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setPen(QPen(border, 1));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(border, 1));
     painter.setBrush(palette().color(QPalette::Window));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);

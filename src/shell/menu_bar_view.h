@@ -82,6 +82,10 @@ public:
     bool showsRecent() const;
     QPushButton* unseenButton() const { return unseen_; }  // hidden unless signed in with unseen items
     QAbstractButton* footerButton(const QString& titleOrTooltip) const;
+    // Rounded corners need a compositing manager; the panel asks for one each time it
+    // shows and draws square corners without it.
+    void setRoundedCorners(bool rounded);
+    bool roundedCorners() const { return rounded_; }
 
 signals:
     // The panel closed itself (Escape, or an action that goes elsewhere).
@@ -119,6 +123,7 @@ private:
     QPushButton* unseen_;
     std::unique_ptr<KeyedRowList<SendJobView>> jobs_;
     std::unique_ptr<KeyedRowList<RecentLinkRow>> recent_;
+    bool rounded_ = true;
 };
 
 }  // namespace fw

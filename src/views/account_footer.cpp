@@ -6,6 +6,7 @@
 #include "views/elided_label.h"
 #include "views/formatters.h"
 #include "views/icons.h"
+#include "views/menu_button.h"
 #include "views/view_style.h"
 
 #include <QHBoxLayout>
@@ -24,10 +25,8 @@ AccountFooter::AccountFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     faces->setContentsMargins(0, 0, 0, 0);
 
     // Signed in: the account button, a menu without an indicator.
-    account_ = new QToolButton(this);
-    account_->setPopupMode(QToolButton::InstantPopup);
+    account_ = new MenuButton(this);
     account_->setAutoRaise(true);
-    account_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     account_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     menu_ = new QMenu(account_);
     account_->setMenu(menu_);

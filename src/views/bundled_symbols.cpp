@@ -11,6 +11,12 @@ const QHash<QString, QByteArray>& symbols() {
     static const QHash<QString, QByteArray> table = {
         // A filled disc with a down arrow cut out of it.
         {QStringLiteral("arrow-down-circle-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 0.5a7.5 7.5 0 1 1 0 15a7.5 7.5 0 1 1 0-15zM7 3.5v5.6L4.9 7 3.5 8.4 8 12.9l4.5-4.5L11.1 7 9 9.1V3.5z"/></svg>)")},
+        // A filled disc with a minus cut out of it (a remove button that does not read as
+        // a dash or a separator).
+        {QStringLiteral("minus-circle-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 0.5a7.5 7.5 0 1 1 0 15a7.5 7.5 0 1 1 0-15zM4.2 7.2v1.6h7.6V7.2z"/></svg>)")},
+        // A filled app tile with a down arrow cut out of it (the theme's update icon reads
+        // as a gear).
+        {QStringLiteral("arrow-down-app-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M4.5 1h7A3.5 3.5 0 0 1 15 4.5v7a3.5 3.5 0 0 1-3.5 3.5h-7A3.5 3.5 0 0 1 1 11.5v-7A3.5 3.5 0 0 1 4.5 1zM7.2 3.5v5.3L5.3 6.9 4.2 8 8 11.8 11.8 8l-1.1-1.1-1.9 1.9V3.5z"/></svg>)")},
         // A filled disc with an up arrow cut out of it.
         {QStringLiteral("arrow-up-circle-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 0.5a7.5 7.5 0 1 1 0 15a7.5 7.5 0 1 1 0-15zM7 12.5V6.9L4.9 9 3.5 7.6 8 3.1l4.5 4.5L11.1 9 9 6.9v5.6z"/></svg>)")},
         // A ring with a down arrow.

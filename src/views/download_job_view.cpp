@@ -38,6 +38,7 @@ int layoutOf(Kind kind) { return kind == Kind::starting ? static_cast<int>(Kind:
 QPushButton* plainButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setAutoDefault(false);
+    padSides(button);
     return button;
 }
 

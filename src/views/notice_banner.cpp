@@ -18,7 +18,7 @@ NoticeBanner::NoticeBanner(AppModel& model, const QString& text, QWidget* parent
 
     auto* symbol = new QLabel(this);
     const int size = QFontMetrics(styleFont(TextStyle::body)).height();
-    symbol->setPixmap(secondarySymbolIcon(QStringLiteral("info.circle.fill")).pixmap(QSize(size, size)));
+    setSymbolPixmap(symbol, QStringLiteral("info.circle.fill"), size);
     text_ = makeLabel(text, TextStyle::callout, this);
     text_->setWordWrap(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -3,6 +3,7 @@
 #include "model/app_model.h"
 #include "service/site_links.h"
 #include "views/brand.h"
+#include "views/divider.h"
 #include "views/elided_label.h"
 #include "views/formatters.h"
 #include "views/icons.h"
@@ -11,7 +12,6 @@
 #include "views/symbol_label.h"
 #include "views/view_style.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -117,13 +117,7 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     contentLayout()->addLayout(top);
 
     if (onDone_) {
-        auto* divider = new QFrame(this);
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(true);
-        QPalette line = divider->palette();
-        line.setColor(QPalette::Window, primaryAt(palette(), 0.12));
-        divider->setPalette(line);
-        contentLayout()->addWidget(divider);
+        contentLayout()->addWidget(new Divider(this));
         auto* footer = new QHBoxLayout;
         auto* hint = makeLabel(QStringLiteral("Receivers can open the link or type the code at ") +
                                    QUrl(siteBaseURL()).host() + QStringLiteral("."),
@@ -142,6 +136,9 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
         contentLayout()->addLayout(footer);
     }
     refreshButtons();
+    // "Copied" takes the room of the title it replaces: the buttons beside it stay put.
+    reserveWidthFor(copyLink_, {QStringLiteral("Copy link"), QStringLiteral("Copied")});
+    reserveWidthFor(copyCode_, {QStringLiteral("Copy code"), QStringLiteral("Copied")});
 }
 
 QString ResultCard::statusText() const {

@@ -26,10 +26,11 @@ namespace fw {
 
 namespace {
 
-QLabel* symbolOnly(const QString& symbol, const QColor& color, QWidget* parent) {
+// No colour: the secondary text colour of the appearance shown.
+QLabel* symbolOnly(const QString& symbol, std::optional<QColor> color, QWidget* parent) {
     auto* label = new QLabel(parent);
     const int size = QFontMetrics(styleFont(TextStyle::body)).height();
-    label->setPixmap(symbolPixmap(symbol, size, color, parent->devicePixelRatioF()));
+    setSymbolPixmap(label, symbol, size, color);
     label->setFixedSize(size, size);
     return label;
 }
@@ -165,7 +166,7 @@ void SendJobView::buildCompactFinished(QVBoxLayout* root) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     QString symbol, detail, buttonTitle;
-    QColor color;
+    std::optional<QColor> color;
     std::function<void()> action;
     switch (layout_) {
     case Layout::failed:
@@ -177,7 +178,6 @@ void SendJobView::buildCompactFinished(QVBoxLayout* root) {
         break;
     case Layout::cancelled:
         symbol = QStringLiteral("xmark.circle");
-        color = secondaryColor(palette());
         detail = QStringLiteral("Cancelled");
         buttonTitle = QStringLiteral("Clear");
         action = [this] { model_.dismissJob(job_); };

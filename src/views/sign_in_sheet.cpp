@@ -9,7 +9,10 @@
 #include "views/view_style.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -23,6 +26,35 @@ QLabel* centredText(const QString& text, TextStyle style, QWidget* parent) {
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
+
+// The user code in large green type on a rounded green tint, selectable. Drawn by hand
+// rather than with a style sheet, which would fix the label's palette when first shown.
+class CodeBox : public QLabel {
+public:
+    CodeBox(const QString& code, QWidget* parent) : QLabel(code, parent) {
+        setTextFormat(Qt::PlainText);
+        setFont(monospacedFont(systemFontOfSize(34, QFont::Bold)));
+        setTextColor(this, brandGreen());
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setContentsMargins(20, 8, 20, 8);
+        setAlignment(Qt::AlignCenter);
+        setAccessibleName(code);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor fill = brandGreen();
+            fill.setAlphaF(0.1f);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 12, 12);
+            painter.fillPath(path, fill);
+        }
+        QLabel::paintEvent(event);
+    }
+};
 
 QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -78,28 +110,20 @@ void SignInSheet::refresh() {
                                   TextStyle::callout, rows_);
         check->setFixedWidth(kWidth - 56);
         rows->addWidget(check);
-        auto* code = new QLabel(state->userCode, rows_);
-        code->setTextFormat(Qt::PlainText);
-        code->setFont(monospacedFont(systemFontOfSize(34, QFont::Bold)));
-        code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        code->setAccessibleName(state->userCode);
-        const QColor green = brandGreen();
-        code->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 26); border-radius: 12px;"
-                                           " padding: 8px 20px; }")
-                                .arg(green.name())
-                                .arg(green.red())
-                                .arg(green.green())
-                                .arg(green.blue()));
+        auto* code = new CodeBox(state->userCode, rows_);
         rows->addWidget(code, 0, Qt::AlignHCenter);
-        auto* waiting = new QHBoxLayout;
+        // The spinner and its text as one row, so the row has the text's height.
+        auto* waitingRow = new QWidget(rows_);
+        auto* waiting = new QHBoxLayout(waitingRow);
+        waiting->setContentsMargins(0, 0, 0, 0);
         waiting->setSpacing(8);
         waiting->addStretch(1);
-        waiting->addWidget(new Spinner(14, rows_));
-        auto* text = makeLabel(QStringLiteral("Waiting for approval…"), TextStyle::body, rows_);
+        waiting->addWidget(new Spinner(14, waitingRow));
+        auto* text = makeLabel(QStringLiteral("Waiting for approval…"), TextStyle::body, waitingRow);
         setSecondary(text);
         waiting->addWidget(text);
         waiting->addStretch(1);
-        rows->addLayout(waiting);
+        rows->addWidget(waitingRow);
         auto* again = new QPushButton(QStringLiteral("Open Browser Again"), rows_);
         again->setAutoDefault(false);
         connect(again, &QPushButton::clicked, this, [this] {
@@ -121,7 +145,18 @@ void SignInSheet::refresh() {
         rows->addWidget(new Spinner(24, rows_), 0, Qt::AlignHCenter);
     }
     stateRows_->addWidget(rows_);
+    // Added to a sheet on screen, the rows would stay hidden until the event loop shows
+    // them, and the height measured now would leave them out.
+    rows_->show();
     fitHeight();
+}
+
+bool SignInSheet::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // Anything that changes what the rows need (a font, a wrapped message that settles
+    // at its width) asks for a new layout: the height follows.
+    if (event->type() == QEvent::LayoutRequest) fitHeight();
+    return handled;
 }
 
 void SignInSheet::fitHeight() {
@@ -129,7 +164,15 @@ void SignInSheet::fitHeight() {
     // included), so nothing is squeezed and the sheet never widens for a long message.
     layout()->activate();
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height();
-    setFixedHeight(height);
+    if (minimumHeight() != height || maximumHeight() != height) setFixedHeight(height);
+}
+
+QList<QWidget*> SignInSheet::stateRows() const {
+    QList<QWidget*> shown;
+    if (!rows_) return shown;
+    for (int i = 0; i < rows_->layout()->count(); ++i)
+        if (QWidget* row = rows_->layout()->itemAt(i)->widget()) shown.append(row);
+    return shown;
 }
 
 QStringList SignInSheet::texts() const { return shownTexts(this); }

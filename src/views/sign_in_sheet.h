@@ -28,6 +28,8 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* button(const QString& title) const;
     bool showsSpinner() const;
+    // The rows of the current state, top to bottom.
+    QList<QWidget*> stateRows() const;
 
     // Closes without cancelling (the sign-in ended by itself).
     void closeQuietly();
@@ -35,6 +37,7 @@ public:
 protected:
     // Any dismissal but closeQuietly (Cancel, Escape, the window's close) cancels.
     void done(int result) override;
+    bool event(QEvent* event) override;
 
 private:
     void refresh();

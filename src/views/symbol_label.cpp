@@ -145,7 +145,9 @@ void SymbolLabel::setCentred(bool centred) {
 
 void SymbolLabel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) refresh();
+    // A switch of appearance reaches a widget inside a window as a PaletteChange (only
+    // windows get ApplicationPaletteChange).
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) refresh();
 }
 
 void SymbolLabel::refresh() {

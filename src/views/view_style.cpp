@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace fw {
@@ -42,8 +43,11 @@ QColor mix(const QColor& a, const QColor& b, double amountOfA) {
                             static_cast<float>(a.blueF() * amountOfA + b.blueF() * (1 - amountOfA)));
 }
 
-// Re-applies a colour choice whenever the application's palette changes (the theme
-// switches between light and dark while windows are open).
+// Re-applies a colour choice whenever the palette the widget inherits changes (the theme
+// switches between light and dark while windows are open). A global palette change
+// sends ApplicationPaletteChange to top-level windows only; every other widget learns
+// of it as a PaletteChange propagated from its window, so both are watched. Roles set
+// by the choice itself stop inheriting, which is why it has to be made again.
 class PaletteFollower : public QObject {
 public:
     PaletteFollower(QWidget* widget, std::function<void(QWidget*)> apply)
@@ -52,7 +56,10 @@ public:
         apply_(widget);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::ApplicationPaletteChange && !busy_) {
+        const bool changed =
+            event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+        // Applying sets the widget's palette, which sends it a PaletteChange of its own.
+        if (watched == widget_ && changed && !busy_) {
             busy_ = true;
             apply_(widget_);
             busy_ = false;
@@ -66,14 +73,6 @@ private:
     bool busy_ = false;
 };
 
-void follow(QWidget* widget, const char* slot, std::function<void(QWidget*)> apply) {
-    // One follower per purpose: a second call replaces the first.
-    if (auto* old = widget->findChild<PaletteFollower*>(QString::fromLatin1(slot), Qt::FindDirectChildrenOnly))
-        delete old;
-    auto* follower = new PaletteFollower(widget, std::move(apply));
-    follower->setObjectName(QString::fromLatin1(slot));
-}
-
 void setForeground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -83,6 +82,14 @@ void setForeground(QWidget* widget, const QColor& color) {
 }
 
 }  // namespace
+
+void followPalette(QWidget* widget, const char* purpose, std::function<void(QWidget*)> apply) {
+    // One follower per purpose: a second call replaces the first.
+    if (auto* old = widget->findChild<PaletteFollower*>(QString::fromLatin1(purpose), Qt::FindDirectChildrenOnly))
+        delete old;
+    auto* follower = new PaletteFollower(widget, std::move(apply));
+    follower->setObjectName(QString::fromLatin1(purpose));
+}
 
 QFont styleFont(TextStyle style, std::optional<QFont::Weight> weight) {
     QFont font = QApplication::font();
@@ -121,7 +128,10 @@ QFont monospacedFont(const QFont& like) {
 QColor primaryColor(const QPalette& palette) { return palette.color(QPalette::WindowText); }
 
 QColor secondaryColor(const QPalette& palette) {
-    return mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.58);
+    // Two thirds of the way from the window to the text: dimmed, yet at least 4.5:1 against
+    // the window and the faint fills drawn on it (cards, banners, the sidebar) in the
+    // light and the dark palettes alike.
+    return mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66);
 }
 
 QColor primaryAt(const QPalette& palette, double opacity) {
@@ -141,7 +151,15 @@ void setTextColor(QWidget* widget, const QColor& color) {
 }
 
 void setSecondary(QWidget* widget) {
-    follow(widget, "fwForeground", [](QWidget* w) { setForeground(w, secondaryColor(QApplication::palette(w))); });
+    followPalette(widget, "fwForeground", [](QWidget* w) { setForeground(w, secondaryColor(QApplication::palette(w))); });
+}
+
+void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<QColor> tint) {
+    followPalette(label, "fwSymbol", [symbol, size, tint](QWidget* w) {
+        auto* target = static_cast<QLabel*>(w);
+        const QColor color = tint ? *tint : secondaryColor(QApplication::palette(w));
+        target->setPixmap(symbolPixmap(symbol, size, color, w->devicePixelRatioF()));
+    });
 }
 
 QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent) {
@@ -152,20 +170,43 @@ QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent) {
 }
 
 void makeProminent(QAbstractButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, brandGreen());
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    // Disabled, the green fades halfway into the window so the button does not look
-    // ready to press.
-    const QColor window = palette.color(QPalette::Window);
-    const QColor green = brandGreen();
-    palette.setColor(QPalette::Disabled, QPalette::Button,
-                     QColor((green.red() + window.red()) / 2, (green.green() + window.green()) / 2,
-                            (green.blue() + window.blue()) / 2));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 170));
-    button->setPalette(palette);
+    // The symbol is drawn white like the title (a symbol in the palette's text colour is
+    // black on the green in the light appearance).
+    if (const QString symbol = button->icon().name(); !symbolThemeName(symbol).isEmpty())
+        button->setIcon(tintedSymbolIcon(symbol, Qt::white));
+    followPalette(button, "fwProminent", [](QWidget* w) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Button, brandGreen());
+        palette.setColor(QPalette::ButtonText, Qt::white);
+        // Disabled, the green fades halfway into the window so the button does not look
+        // ready to press; the window's colour is the current appearance's.
+        const QColor window = QApplication::palette(w).color(QPalette::Window);
+        const QColor green = brandGreen();
+        palette.setColor(QPalette::Disabled, QPalette::Button,
+                         QColor((green.red() + window.red()) / 2, (green.green() + window.green()) / 2,
+                                (green.blue() + window.blue()) / 2));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 170));
+        w->setPalette(palette);
+    });
     if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
     button->setProperty("fwProminent", true);
+}
+
+void padSides(QPushButton* button, int padding) {
+    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    const int wanted = button->fontMetrics().horizontalAdvance(button->text()) + icon + 2 * padding;
+    button->setMinimumWidth(std::max(button->minimumWidth(), std::max(wanted, button->sizeHint().width())));
+}
+
+void reserveWidthFor(QPushButton* button, const QStringList& titles) {
+    const QString shown = button->text();
+    int widest = 0;
+    for (const QString& title : titles) {
+        button->setText(title);
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setText(shown);
+    button->setMinimumWidth(std::max(button->minimumWidth(), widest));
 }
 
 void makeIconButton(QAbstractButton* button, const QString& symbol, const QString& tooltip, int iconSize,

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTest>
 
 #include <fstream>
 
@@ -42,6 +43,26 @@ TEST_F(SettingsViewTest, TabsInOrderAtTheirWidth) {
     view.adjustSize();
     EXPECT_EQ(tabs->width(), 520);
     EXPECT_EQ(view.width(), 560);
+}
+
+TEST_F(SettingsViewTest, TheWindowKeepsItsSizeFromTabToTab) {
+    SettingsView view(model());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+    const QSize first = view.size();
+    for (int round = 0; round < 2; ++round) {
+        for (int tab : {1, 2, 0}) {
+            view.tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view.size(), first) << "tab " << tab;
+            // And the shown tab has the room it needs.
+            QWidget* page = view.tabs()->currentWidget();
+            const int needed = page->hasHeightForWidth() ? page->heightForWidth(page->width())
+                                                         : page->sizeHint().height();
+            EXPECT_GE(page->height(), needed) << "tab " << tab;
+        }
+    }
 }
 
 TEST_F(SettingsViewTest, FolderRows) {

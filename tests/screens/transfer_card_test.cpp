@@ -94,6 +94,8 @@ TEST_F(TransferCardTest, FileListShowsTwoHundredRowsThenTheRest) {
     EXPECT_EQ(c.filesToggle()->text(), "250 files");
     EXPECT_FALSE(c.filesExpanded());
     EXPECT_TRUE(c.fileRowNames().isEmpty());
+    // A disclosure, not a button held down while the list is open.
+    EXPECT_FALSE(c.filesToggle()->isCheckable());
     c.filesToggle()->click();
     EXPECT_TRUE(c.filesExpanded());
     const QStringList names = c.fileRowNames();

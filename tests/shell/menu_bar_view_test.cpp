@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -86,6 +87,21 @@ TEST_F(MenuBarViewTest, SignedOutVersusSignedIn) {
     me.plans = std::map<QString, QString>{{"transfer", "pro"}};
     ViewTestAccess::setMe(model(), me);
     EXPECT_EQ(panel.planText(), "Pro");
+}
+
+TEST_F(MenuBarViewTest, CornersAreSquareWhenNothingComposites) {
+    MenuBarView panel(model());
+    // Offscreen, windows keep their transparency, as a composited desktop shows it.
+    panel.showNear(QRect());
+    EXPECT_TRUE(panel.roundedCorners());
+    EXPECT_LT(panel.grab().toImage().pixelColor(0, 0).alpha(), 255);
+    // Without a compositor the pixels outside rounded corners would show black: every
+    // pixel is painted then.
+    panel.setRoundedCorners(false);
+    const QImage square = panel.grab().toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(square.width() - 1, 0), QPoint(0, square.height() - 1),
+                                QPoint(square.width() - 1, square.height() - 1), QPoint(2, 2)})
+        EXPECT_EQ(square.pixelColor(corner).alpha(), 255) << corner.x() << "," << corner.y();
 }
 
 TEST_F(MenuBarViewTest, TheThreeNewestJobsWhateverTheirStateOrOrigin) {

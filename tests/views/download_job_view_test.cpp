@@ -166,6 +166,8 @@ TEST_F(DownloadJobViewTest, LongFolderNameGivesWayToTheButtons) {
         const QAbstractButton* button = view.button(QString::fromUtf8(title));
         ASSERT_NE(button, nullptr);
         EXPECT_GE(button->width(), button->sizeHint().width()) << title;
+        // Room either side of the title, a long one too.
+        EXPECT_GE(button->width() - button->fontMetrics().horizontalAdvance(button->text()), 28) << title;
         EXPECT_LE(button->mapTo(&view, QPoint(button->width(), 0)).x(), view.width()) << title;
     }
 }

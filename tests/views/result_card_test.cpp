@@ -42,6 +42,30 @@ TEST_F(ResultCardTest, CopiedMarkLastsItsOwnDuration) {
     EXPECT_EQ(card.copied(), std::nullopt);
 }
 
+TEST_F(ResultCardTest, CopiedKeepsTheButtonsInPlace) {
+    ResultCard card(model(), entry());
+    card.resize(760, card.sizeHint().height());
+    card.show();
+    processEvents();
+    const auto places = [&card] {
+        std::vector<QRect> rects;
+        for (QWidget* button : {static_cast<QWidget*>(card.copyLinkButton()), static_cast<QWidget*>(card.copyCodeButton()),
+                                static_cast<QWidget*>(card.shareButton()), static_cast<QWidget*>(card.openButton())})
+            rects.push_back(button->geometry());
+        return rects;
+    };
+    const std::vector<QRect> before = places();
+    for (QPushButton* copy : {card.copyLinkButton(), card.copyCodeButton()}) {
+        copy->click();
+        processEvents();
+        ASSERT_EQ(copy->text(), QStringLiteral("Copied"));
+        EXPECT_EQ(places(), before) << copy->toolTip().toStdString();
+    }
+    clock().advance(ResultCard::kCopiedDuration);
+    processEvents();
+    EXPECT_EQ(places(), before);
+}
+
 TEST_F(ResultCardTest, SecondCopyOfTheSameKeyDoesNotExtendTheMark) {
     ResultCard card(model(), entry());
     card.copyLinkButton()->click();

@@ -36,6 +36,53 @@ TEST_F(SignInTest, SheetRowsFollowTheSignInState) {
         EXPECT_TRUE(sheet.texts().contains(QString::fromUtf8(text))) << text;
 }
 
+// Every row of the state shown is on screen at full height and inside the sheet, and so
+// is "Cancel" below them.
+void expectRowsShown(const SignInSheet& sheet, const std::string& step) {
+    const QList<QWidget*> rows = sheet.stateRows();
+    ASSERT_FALSE(rows.isEmpty()) << step;
+    QList<QWidget*> all = rows;
+    all.append(sheet.cancelButton());
+    for (QWidget* row : all) {
+        const std::string what = step + ", " + row->metaObject()->className();
+        EXPECT_TRUE(row->isVisible()) << what;
+        EXPECT_GE(row->height(), row->fontMetrics().height()) << what;
+        EXPECT_GE(row->height(), row->minimumSizeHint().height()) << what;
+        const QRect inSheet(row->mapTo(&sheet, QPoint(0, 0)), row->size());
+        EXPECT_TRUE(sheet.rect().contains(inSheet)) << what << " at " << inSheet.y() << "+" << inSheet.height()
+                                                    << " in a sheet " << sheet.height() << " high";
+    }
+}
+
+TEST_F(SignInTest, EveryStateShowsAllItsRowsWhileTheSheetStaysOpen) {
+    ViewTestAccess::setSignIn(model(), SignInState::starting());
+    SignInSheet sheet(model());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    expectRowsShown(sheet, "starting");
+
+    const auto waiting = [] {
+        return SignInState::waiting(QStringLiteral("WDJB-MJHT"), QStringLiteral("https://ferrywell.example/device"));
+    };
+    const std::pair<const char*, std::optional<SignInState>> steps[] = {
+        {"waiting", waiting()},
+        {"failed", SignInState::failed(QStringLiteral("Sign-in was denied in the browser."))},
+        {"starting again", SignInState::starting()},
+        {"waiting again", waiting()},
+        {"none", std::nullopt},
+    };
+    const std::pair<const char*, size_t> rowCounts[] = {{"waiting", 4}, {"failed", 2}, {"starting again", 1},
+                                                         {"waiting again", 4}, {"none", 1}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto& [step, state] = steps[i];
+        ViewTestAccess::setSignIn(model(), state);
+        processEvents();
+        ASSERT_TRUE(sheet.isVisible()) << step;
+        EXPECT_EQ(static_cast<size_t>(sheet.stateRows().size()), rowCounts[i].second) << step;
+        expectRowsShown(sheet, step);
+    }
+}
+
 TEST_F(SignInTest, CancelAndEscapeAbandonTheSignIn) {
     for (const bool escape : {false, true}) {
         ViewTestAccess::setSignIn(model(), SignInState::failed(QStringLiteral("x")));

@@ -1,0 +1,175 @@
+// Switching the appearance while widgets are shown: each text must end in the colour a
+// widget built fresh in the new appearance has, and secondary text must stay readable.
+
+#include "platform/settings.h"
+#include "views/account_footer.h"
+#include "views/elided_label.h"
+#include "views/notice_banner.h"
+#include "views/result_card.h"
+#include "views/symbol_label.h"
+#include "views/update_banner.h"
+#include "views/view_style.h"
+#include "view_test.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace fw::test {
+namespace {
+
+// The WCAG contrast ratio of two opaque colours.
+double luminance(const QColor& color) {
+    auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// A translucent fill (a card's, a banner's) over an opaque background.
+QColor over(const QColor& fill, const QColor& background) {
+    const double a = fill.alphaF();
+    return QColor::fromRgbF(static_cast<float>(fill.redF() * a + background.redF() * (1 - a)),
+                            static_cast<float>(fill.greenF() * a + background.greenF() * (1 - a)),
+                            static_cast<float>(fill.blueF() * a + background.blueF() * (1 - a)));
+}
+
+QLabel* labelWithText(const QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        auto* elided = qobject_cast<ElidedLabel*>(label);
+        if ((elided ? elided->fullText() : label->text()) == text) return label;
+    }
+    return nullptr;
+}
+
+std::string textColor(const QWidget* widget) {
+    return widget->palette().color(QPalette::Active, widget->foregroundRole()).name().toStdString();
+}
+
+// The representative widgets of a window, built together in one shown window.
+struct Widgets {
+    std::unique_ptr<QWidget> window;
+    QLabel* secondary = nullptr;    // a plain label given the secondary colour
+    QLabel* footerName = nullptr;   // the account footer's name (signed in)
+    QLabel* footerPlan = nullptr;   // and its plan line (secondary)
+    QLabel* noticeText = nullptr;   // the notice banner's text
+    QLabel* updateNotes = nullptr;  // the update banner's notes (secondary)
+    QLabel* cardDetails = nullptr;  // the result card's size and expiry (secondary)
+    QLabel* cardScan = nullptr;     // "Scan to download" (secondary)
+    SymbolLabel* cardStatus = nullptr;
+    QPushButton* prominent = nullptr;  // "Copy link"
+};
+
+class AppearanceSwitchTest : public ViewTest {
+protected:
+    void TearDown() override {
+        applyTheme(std::nullopt);
+        ViewTest::TearDown();
+    }
+
+    Widgets build() {
+        Widgets w;
+        w.window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(w.window.get());
+        w.secondary = makeLabel(QStringLiteral("Other transfers"), TextStyle::caption, w.window.get());
+        setSecondary(w.secondary);
+        column->addWidget(w.secondary);
+        auto* footer = new AccountFooter(model(), w.window.get());
+        column->addWidget(footer);
+        model().setNotice(QStringLiteral("Extended by 3 days."));
+        column->addWidget(new NoticeBanner(model(), *model().notice(), w.window.get()));
+        column->addWidget(new UpdateBanner(
+            model(), UpdateInfo{QStringLiteral("1.4.0"), std::nullopt, QStringLiteral("Faster uploads.")}, w.window.get()));
+        auto* card = new ResultCard(model(), entry(), [] {}, w.window.get());
+        column->addWidget(card);
+
+        w.footerName = footer->findChild<ElidedLabel*>();
+        w.footerPlan = labelWithText(footer, footer->planText());
+        w.noticeText = labelWithText(w.window.get(), QStringLiteral("Extended by 3 days."));
+        w.updateNotes = labelWithText(w.window.get(), QStringLiteral("Faster uploads."));
+        w.cardDetails = labelWithText(card, card->detailsText());
+        w.cardScan = labelWithText(card, QStringLiteral("Scan to download"));
+        w.cardStatus = card->findChild<SymbolLabel*>();
+        w.prominent = card->copyLinkButton();
+        w.window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+        return w;
+    }
+};
+
+const char* const kThemes[] = {"system", "light", "dark"};
+
+TEST_F(AppearanceSwitchTest, LiveWidgetsTakeTheColoursOfTheNewAppearance) {
+    ViewTestAccess::setToken(model(), QStringLiteral("token"));
+    for (const char* from : kThemes) {
+        for (const char* to : kThemes) {
+            if (QByteArray(from) == to) continue;
+            const std::string step = std::string(from) + " → " + to;
+            applyTheme(QString::fromLatin1(from));
+            Widgets live = build();
+            ASSERT_TRUE(live.footerName && live.footerPlan && live.noticeText && live.updateNotes && live.cardDetails &&
+                        live.cardScan && live.cardStatus)
+                << step;
+            applyTheme(QString::fromLatin1(to));
+            processEvents();
+            Widgets fresh = build();
+
+            const QPalette palette = QApplication::palette();
+            const QColor window = palette.color(QPalette::Window);
+            const QColor secondary = secondaryColor(palette);
+            // Each text as a window built in the new appearance has it.
+            const std::pair<const char*, std::pair<QWidget*, QWidget*>> texts[] = {
+                {"secondary label", {live.secondary, fresh.secondary}},
+                {"footer name", {live.footerName, fresh.footerName}},
+                {"footer plan", {live.footerPlan, fresh.footerPlan}},
+                {"notice text", {live.noticeText, fresh.noticeText}},
+                {"update notes", {live.updateNotes, fresh.updateNotes}},
+                {"card details", {live.cardDetails, fresh.cardDetails}},
+                {"scan caption", {live.cardScan, fresh.cardScan}},
+            };
+            for (const auto& [what, pair] : texts)
+                EXPECT_EQ(textColor(pair.first), textColor(pair.second)) << step << ": " << what;
+            const std::string primary = palette.color(QPalette::WindowText).name().toStdString();
+            EXPECT_EQ(textColor(live.footerName), primary) << step;
+            EXPECT_EQ(textColor(live.noticeText), primary) << step;
+            const std::pair<const char*, QWidget*> dimmed[] = {{"secondary label", live.secondary},
+                                                               {"footer plan", live.footerPlan},
+                                                               {"update notes", live.updateNotes},
+                                                               {"card details", live.cardDetails},
+                                                               {"scan caption", live.cardScan}};
+            for (const auto& [what, widget] : dimmed)
+                EXPECT_EQ(textColor(widget), secondary.name().toStdString()) << step << ": " << what;
+            // The prominent button keeps its white on green, and its disabled green fades
+            // into the new window colour.
+            EXPECT_EQ(live.prominent->palette().color(QPalette::Disabled, QPalette::Button),
+                      fresh.prominent->palette().color(QPalette::Disabled, QPalette::Button))
+                << step;
+            EXPECT_EQ(live.prominent->palette().color(QPalette::Active, QPalette::Window), window) << step;
+
+            // Secondary text stays readable on the window and on the faint fills of cards
+            // and banners (at most 5 % of the text colour over the window).
+            for (const QColor& background : {window, over(primaryAt(palette, 0.05), window)})
+                EXPECT_GE(contrast(secondary, background), 4.5)
+                    << step << ": " << secondary.name().toStdString() << " on " << background.name().toStdString();
+        }
+    }
+}
+
+TEST_F(AppearanceSwitchTest, TheSavedAppearanceIsAppliedForTheFirstWindow) {
+    fakes().settings->setValue(QLatin1String(keys::theme), QStringLiteral("dark"));
+    model().applySavedTheme();
+    Widgets first = build();
+    const QPalette palette = QApplication::palette();
+    EXPECT_LT(palette.color(QPalette::Window).lightness(), 80);
+    EXPECT_EQ(textColor(first.secondary), secondaryColor(palette).name().toStdString());
+    EXPECT_GE(contrast(first.cardDetails->palette().color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5);
+}
+
+}  // namespace
+}  // namespace fw::test
