@@ -1,10 +1,13 @@
 #include "screens/key_bindings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
-#include <QShortcut>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 namespace fw {
@@ -16,31 +19,109 @@ bool isReturn(const QKeyEvent* key) {
            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-void bind(QWidget* scope, QAbstractButton* button, const QList<QKeySequence>& keys) {
-    QPointer<QAbstractButton> target(button);
-    for (const QKeySequence& sequence : keys) {
-        // A window-wide shortcut, active only while the scope is shown: hidden screens of the
-        // same window keep their keys to themselves.
-        auto* shortcut = new QShortcut(sequence, scope);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, scope, [target] {
-            if (target && target->isVisible() && target->isEnabled()) target->click();
-        });
+bool isEscape(const QKeyEvent* key) { return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier; }
+
+bool canPress(const QAbstractButton* button) { return button && button->isVisible() && button->isEnabled(); }
+
+// The helper objects are found by name: they carry no meta-object of their own.
+const QString kScopeKeysName = QStringLiteral("fw-scope-keys");
+const QString kWindowKeysName = QStringLiteral("fw-window-keys");
+
+// The default and cancel buttons of one scope, a child object of the scope.
+class ScopeKeys : public QObject {
+public:
+    QPointer<QAbstractButton> defaultButton;
+    QPointer<QAbstractButton> cancelButton;
+
+    static ScopeKeys& of(QWidget* scope) {
+        if (QObject* keys = scope->findChild<QObject*>(kScopeKeysName, Qt::FindDirectChildrenOnly))
+            return *static_cast<ScopeKeys*>(keys);
+        return *new ScopeKeys(scope);
     }
+    QWidget* scope() const { return static_cast<QWidget*>(parent()); }
+
+    bool eventFilter(QObject*, QEvent* event) override;
+
+private:
+    explicit ScopeKeys(QWidget* scope) : QObject(scope) {
+        setObjectName(kScopeKeysName);
+        scope->installEventFilter(this);
+    }
+};
+
+// Installed on a window: Return and Escape that reach it, which no widget on their way up
+// from the focus used, go to the focused button or to the shown scope's buttons.
+class WindowKeys : public QObject {
+public:
+    static void watch(QWidget* window) {
+        if (!window->findChild<QObject*>(kWindowKeysName, Qt::FindDirectChildrenOnly)) new WindowKeys(window);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != parent() || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (isReturn(key)) return pressFocusedButton() || pressScopeButton(&ScopeKeys::defaultButton);
+        if (isEscape(key)) return pressScopeButton(&ScopeKeys::cancelButton);
+        return false;
+    }
+
+private:
+    explicit WindowKeys(QWidget* window) : QObject(window) {
+        setObjectName(kWindowKeysName);
+        window->installEventFilter(this);
+    }
+    QWidget* window() const { return static_cast<QWidget*>(parent()); }
+
+    // A focused button takes Return as a press of itself, as desktop buttons do.
+    bool pressFocusedButton() const {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != window()) return false;
+        if (!qobject_cast<QPushButton*>(focus) && !qobject_cast<QToolButton*>(focus)) return false;
+        auto* button = static_cast<QAbstractButton*>(focus);
+        if (!canPress(button)) return false;
+        auto* tool = qobject_cast<QToolButton*>(button);
+        if (tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup) tool->showMenu();
+        else if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu()) push->showMenu();
+        else button->click();
+        return true;
+    }
+
+    // The shown scope that holds the focus, else the first one shown.
+    bool pressScopeButton(QPointer<QAbstractButton> ScopeKeys::*role) const {
+        QWidget* focus = QApplication::focusWidget();
+        ScopeKeys* chosen = nullptr;
+        for (QObject* object : window()->findChildren<QObject*>(kScopeKeysName)) {
+            auto* keys = static_cast<ScopeKeys*>(object);
+            QWidget* scope = keys->scope();
+            if (scope->window() != window() || !scope->isVisible() || !(keys->*role)) continue;
+            if (focus && scope->isAncestorOf(focus)) {
+                chosen = keys;
+                break;
+            }
+            if (!chosen) chosen = keys;
+        }
+        if (!chosen || !canPress(chosen->*role)) return false;
+        (chosen->*role)->click();
+        return true;
+    }
+};
+
+bool ScopeKeys::eventFilter(QObject*, QEvent* event) {
+    // The scope learns its window when it is shown (it may be built before it has one).
+    if (event->type() == QEvent::Show) WindowKeys::watch(scope()->window());
+    return false;
 }
 
-// Claims Return and Enter for a field before the window's shortcuts see them, and runs the
-// field's own action, if any, on the key press itself.
-class ReturnKeeper : public QObject {
+// Runs the field's own Return action on the key press, before the field or the window
+// sees the key.
+class ReturnAction : public QObject {
 public:
-    ReturnKeeper(QWidget* field, std::function<void()> action) : QObject(field), action_(std::move(action)) {}
+    ReturnAction(QWidget* field, std::function<void()> action) : QObject(field), action_(std::move(action)) {
+        field->installEventFilter(this);
+    }
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::ShortcutOverride) {
-            if (isReturn(static_cast<QKeyEvent*>(event))) event->accept();
-            return false;
-        }
-        if (event->type() == QEvent::KeyPress && action_ && isReturn(static_cast<QKeyEvent*>(event))) {
+        if (event->type() == QEvent::KeyPress && isReturn(static_cast<QKeyEvent*>(event))) {
             action_();
             return true;
         }
@@ -54,16 +135,15 @@ private:
 }  // namespace
 
 void bindDefaultKey(QWidget* scope, QAbstractButton* button) {
-    bind(scope, button, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
-                         QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)});
+    ScopeKeys::of(scope).defaultButton = button;
+    if (scope->isVisible()) WindowKeys::watch(scope->window());
 }
 
-void bindCancelKey(QWidget* scope, QAbstractButton* button) { bind(scope, button, {QKeySequence(Qt::Key_Escape)}); }
-
-void keepReturnKey(QWidget* field) { field->installEventFilter(new ReturnKeeper(field, {})); }
-
-void onReturnKey(QWidget* field, std::function<void()> action) {
-    field->installEventFilter(new ReturnKeeper(field, std::move(action)));
+void bindCancelKey(QWidget* scope, QAbstractButton* button) {
+    ScopeKeys::of(scope).cancelButton = button;
+    if (scope->isVisible()) WindowKeys::watch(scope->window());
 }
+
+void onReturnKey(QWidget* field, std::function<void()> action) { new ReturnAction(field, std::move(action)); }
 
 }  // namespace fw

@@ -1,7 +1,6 @@
 #include "screens/options_form.h"
 
 #include "model/app_model.h"
-#include "screens/key_bindings.h"
 #include "views/formatters.h"
 #include "views/view_style.h"
 
@@ -95,10 +94,9 @@ OptionsForm::OptionsForm(AppModel& model, QWidget* parent) : QWidget(parent), mo
     message_ = new QPlainTextEdit;
     message_->setPlaceholderText(QStringLiteral("Optional note for the receiver"));
     message_->setAccessibleName(QStringLiteral("Message"));
+    // Tab moves on; Return is a new line, which the field uses, so Send never sees it.
     message_->setTabChangesFocus(true);
     message_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // Return is a new line here, never the Send button.
-    keepReturnKey(message_);
     QLabel* messageLabel = addRow(4, QStringLiteral("Message"), capped(message_, kTextWidth), Qt::AlignTop);
     // The label's text sits on the field's first line, also once the field has grown.
     messageLabel->setContentsMargins(0, message_->frameWidth() + 4, 0, 0);

@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,6 +79,20 @@ void CodeField::paintEvent(QPaintEvent* event) {
         painter.drawRoundedRect(shape, kFieldRadius - width / 2, kFieldRadius - width / 2);
     }
     QLineEdit::paintEvent(event);
+    // A centred line edit hides its placeholder while it has the focus, and this field
+    // always has it: the hint is drawn here then, where the line edit would draw it.
+    if (!hasFocus() || !text().isEmpty() || placeholderText().isEmpty()) return;
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QFontMetrics metrics(font());
+    constexpr int kLineEditSideMargin = 2;  // QLineEdit's own inset of its text line
+    const QRect line(contents.x() + kLineEditSideMargin, contents.y() + (contents.height() - metrics.height() + 1) / 2,
+                     contents.width() - 2 * kLineEditSideMargin, metrics.height());
+    QPainter painter(this);
+    painter.setPen(palette().placeholderText().color());
+    painter.drawText(line, Qt::AlignCenter, metrics.elidedText(placeholderText(), Qt::ElideRight, line.width()));
 }
 
 void CodeField::focusInEvent(QFocusEvent* event) {
@@ -105,6 +121,7 @@ ReceiveView::ReceiveView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -84,6 +83,7 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     faces_ = new QStackedLayout(content);
 
     jobScroll_ = new QScrollArea;
+    jobScroll_->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
     jobScroll_->setWidgetResizable(true);
     jobScroll_->setFrameShape(QFrame::NoFrame);
     jobScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -120,12 +120,6 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
     connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseFiles(std::nullopt); });
     connect(pasteButton_, &QPushButton::clicked, this, [this] { model_.pasteFiles(); });
-
-    // The window's paste command while this screen shows. A focused text field keeps
-    // Ctrl+V for itself (it claims the key before any shortcut sees it).
-    auto* pasteShortcut = new QShortcut(QKeySequence::Paste, this);
-    pasteShortcut->setContext(Qt::WindowShortcut);
-    connect(pasteShortcut, &QShortcut::activated, this, &SendView::paste);
 
     for (auto signal : {&AppModel::focusedJobIDChanged, &AppModel::stagedChanged, &AppModel::tokenChanged,
                         &AppModel::meChanged})
@@ -178,7 +172,11 @@ void SendView::refreshFace() {
             focusedView_ = nullptr;
             if (QWidget* old = jobScroll_->takeWidget()) old->deleteLater();
         }
+        const Face before = face_;
         face_ = model_.staged().isEmpty() ? Face::empty : Face::staging;
+        // The panel is kept between stagings; a new one starts at its summary, not where
+        // the last one was left.
+        if (face_ == Face::staging && before != Face::staging) staging_->scrollToTop();
         faces_->setCurrentWidget(face_ == Face::staging ? static_cast<QWidget*>(staging_) : emptyFace_);
     }
     dropZone_->setSubtitle(limitsText(model_.isSignedIn(), model_.limits().maxBytes));

@@ -1,7 +1,7 @@
 #pragma once
 // The Send screen: the focused job in full, the items staged for sending, or the empty
 // drop target with the account's size limit, "Choose Files…" and "Paste"; below them the
-// other transfers (up to four). Ctrl+V stages the files on the clipboard.
+// other transfers (up to four). The window's paste command stages the files on the clipboard.
 
 #include "model/jobs.h"
 #include "screens/keyed_row_list.h"
@@ -61,8 +61,14 @@ public:
 
     // A tap on a row of "Other transfers": shows a finished job in full, nothing else.
     void tapOtherTransfer(const SendJobPtr& job);
-    // The paste command: stages the file URLs on the clipboard; without any, nothing.
+
+public slots:
+    // The window's paste command while this screen shows (the window's Edit menu owns
+    // Ctrl+V and hands it here when no text field takes it): stages the file URLs on the
+    // clipboard; without any, nothing.
     void paste();
+
+public:
 
     StagingPanel* stagingPanel() const { return staging_; }
     DropZone* emptyDropZone() const { return dropZone_; }

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,12 +75,18 @@ QString StagingPanel::sendButtonText(bool toSelf) {
     return toSelf ? QStringLiteral("Send to My Devices") : QStringLiteral("Send");
 }
 
-StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setAutoFillBackground(false);
+StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* panel = new QVBoxLayout(this);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(kPanelSpacing);
+    scroll_ = new QScrollArea;
+    scroll_->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    panel->addWidget(scroll_, 1);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -114,7 +121,12 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QScrollArea(paren
     error_->setColor(warningOrange());
     stack->addWidget(error_);
 
+    stack->addStretch(1);
+    scroll_->setWidget(content);
+
+    // The footer, outside the scrolling part; its sides line up with the cards'.
     auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(kPanelPadding, 0, kPanelPadding, kPanelPadding);
     counting_ = new QWidget;
     auto* countingRow = new QHBoxLayout(counting_);
     countingRow->setContentsMargins(0, 0, 0, 0);
@@ -131,9 +143,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QScrollArea(paren
     send_->setMinimumHeight(kLargeControlHeight);
     footer->addWidget(cancel_);
     footer->addWidget(send_);
-    stack->addLayout(footer);
-    stack->addStretch(1);
-    setWidget(content);
+    panel->addLayout(footer);
 
     connect(add_, &QPushButton::clicked, this, [this] { model_.chooseFiles(std::nullopt); });
     connect(clear_, &QPushButton::clicked, this, &StagingPanel::clear);
@@ -152,6 +162,8 @@ void StagingPanel::clear() {
     model_.setStaged({});  // replans: a running build stops, plan and error go
     model_.setOptions(SendOptions{model_.defaultExpiry(), 0, QString(), QString(), QString(), false});
 }
+
+void StagingPanel::scrollToTop() { scroll_->verticalScrollBar()->setValue(0); }
 
 void StagingPanel::refresh() {
     summary_->setText(summaryText());

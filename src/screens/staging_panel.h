@@ -2,7 +2,8 @@
 // The Send screen's panel while files are staged: the staged items with "Add…", "Clear",
 // a remove button per row and a compact drop zone; the send options; the reason the
 // files cannot be sent; "Counting files…" while the plan is built; "Cancel" (Escape) and
-// "Send" or "Send to My Devices" (Return).
+// "Send" or "Send to My Devices" (Return). The items, options and reason scroll; the row
+// of "Cancel" and "Send" stays at the bottom, in view at every window size.
 
 #include "model/app_model.h"
 #include "screens/keyed_row_list.h"
@@ -40,7 +41,7 @@ private:
     QToolButton* remove_;
 };
 
-class StagingPanel : public QScrollArea {
+class StagingPanel : public QWidget {
     Q_OBJECT
 public:
     explicit StagingPanel(AppModel& model, QWidget* parent = nullptr);
@@ -54,6 +55,9 @@ public:
     // fresh set with the default expiry.
     void clear();
 
+    // Back to the top of the items, as a new staging starts.
+    void scrollToTop();
+
     // The send button's label for the current options.
     static QString sendButtonText(bool toSelf);
 
@@ -65,6 +69,7 @@ public:
     SymbolLabel* errorLabel() const { return error_; }
     QWidget* countingIndicator() const { return counting_; }
     DropZone* dropZone() const { return dropZone_; }
+    QScrollArea* scrollArea() const { return scroll_; }
     OptionsForm* optionsForm() const { return options_; }
     size_t rowCount() const { return rows_->size(); }
     StagedRow* row(size_t i) const { return rows_->at(i); }
@@ -74,6 +79,7 @@ private:
     void refreshRows();
 
     AppModel& model_;
+    QScrollArea* scroll_;
     QLabel* summary_;
     QPushButton* add_;
     QPushButton* clear_;

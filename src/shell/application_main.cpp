@@ -10,6 +10,8 @@
 #include "service/site_links.h"
 #include "transfer/background_tasks.h"
 
+#include <QAccessible>
+#include <QAccessibleObject>
 #include <QApplication>
 #include <QDir>
 #include <QSocketNotifier>
@@ -99,7 +101,47 @@ std::optional<int> answerAtOnce(int argc, char** argv) {
     return 0;
 }
 
+// The application as screen readers list it: Qt names it by the application's name, which
+// is the lower-case folder name; people read the display name.
+class NamedApplication : public QAccessibleApplication {
+public:
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return QGuiApplication::applicationDisplayName();
+        return QAccessibleApplication::text(t);
+    }
+};
+
+QAccessibleInterface* accessibleApplication(const QString&, QObject* object) {
+    return object && object == QCoreApplication::instance() ? new NamedApplication : nullptr;
+}
+
 }  // namespace
+
+void setApplicationIdentity() {
+    // The lower-case name names the settings and data folders of existing users: it stays.
+    QApplication::setApplicationName(QStringLiteral("ferrywell"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Ferrywell"));
+    QApplication::setApplicationVersion(appVersion());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvex.ferrywell.desktop"));
+    QAccessible::installFactory(accessibleApplication);
+}
+
+std::unique_ptr<FerrywellApp> startApplication(AppModel& model, const LaunchRequest& request, ApplicationBus* bus) {
+    // Windows take the palette they are built in: the saved appearance comes first.
+    model.applySavedTheme();
+    auto ferrywell = std::make_unique<FerrywellApp>(model);
+    AppDelegate& delegate = ferrywell->delegate();
+    if (bus) bus->setHandlers(delegate.busHandlers());
+    delegate.applicationWillFinishLaunching();
+    // A plain start shows the main window; a start for files, links or a verb lets the
+    // request decide, and a start by the bus waits for the call that caused it.
+    if (request.kind == LaunchRequest::Kind::activate) ferrywell->openMainWindow();
+    delegate.applicationDidFinishLaunching();
+    if (request.kind != LaunchRequest::Kind::activate) {
+        if (const std::optional<QString> error = delegate.run(request)) printLine(*error);
+    }
+    return ferrywell;
+}
 
 int runApplication(int argc, char** argv) {
     if (const std::optional<int> status = answerAtOnce(argc, argv)) return *status;
@@ -120,9 +162,7 @@ int runApplication(int argc, char** argv) {
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
 
     QApplication app(qtArgc, qtArgv.data());
-    QApplication::setApplicationName(QStringLiteral("ferrywell"));
-    QApplication::setApplicationVersion(appVersion());
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvex.ferrywell.desktop"));
+    setApplicationIdentity();
     // The inbox poll, automatic downloads, notification actions and links copied after
     // background sends all need the process, with or without a window or a tray.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -160,20 +200,8 @@ int runApplication(int argc, char** argv) {
     quitOnTerminationSignals(&app);
     int status = 0;
     {
-        AppModel& model = AppModel::shared();
-        // Windows take the palette they are built in: the saved appearance comes first.
-        model.applySavedTheme();
-        FerrywellApp ferrywell(model);
-        AppDelegate& delegate = ferrywell.delegate();
-        applicationBus->setHandlers(delegate.busHandlers());
-        delegate.applicationWillFinishLaunching();
-        // A plain start shows the main window; a start for files, links or a verb lets the
-        // request decide, and a start by the bus waits for the call that caused it.
-        if (request.kind == LaunchRequest::Kind::activate) ferrywell.openMainWindow();
-        delegate.applicationDidFinishLaunching();
-        if (request.kind != LaunchRequest::Kind::activate) {
-            if (const std::optional<QString> error = delegate.run(request)) printLine(*error);
-        }
+        const std::unique_ptr<FerrywellApp> ferrywell =
+            startApplication(AppModel::shared(), request, applicationBus.get());
         status = QApplication::exec();
         applicationBus.reset();
     }

@@ -4,6 +4,7 @@
 #include "service/site_links.h"
 #include "shell/about_panel.h"
 #include "shell/content_view.h"
+#include "shell/reading_order.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,10 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     buildMenus();
 }
 
+bool MainWindow::focusNextPrevChild(bool next) {
+    return focusNextInReadingOrder(this, next) || QMainWindow::focusNextPrevChild(next);
+}
+
 QAction* MainWindow::command(const QString& title) const {
     for (QAction* menu : menuBar()->actions()) {
         if (!menu->menu()) continue;
@@ -47,17 +52,24 @@ void MainWindow::openLink(const QString& url) {
 
 namespace {
 
-// The standard pasteboard commands act on whichever widget has the focus, when it has
-// that command (text fields, text views).
-void addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot) {
-    QAction* action = menu->addAction(title);
-    action->setShortcut(key);
-    QObject::connect(action, &QAction::triggered, menu, [slot] {
-        if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
-    });
+// Runs the argument-free slot when the object has one.
+bool invokeIfPresent(QObject* target, const char* slot) {
+    if (!target || target->metaObject()->indexOfMethod(QByteArray(slot) + "()") < 0) return false;
+    return QMetaObject::invokeMethod(target, slot);
 }
 
 }  // namespace
+
+void MainWindow::addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot) {
+    // The window owns the standard key; the command goes to the focused widget when it
+    // has it (text fields, text views), else to the shown screen when it has it (Paste on
+    // the Send screen stages files). A second owner of the key would make it ambiguous.
+    QAction* action = menu->addAction(title);
+    action->setShortcut(key);
+    connect(action, &QAction::triggered, this, [this, slot] {
+        if (!invokeIfPresent(focusWidget(), slot)) invokeIfPresent(content_->screen(), slot);
+    });
+}
 
 void MainWindow::buildMenus() {
     AppModel* model = &model_;

@@ -2,11 +2,13 @@
 // The main window "Ferrywell": ContentView with the menu commands. Made once and kept:
 // closing it only hides it, and the menus, the tray and a second start bring it back.
 
+#include <QKeySequence>
 #include <QMainWindow>
 
 #include <functional>
 
 class QAction;
+class QMenu;
 
 namespace fw {
 
@@ -34,8 +36,13 @@ public:
     // A menu command by its title ("Send Files…"), for tests.
     QAction* command(const QString& title) const;
 
+protected:
+    // Tab and Shift+Tab go through the window's controls in reading order.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void buildMenus();
+    void addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot);
     void openLink(const QString& url);
 
     AppModel& model_;

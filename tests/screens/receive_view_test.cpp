@@ -8,6 +8,7 @@
 #include "views/brand.h"
 #include "views/symbol_label.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -126,6 +127,24 @@ TEST_F(ReceiveViewTest, CodeFieldTakesTheFocusEachTimeTheScreenShowsAndFramesIt)
     view->show();
     ASSERT_TRUE(settle([&] { return view->codeField()->hasFocus(); }));
     EXPECT_EQ(view->codeField()->text(), "123 456");
+}
+
+// The hint "123 456" shows whenever the field is empty, also while it has the focus (which
+// it always has once the screen shows).
+TEST_F(ReceiveViewTest, CodeFieldHintShowsWhileFocusedAndEmpty) {
+    ReceiveView& view = screen();
+    CodeField* field = view.codeField();
+    ASSERT_TRUE(settle([&] { return field->hasFocus(); }));
+    EXPECT_EQ(field->placeholderText(), "123 456");
+    // The field drawn with its hint and without one, in the same instant (same cursor).
+    const auto drawn = [field](const QString& hint) {
+        field->setPlaceholderText(hint);
+        return field->grab().toImage();
+    };
+    EXPECT_NE(drawn(QStringLiteral("123 456")), drawn(QString())) << "the hint is drawn while focused";
+    field->setPlaceholderText(QStringLiteral("123 456"));
+    model().setReceiveInput(QStringLiteral("9"));
+    EXPECT_EQ(drawn(QStringLiteral("123 456")), drawn(QString())) << "typed text replaces the hint";
 }
 
 TEST_F(ReceiveViewTest, ReturnLooksUpEvenWithAnEmptyField) {

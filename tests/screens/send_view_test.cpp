@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,38 @@ TEST_F(SendViewTest, StagedRowsAndTheirRemoveButtons) {
     EXPECT_EQ(screen().face(), SendView::Face::empty);
 }
 
+// Whether the whole widget is on screen, not cut off by a scrolled or too small parent.
+bool wholeInView(const QWidget* widget) {
+    return widget->isVisible() && widget->visibleRegion().boundingRect() == widget->rect();
+}
+
+TEST_F(SendViewTest, NewStagingStartsAtTheTopAndKeepsCancelAndSendInView) {
+    SendView& view = screen();
+    StagingPanel& p = panel();
+    QList<QUrl> many;
+    for (int i = 0; i < 40; ++i) many << QUrl::fromLocalFile(QStringLiteral("/staged/file-%1.txt").arg(i));
+    Access::setStaged(model(), many);
+    Access::setStagedPlan(model(), zipPlan("files.zip", 40, 4000));
+    QCoreApplication::processEvents();
+    QScrollBar* scroll = nullptr;
+    for (QScrollBar* bar : p.findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Vertical && (!scroll || bar->maximum() > scroll->maximum())) scroll = bar;
+    ASSERT_TRUE(scroll && scroll->maximum() > 0) << "the rows are taller than the panel";
+    scroll->setValue(scroll->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(wholeInView(p.summaryLabel()));
+    for (QPushButton* button : {p.cancelButton(), p.sendButton()})
+        EXPECT_TRUE(wholeInView(button)) << button->text().toStdString() << " scrolled with the rows";
+
+    p.clearButton()->click();
+    ASSERT_EQ(view.face(), SendView::Face::empty);
+    Access::setStaged(model(), many.mid(0, 30));
+    QCoreApplication::processEvents();
+    for (QWidget* top : {static_cast<QWidget*>(p.summaryLabel()), static_cast<QWidget*>(p.addButton()),
+                         static_cast<QWidget*>(p.clearButton())})
+        EXPECT_TRUE(wholeInView(top)) << top->metaObject()->className() << " of a new staging";
+}
+
 TEST_F(SendViewTest, PlanningErrorAndSendButton) {
     SendView& view = screen();
     Access::setStaged(model(), {QUrl::fromLocalFile("/a"), QUrl::fromLocalFile("/b"), QUrl::fromLocalFile("/c")});
@@ -300,14 +333,15 @@ TEST_F(SendViewTest, EscapeAndClearEmptyTheStagingAndResetTheOptionsToTheDefault
     }
 }
 
-TEST_F(SendViewTest, PasteStagesClipboardFilesButNotFromATextFieldAndNothingWithoutFiles) {
+// The window's paste command (Ctrl+V, which the window owns: tests/shell's whole-window
+// tests press it) as the screen takes it.
+TEST_F(SendViewTest, PasteCommandStagesClipboardFilesAndNothingWithoutFiles) {
     SendView& view = screen();
     const QUrl file = fileURL("pasted.txt", "x");
 
     // Only text on the clipboard: nothing staged, and no notice (unlike the Paste button).
     QApplication::clipboard()->setText("just text");
-    pressKey(view.chooseButton(), Qt::Key_V);
-    QTest::keyClick(view.chooseButton(), Qt::Key_V, Qt::ControlModifier);
+    view.paste();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(model().staged().isEmpty());
@@ -316,26 +350,9 @@ TEST_F(SendViewTest, PasteStagesClipboardFilesButNotFromATextFieldAndNothingWith
     auto* data = new QMimeData;
     data->setUrls({file, QUrl("https://example.test/page")});
     QApplication::clipboard()->setMimeData(data);
-    QTest::keyClick(view.chooseButton(), Qt::Key_V, Qt::ControlModifier);
+    view.paste();
     ASSERT_TRUE(settle([this] { return !model().staged().isEmpty(); }));
     EXPECT_EQ(model().staged(), QList<QUrl>{file});
-
-    // In a text field Ctrl+V pastes into the field.
-    Access::setStaged(model(), {});
-    QApplication::clipboard()->setText("my title");
-    Access::setStaged(model(), {file});
-    QLineEdit* title = view.stagingPanel()->optionsForm()->titleField();
-    title->setFocus();
-    auto* both = new QMimeData;
-    both->setUrls({fileURL("other.txt", "y")});
-    both->setText("my title");
-    QApplication::clipboard()->setMimeData(both);
-    QTest::keyClick(title, Qt::Key_V, Qt::ControlModifier);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(model().staged(), QList<QUrl>{file});
-    EXPECT_EQ(title->text(), "my title");
-    EXPECT_EQ(model().options().title, "my title");
 }
 
 TEST_F(SendViewTest, PasteButtonWithoutFilesSetsTheNotice) {

@@ -1,0 +1,22 @@
+#pragma once
+// The Tab stops of a window in reading order: the order its layouts show the widgets in
+// (rows top to bottom, cells left to right, columns left to right), whatever order the
+// widgets were made in. Rows that come and go (staged items, jobs, history) are made
+// long after their neighbours, so the order they were made in is not the order a person
+// reads them in.
+
+#include <vector>
+
+class QWidget;
+
+namespace fw {
+
+// The shown, enabled widgets under `root` that Tab stops on, in reading order. Windows
+// of their own (dialogs, popups) are not part of it.
+std::vector<QWidget*> tabStopsInReadingOrder(QWidget* root);
+
+// Moves the focus to the next (or previous) Tab stop of `window` after its focused
+// widget, round at the ends. False when the window has no stop.
+bool focusNextInReadingOrder(QWidget* window, bool next);
+
+}  // namespace fw
