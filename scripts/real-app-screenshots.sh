@@ -12,7 +12,10 @@
 #   receive-empty, receive-card      the Receive screen, then the card of that send's code
 #   history                          this computer's sends
 #   settings-{general,account,about} the Settings window's tabs, signed out
-#   settings-account-signed-in, devices, history-account   after a sign-in approved in the browser
+#   settings-account-signed-in       after a sign-in from that tab, approved in the browser
+#   devices, history-account         My devices and the account's history, signed in
+# Beside them: ferrywell.log (what the application printed) and, when a control did not show,
+# accessible-tree.txt (what did).
 # Each run of the application has a private desktop session of its own (session bus, keyring,
 # temporary HOME and XDG folders: scripts/with-session-bus.sh), so every flow starts afresh.
 # Controls are found by their accessible names over AT-SPI and pressed with xdotool, so the
@@ -20,7 +23,8 @@
 # Usage: scripts/real-app-screenshots.sh [OUTPUT_DIR]   (default: build/screenshots/real-app)
 # Environment: FERRYWELL_BUILD_DIR (default: build/), FERRYWELL_SHOTS_DISPLAY (X display
 # number, default: the first free one), FERRYWELL_SHOTS_PORT (the local service's port,
-# default: a free one), FERRYWELL_SHOTS_TIMEOUT (seconds to wait for anything, default 30).
+# default: a free one), FERRYWELL_SHOTS_TIMEOUT (seconds to wait for anything, default 30),
+# FERRYWELL_SHOTS_SCENES (which of "starts light dark" to take, default all three).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 self="$root/scripts/$(basename "$0")"
@@ -238,7 +242,7 @@ EOF
   echo "== pictures of the real application ($FERRYWELL_SERVICE_URL on $DISPLAY) into $out"
   # with-session-bus.sh hides the display from what it runs: hand it over under another name.
   export FERRYWELL_SHOTS_X="$DISPLAY" FERRYWELL_SHOTS_WORK="$work" FERRYWELL_BUILD_DIR="$build"
-  for scene in starts light dark; do
+  for scene in ${FERRYWELL_SHOTS_SCENES:-starts light dark}; do
     "$root/scripts/with-session-bus.sh" "$self" --in-session "$out" "$scene" || exit 1
   done
   echo "$(find "$out" -maxdepth 1 -name '*.png' | wc -l) pictures of the real application in $out"
@@ -507,13 +511,14 @@ light | dark)
   shot "$theme-send-staging" "$main"
 
   click '^Send$' 'push button'
-  code="$(ui name '^Code ' | sed 's/^Code //; s/[^0-9]//g')" || fail "the send did not finish within ${timeout_s} s"
+  code="$(ui name '^(Code )?[0-9]{3} ?[0-9]{3}$' | sed 's/[^0-9]//g')" || fail "the send did not finish within ${timeout_s} s"
   [ -n "$code" ] || fail "the finished send showed no code"
   shot "$theme-send-finished" "$main"
 
   key "$main" ctrl+shift+r
   wait_shown '^Find$' 'push button'
   shot "$theme-receive-empty" "$main"
+  click '' 'text'  # the code field, the screen's only one
   xdotool type --delay 20 "$code"
   xdotool key Return
   wait_shown '^Download$' 'push button'
