@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Renders every window, panel and view state, light and dark, into PNG files: runs the
 # Gallery* test cases of every test program offscreen with FERRYWELL_SCREENSHOT_DIR set.
+# Then takes pictures of the real application driven through its main flows under Xvfb
+# with a window manager (scripts/real-app-screenshots.sh, into OUTPUT_DIR/real-app).
 # Usage: scripts/screenshots.sh [OUTPUT_DIR]   (default: build/screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,5 +24,6 @@ for program in "$build"/tests/*_tests "$build"/tests/*/*_tests; do
   echo "== $(basename "$program")"
   "$root/scripts/with-session-bus.sh" "$program" --gtest_filter='Gallery*:*Gallery*' --gtest_brief=1 || status=1
 done
-echo "$(find "$out" -name '*.png' | wc -l) screenshots in $out"
+echo "$(find "$out" -maxdepth 1 -name '*.png' | wc -l) screenshots in $out"
+FERRYWELL_BUILD_DIR="$build" "$root/scripts/real-app-screenshots.sh" "$out/real-app" || status=1
 exit "$status"
