@@ -94,7 +94,12 @@ DevicesView::DevicesView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     column_->addWidget(inboxStack_, 1);
 
     jobs_ = std::make_unique<KeyedRowList<SendJobView>>(column_, kFirstJobIndex);
-    rows_ = std::make_unique<KeyedRowList<InboxRow>>(inbox_->rowsLayout());
+    const std::vector<TransferMeta>& items = model_.inbox();
+    rows_ = std::make_unique<InsetRows<InboxRow>>(
+        inbox_, InsetRows<InboxRow>::Source{
+                    [&items] { return items.size(); }, [&items](size_t i) { return items[i].id; },
+                    [this, &items](size_t i) { return new InboxRow(model_, items[i], inbox_->widget()); },
+                    [&items](InboxRow* row, size_t i) { row->setItem(items[i]); }});
 
     connect(&model_, &AppModel::tokenChanged, this, [this] {
         refreshSignedIn();
@@ -153,14 +158,8 @@ void DevicesView::reconcileJobs() {
 }
 
 void DevicesView::reconcileInbox() {
-    const std::vector<TransferMeta>& inbox = model_.inbox();
-    std::vector<QString> ids;
-    for (const TransferMeta& item : inbox) ids.push_back(item.id);
-    rows_->reconcile(
-        ids, [&](size_t i) { return new InboxRow(model_, inbox[i], inbox_->widget()); },
-        [&](InboxRow* row, size_t i) { row->setItem(inbox[i]); });
-    inbox_->widget()->update();
-    inboxStack_->setCurrentWidget(inbox.empty() ? static_cast<QWidget*>(empty_) : inbox_);
+    rows_->reconcile();
+    inboxStack_->setCurrentWidget(model_.inbox().empty() ? static_cast<QWidget*>(empty_) : inbox_);
 }
 
 void DevicesView::refreshHeader() {

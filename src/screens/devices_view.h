@@ -27,6 +27,8 @@ class SendJobView;
 class SignInPrompt;
 class SymbolLabel;
 template <class Row>
+class InsetRows;
+template <class Row>
 class KeyedRowList;
 
 class DevicesView : public QWidget {
@@ -45,7 +47,9 @@ public:
     DropZone* dropZone() const { return dropZone_; }
     QAbstractButton* chooseFilesButton() const { return chooseFiles_; }
     std::vector<SendJobView*> jobViews() const;
+    // The rows made so far: a long inbox makes its rows as they come near the view.
     std::vector<InboxRow*> inboxRows() const;
+    InsetList* inboxList() const { return inbox_; }
     QCheckBox* autoDownloadSwitch() const { return autoDownload_; }
     QAbstractButton* refreshButton() const { return refresh_; }
     QString updatedText() const;  // empty while hidden
@@ -81,7 +85,7 @@ private:
     InsetList* inbox_;
     ListEmptyState* empty_;
     std::unique_ptr<KeyedRowList<SendJobView>> jobs_;
-    std::unique_ptr<KeyedRowList<InboxRow>> rows_;
+    std::unique_ptr<InsetRows<InboxRow>> rows_;
 };
 
 }  // namespace fw

@@ -6,13 +6,13 @@
 #include "views/file_icon.h"
 #include "views/formatters.h"
 #include "views/icons.h"
-#include "views/menu_button.h"
 #include "views/qr_code_view.h"
 #include "views/view_style.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -57,14 +57,14 @@ HistoryRow::HistoryRow(AppModel& model, HistoryRowValues values, QWidget* parent
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(10);
 
-    icon_ = new TypeIcon(values_.name, 30, this);
+    icon_ = new TypeIcon({}, 30, this);
     row->addWidget(icon_);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    name_ = new ElidedLabel(values_.name, Qt::ElideMiddle, this);
+    name_ = new ElidedLabel({}, Qt::ElideMiddle, this);
     // Its natural width when there is room, shortened in the middle when there is not.
     name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     titleLine->addWidget(name_);
@@ -96,16 +96,15 @@ HistoryRow::HistoryRow(AppModel& model, HistoryRowValues values, QWidget* parent
     connect(qrButton_, &QToolButton::clicked, this, &HistoryRow::toggleQR);
     row->addWidget(qrButton_);
 
-    menuButton_ = new MenuButton(this);
+    // The menu and its items are made when it opens: a list of hundreds of rows then
+    // costs no menus. The button opens it itself, so it draws no menu arrow.
+    menuButton_ = new QToolButton(this);
     makeIconButton(menuButton_, "ellipsis.circle", "Actions");
-    menu_ = new QMenu(menuButton_);
-    menuButton_->setMenu(menu_);
-    // The dead test is made when the menu opens too, so a row that expired while shown
-    // offers only what a dead row may.
-    connect(menu_, &QMenu::aboutToShow, this, &HistoryRow::refresh);
+    connect(menuButton_, &QToolButton::clicked, this, &HistoryRow::openMenu);
     row->addWidget(menuButton_);
 
-    refresh();
+    applyValues();
+    applyTime();
 }
 
 HistoryRow::~HistoryRow() {
@@ -115,6 +114,8 @@ HistoryRow::~HistoryRow() {
 void HistoryRow::setValues(HistoryRowValues values) {
     values_ = std::move(values);
     refresh();
+    // An open menu shows the new values at once.
+    if (menu_ && menu_->isVisible()) rebuildMenu(isDead());
 }
 
 bool HistoryRow::isDead(const std::optional<QDateTime>& expires, const std::optional<QString>& status,
@@ -139,8 +140,32 @@ QString HistoryRow::shownCode() const { return code_->isHidden() ? QString() : c
 
 bool HistoryRow::showsButtons() const { return !linkButton_->isHidden() && !qrButton_->isHidden(); }
 
-QAction* HistoryRow::menuAction(const QString& title) const {
-    for (QAction* action : menu_->actions())
+QMenu* HistoryRow::actionsMenu() {
+    ensureMenu();
+    rebuildMenu(isDead());
+    return menu_;
+}
+
+void HistoryRow::ensureMenu() {
+    if (menu_) return;
+    menu_ = new QMenu(this);
+    // The dead test is made when the menu opens too, so a row that expired while shown
+    // offers only what a dead row may.
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        applyTime();
+        rebuildMenu(isDead());
+    });
+    connect(menu_, &QMenu::aboutToHide, menuButton_, [this] { menuButton_->setDown(false); });
+}
+
+void HistoryRow::openMenu() {
+    ensureMenu();
+    menuButton_->setDown(true);
+    menu_->popup(menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+}
+
+QAction* HistoryRow::menuAction(const QString& title) {
+    for (QAction* action : actionsMenu()->actions())
         if (action->text() == title) return action;
     return nullptr;
 }
@@ -148,29 +173,49 @@ QAction* HistoryRow::menuAction(const QString& title) const {
 QDateTime HistoryRow::now() const { return model_.platform().clock->now(); }
 
 void HistoryRow::refresh() {
+    applyValues();
+    applyTime();
+}
+
+void HistoryRow::applyValues() {
+    // Rows are updated in place on every change of the list: what stays is left alone.
+    if (name_->fullText() != values_.name || name_->fullText().isEmpty()) {
+        icon_->setName(values_.name);
+        name_->setFullText(values_.name);
+    }
+    devicesSymbol_->setVisible(values_.toSelf);
+    if (values_.toSelf) refreshDevicesSymbol();
+    code_->setText(groupedCode(values_.code));
+}
+
+void HistoryRow::refreshDevicesSymbol() {
+    // At the title's own height: smaller, the laptop and the phone no longer read as such.
+    const int size = std::max(16, QFontMetrics(name_->font()).ascent());
+    const QColor color = secondaryColor(palette());
+    const qreal ratio = devicePixelRatioF();
+    // Every row of a list draws the same mark: drawn once per colour, size and scale.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1/%2/%3").arg(color.name(QColor::HexArgb)).arg(size).arg(ratio);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd()) found = drawn.insert(key, symbolPixmap("laptopcomputer.and.iphone", size, color, ratio));
+    devicesSymbol_->setPixmap(*found);
+}
+
+void HistoryRow::applyTime() {
     const QDateTime current = now();
     const bool dead = isDead(values_.expires, values_.status, current);
-
-    icon_->setName(values_.name);
-    name_->setFullText(values_.name);
-    devicesSymbol_->setVisible(values_.toSelf);
-    if (values_.toSelf) {
-        const int size = QFontMetrics(styleFont(TextStyle::caption)).height();
-        devicesSymbol_->setPixmap(symbolPixmap("laptopcomputer.and.iphone", size, secondaryColor(palette()),
-                                               devicePixelRatioF()));
-    }
     subtitle_->setText(subtitle(values_, dead, current));
-    if (dead)
-        setTextColor(subtitle_, deadRed());
-    else
-        setSecondary(subtitle_);
-
-    code_->setText(groupedCode(values_.code));
+    if (shownDead_ != dead) {
+        if (dead)
+            setTextColor(subtitle_, deadRed());
+        else
+            setSecondary(subtitle_);
+        shownDead_ = dead;
+    }
     code_->setVisible(!values_.code.isEmpty() && !dead);
     linkButton_->setVisible(!dead);
     qrButton_->setVisible(!dead);
     if (dead && popover_) popover_->close();
-    rebuildMenu(dead);
 }
 
 void HistoryRow::rebuildMenu(bool dead) {
@@ -229,12 +274,17 @@ void HistoryRow::toggleQR() {
 
 void HistoryRow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    refresh();
+    // Drawn again after a while hidden: the time may have made the row dead.
+    applyTime();
 }
 
 void HistoryRow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) refresh();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        if (values_.toSelf) refreshDevicesSymbol();
+        shownDead_.reset();  // the subtitle's colour is taken from the new palette
+        applyTime();
+    }
 }
 
 }  // namespace fw

@@ -59,11 +59,13 @@ public:
     QString shownCode() const;  // empty while hidden
     bool showsButtons() const;  // the link and QR buttons
     bool showsQR() const { return showQR_; }
-    // The actions menu as it stands after a refresh (items in order, separators included).
-    QMenu* actionsMenu() const { return menu_; }
-    QAction* menuAction(const QString& title) const;
+    // The actions menu as it reads when opened now (items in order, separators included);
+    // its items are made each time it opens.
+    QMenu* actionsMenu();
+    QAction* menuAction(const QString& title);
     QToolButton* linkButton() const { return linkButton_; }
     QToolButton* qrButton() const { return qrButton_; }
+    QToolButton* menuButton() const { return menuButton_; }
     QWidget* qrPopover() const { return popover_; }
 
     // Redraws against the current time (the dead test is made when the row is drawn).
@@ -74,6 +76,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What depends on the values alone: icon, name, devices mark, code.
+    void applyValues();
+    // What depends on the time too: the dead test, the subtitle, what a dead row hides.
+    void applyTime();
+    void refreshDevicesSymbol();
+    void ensureMenu();
+    void openMenu();
     void rebuildMenu(bool dead);
     void copy(const QString& text);
     void openInBrowser();
@@ -83,6 +92,7 @@ private:
     AppModel& model_;
     HistoryRowValues values_;
     bool showQR_ = false;
+    std::optional<bool> shownDead_;  // what the subtitle's colour was last set for
     TypeIcon* icon_;
     ElidedLabel* name_;
     QLabel* devicesSymbol_;
@@ -91,7 +101,7 @@ private:
     QToolButton* linkButton_;
     QToolButton* qrButton_;
     QToolButton* menuButton_;
-    QMenu* menu_;
+    QMenu* menu_ = nullptr;  // made when first opened
     QPointer<QWidget> popover_;
 };
 

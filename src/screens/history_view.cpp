@@ -4,7 +4,6 @@
 #include "views/spinner.h"
 #include "screens/history_row.h"
 #include "screens/inset_list.h"
-#include "screens/keyed_row_list.h"
 #include "screens/list_empty_state.h"
 #include "views/brand.h"
 #include "views/sign_in_sheet.h"
@@ -96,15 +95,29 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
         stack_->addWidget(page);
     root->addWidget(stack_, 1);
 
-    localRows_ = std::make_unique<KeyedRowList<HistoryRow>>(localList_->rowsLayout());
-    accountRows_ = std::make_unique<KeyedRowList<HistoryRow>>(accountList_->rowsLayout());
+    const std::vector<HistoryEntry>& history = model_.history();
+    localRows_ = std::make_unique<InsetRows<HistoryRow>>(
+        localList_, InsetRows<HistoryRow>::Source{
+                        [&history] { return history.size(); }, [&history](size_t i) { return history[i].id; },
+                        [this, &history](size_t i) {
+                            return new HistoryRow(model_, localValues(history[i]), localList_->widget());
+                        },
+                        [this, &history](HistoryRow* row, size_t i) { row->setValues(localValues(history[i])); }});
+    const std::vector<TransferMeta>& account = model_.account();
+    accountRows_ = std::make_unique<InsetRows<HistoryRow>>(
+        accountList_, InsetRows<HistoryRow>::Source{
+                          [&account] { return account.size(); }, [&account](size_t i) { return account[i].id; },
+                          [this, &account](size_t i) {
+                              return new HistoryRow(model_, accountValues(account[i]), accountList_->widget());
+                          },
+                          [this, &account](HistoryRow* row, size_t i) { row->setValues(accountValues(account[i])); }});
 
     connect(&model_, &AppModel::historyChanged, this, [this] {
-        reconcileLocal();
+        localRows_->reconcile();
         refreshContent();
     });
     connect(&model_, &AppModel::accountChanged, this, [this] {
-        reconcileAccount();
+        accountRows_->reconcile();
         refreshContent();
     });
     connect(&model_, &AppModel::tokenChanged, this, &HistoryView::refreshContent);
@@ -114,8 +127,8 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
         refreshContent();
     });
 
-    reconcileLocal();
-    reconcileAccount();
+    localRows_->reconcile();
+    accountRows_->reconcile();
     refreshHeader();
     refreshContent();
 }
@@ -189,59 +202,39 @@ void HistoryView::refreshContent() {
     }
 }
 
-void HistoryView::reconcileLocal() {
-    const std::vector<HistoryEntry>& history = model_.history();
-    std::vector<QString> ids;
-    ids.reserve(history.size());
-    for (const HistoryEntry& entry : history) ids.push_back(entry.id);
-    auto values = [this](const HistoryEntry& entry) {
-        HistoryRowValues v;
-        v.name = entry.name;
-        v.size = entry.size;
-        v.code = entry.code;
-        v.url = entry.url;
-        v.expires = instantOf(entry.expiresAt);
-        v.toSelf = entry.toSelf.value_or(false);
-        v.canExtend = !entry.extended.value_or(false);
-        const QString id = entry.id;
-        const QString name = entry.name;
-        v.onExtend = [this, id] { model_.extendTransfer(id); };
-        v.onDelete = [this, id, name] { askToDelete(id, name); };
-        v.onForget = [this, id] { model_.forgetHistoryEntry(id); };
-        return v;
-    };
-    localRows_->reconcile(
-        ids, [&](size_t i) { return new HistoryRow(model_, values(history[i]), localList_->widget()); },
-        [&](HistoryRow* row, size_t i) { row->setValues(values(history[i])); });
-    localList_->widget()->update();
+HistoryRowValues HistoryView::localValues(const HistoryEntry& entry) {
+    HistoryRowValues v;
+    v.name = entry.name;
+    v.size = entry.size;
+    v.code = entry.code;
+    v.url = entry.url;
+    v.expires = instantOf(entry.expiresAt);
+    v.toSelf = entry.toSelf.value_or(false);
+    v.canExtend = !entry.extended.value_or(false);
+    const QString id = entry.id;
+    const QString name = entry.name;
+    v.onExtend = [this, id] { model_.extendTransfer(id); };
+    v.onDelete = [this, id, name] { askToDelete(id, name); };
+    v.onForget = [this, id] { model_.forgetHistoryEntry(id); };
+    return v;
 }
 
-void HistoryView::reconcileAccount() {
-    const std::vector<TransferMeta>& account = model_.account();
-    std::vector<QString> ids;
-    ids.reserve(account.size());
-    for (const TransferMeta& meta : account) ids.push_back(meta.id);
-    auto values = [this](const TransferMeta& meta) {
-        HistoryRowValues v;
-        v.name = meta.title.value_or(meta.name);
-        v.size = meta.size;
-        v.code = meta.code.value_or(QString());
-        v.url = meta.shareURL();
-        if (meta.expiresAt) v.expires = instantOf(*meta.expiresAt);
-        v.status = meta.status;
-        v.toSelf = meta.toSelf.value_or(false);
-        v.canExtend = true;
-        const QString id = meta.id;
-        // The dialog names the file, also when the row shows the title.
-        const QString name = meta.name;
-        v.onExtend = [this, id] { model_.extendTransfer(id); };
-        v.onDelete = [this, id, name] { askToDelete(id, name); };
-        return v;
-    };
-    accountRows_->reconcile(
-        ids, [&](size_t i) { return new HistoryRow(model_, values(account[i]), accountList_->widget()); },
-        [&](HistoryRow* row, size_t i) { row->setValues(values(account[i])); });
-    accountList_->widget()->update();
+HistoryRowValues HistoryView::accountValues(const TransferMeta& meta) {
+    HistoryRowValues v;
+    v.name = meta.title.value_or(meta.name);
+    v.size = meta.size;
+    v.code = meta.code.value_or(QString());
+    v.url = meta.shareURL();
+    if (meta.expiresAt) v.expires = instantOf(*meta.expiresAt);
+    v.status = meta.status;
+    v.toSelf = meta.toSelf.value_or(false);
+    v.canExtend = true;
+    const QString id = meta.id;
+    // The dialog names the file, also when the row shows the title.
+    const QString name = meta.name;
+    v.onExtend = [this, id] { model_.extendTransfer(id); };
+    v.onDelete = [this, id, name] { askToDelete(id, name); };
+    return v;
 }
 
 std::vector<HistoryRow*> HistoryView::localRows() const {

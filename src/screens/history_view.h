@@ -20,11 +20,14 @@ namespace fw {
 class AppModel;
 class Spinner;
 class HistoryRow;
+struct HistoryEntry;
+struct HistoryRowValues;
+struct TransferMeta;
 class InsetList;
 class ListEmptyState;
 class SignInPrompt;
 template <class Row>
-class KeyedRowList;
+class InsetRows;
 
 class HistoryView : public QWidget {
     Q_OBJECT
@@ -52,9 +55,11 @@ public:
     const std::optional<PendingDelete>& confirmDelete() const { return confirmDelete_; }
     Content content() const;
 
-    // For tests and screenshots.
+    // For tests and screenshots. The rows made so far: a long list makes its rows as they
+    // come near the view.
     std::vector<HistoryRow*> localRows() const;
     std::vector<HistoryRow*> accountRows() const;
+    InsetList* localList() const { return localList_; }
     QMessageBox* deleteDialog() const;
     QAbstractButton* sourceButton(Source source) const;
     QAbstractButton* refreshButton() const { return refresh_; }
@@ -69,8 +74,8 @@ protected:
 private:
     void askToDelete(const QString& id, const QString& name);
     void answerDelete(bool confirmed);
-    void reconcileLocal();
-    void reconcileAccount();
+    HistoryRowValues localValues(const HistoryEntry& entry);
+    HistoryRowValues accountValues(const TransferMeta& meta);
     void refreshHeader();
     void refreshContent();
     void styleSegments();
@@ -87,8 +92,8 @@ private:
     InsetList* accountList_;
     ListEmptyState* empty_;
     SignInPrompt* prompt_;
-    std::unique_ptr<KeyedRowList<HistoryRow>> localRows_;
-    std::unique_ptr<KeyedRowList<HistoryRow>> accountRows_;
+    std::unique_ptr<InsetRows<HistoryRow>> localRows_;
+    std::unique_ptr<InsetRows<HistoryRow>> accountRows_;
     QMessageBox* dialog_ = nullptr;
 };
 

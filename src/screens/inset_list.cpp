@@ -5,6 +5,9 @@
 #include <QLayoutItem>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -53,9 +56,54 @@ InsetList::InsetList(QWidget* parent) : QScrollArea(parent) {
     rows_ = new QVBoxLayout(panel);
     rows_->setContentsMargins(6, 6, 6, 6);
     rows_->setSpacing(0);
-    // Rows stay at the top; the stretch after them takes what is left.
+    // Rows stay at the top, then the space of the rows not made yet; the stretch after
+    // them takes what is left.
+    notMadeSpace_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    rows_->addItem(notMadeSpace_);
     rows_->addStretch(1);
     setWidget(panel);
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &InsetList::askForRows);
+}
+
+int InsetList::rowHeight() const {
+    // The first row stands for all: the rows of one list are alike. Without one, two
+    // lines of text, which is about what a row is.
+    for (int i = 0; i < rows_->count(); ++i) {
+        QWidget* row = rows_->itemAt(i)->widget();
+        if (!row || row->isHidden()) continue;
+        return std::max(1, row->sizeHint().height());
+    }
+    return 2 * fontMetrics().height();
+}
+
+size_t InsetList::rowsWanted() const {
+    int view = viewport()->height();
+    if (!isVisible()) {
+        const QScreen* where = screen();
+        view = where ? where->availableGeometry().height() : 1080;
+    } else {
+        view *= 2;  // the view and the page below it
+    }
+    const int reach = verticalScrollBar()->value() + view;
+    return static_cast<size_t>(reach / rowHeight()) + 1;
+}
+
+void InsetList::setRowsNotMade(size_t count) {
+    notMade_ = count;
+    const int height = static_cast<int>(std::min<size_t>(count * static_cast<size_t>(rowHeight()), 1 << 24));
+    if (notMadeSpace_->sizeHint().height() == height) return;
+    notMadeSpace_->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    rows_->invalidate();
+}
+
+void InsetList::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    askForRows();
+}
+
+void InsetList::askForRows() {
+    if (notMade_ > 0) emit moreRowsWanted();
 }
 
 }  // namespace fw

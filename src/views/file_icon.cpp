@@ -3,6 +3,7 @@
 #include "views/icons.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QPainter>
 
@@ -34,6 +35,36 @@ std::optional<QMimeType> typeOfExtension(const QString& extension) {
     return type;
 }
 
+// What a name's extension gives: its type's icon and the icon name it was found under.
+struct TypeIconOf {
+    QIcon icon;
+    QString iconName;
+};
+
+// Type icons by extension. Lists of hundreds of transfers ask for the same few types,
+// and each lookup matches the MIME globs and searches the icon theme; both answers stay
+// the same until the icon theme changes. Views run on the main thread only.
+TypeIconOf typeIconOfExtension(const QString& extension) {
+    static QHash<QString, TypeIconOf> cache;
+    static QString cachedTheme;
+    installIconThemeFallback();
+    if (QIcon::themeName() != cachedTheme) {
+        cache.clear();
+        cachedTheme = QIcon::themeName();
+    }
+    auto found = cache.constFind(extension);
+    if (found != cache.constEnd()) return *found;
+    TypeIconOf entry;
+    if (const auto type = typeOfExtension(extension)) {
+        entry.icon = themeIconOf(*type);
+        entry.iconName = type->iconName();
+    } else {
+        entry.icon = QIcon::fromTheme(QLatin1String(kGenericDataIcon));
+    }
+    cache.insert(extension, entry);
+    return entry;
+}
+
 void paintIcon(QWidget* widget, const QIcon& icon, int size) {
     QPainter painter(widget);
     const QRect square(QPoint((widget->width() - size) / 2, (widget->height() - size) / 2), QSize(size, size));
@@ -53,16 +84,9 @@ QIcon fileIcon(const QString& path) {
     return themeIconOf(QMimeDatabase().mimeTypeForFile(info));
 }
 
-QString typeIconName(const QString& name) {
-    const auto type = typeOfExtension(lastExtension(name));
-    return type ? type->iconName() : QString();
-}
+QString typeIconName(const QString& name) { return typeIconOfExtension(lastExtension(name)).iconName; }
 
-QIcon typeIcon(const QString& name) {
-    if (const auto type = typeOfExtension(lastExtension(name))) return themeIconOf(*type);
-    installIconThemeFallback();
-    return QIcon::fromTheme(QLatin1String(kGenericDataIcon));
-}
+QIcon typeIcon(const QString& name) { return typeIconOfExtension(lastExtension(name)).icon; }
 
 FileIcon::FileIcon(const QString& path, int size, QWidget* parent) : QWidget(parent), size_(size) {
     setFixedSize(size, size);
