@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Start-up time to the first paint of the main window and idle memory, against a minimal
-# Qt Widgets window of the same size: under Xvfb, inside a private session bus (with a
-# keyring, as on a desktop), the model talking to a local test service.
-# Usage: bench/startup.sh BUILD_DIR [WORK_DIR] [RUNS]
+# Start-up of the real executable against an independent minimal Qt Widgets program
+# (bench/startup_peer.cpp, linked with Qt Widgets only): exec to the window's map and to
+# its first paint, watched on the X server, and the idle memory two seconds later. Runs
+# under a fresh Xvfb without a window manager, inside a private session bus with a
+# keyring (as on a desktop), the model talking to a local test service; ours signed out
+# and signed in, each round alternating with the peer. Prints medians and ranges.
+# Usage: bench/startup.sh BUILD_DIR [WORK_DIR] [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:?usage: startup.sh BUILD_DIR [WORK_DIR] [RUNS]}"
+build="$(cd "${1:?usage: startup.sh BUILD_DIR [WORK_DIR] [ROUNDS]}" && pwd)"
 exec "$root/scripts/with-session-bus.sh" \
-  xvfb-run -a -s "-screen 0 1280x800x24" env -u QT_QPA_PLATFORM "$build/bench/startup_bench" "${3:-10}"
+  xvfb-run -a -s "-screen 0 1280x800x24" env -u QT_QPA_PLATFORM \
+  "$build/bench/startup_bench" "$build/src/ferrywell" "$build/bench/startup_peer" "${3:-10}"

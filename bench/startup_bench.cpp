@@ -1,167 +1,287 @@
-// Start-up of the windowed application next to a minimal Qt Widgets program: the time
-// from process start to the first paint of the main window, and the resident memory of
-// the idle application two seconds later. Needs a display (bench/startup.sh runs it
-// under Xvfb inside a private session bus).
+// Start-up of the real executable next to an independent minimal Qt Widgets program
+// (startup_peer, which links Qt Widgets only): the time from exec to the map of the
+// program's window and to its first paint, both watched from outside on the X server,
+// and the resident memory of the idle process two seconds after that paint.
 //
-//   startup_bench [RUNS]         the driver: starts each child RUNS times, alternating
-//   startup_bench --child ferrywell | minimal
-//                                one start; prints "painted" at the first paint, then
-//                                "rss <kB>" after two idle seconds, and exits
+//   startup_bench FERRYWELL PEER [ROUNDS]
+//
+// Each round starts ours and then the peer. Ours runs signed out for ROUNDS rounds and
+// then signed in (a token in the keyring that the local service knows) for as many.
+// Needs an X display without a window manager, so that a window's map is its own and not
+// a frame's, and a session bus with a Secret Service; bench/startup.sh provides both.
 
 #include "local_service.h"
-#include "model/app_model.h"
-#include "model/background.h"
-#include "shell/app_delegate.h"
-#include "shell/application_bus.h"
-#include "shell/ferrywell_app.h"
-#include "shell/main_window.h"
-#include "transfer/background_tasks.h"
-#include "service/transport.h"
+#include "platform/secret_token_store.h"
 
-#include <QApplication>
-#include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTimer>
-#include <QWidget>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
-long residentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Start {
+    double mapMs = -1;
+    double paintMs = -1;  // -1: no paint seen
+    double rssMB = -1;
+};
+
+long residentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
 }
 
-// Reports the first paint of the window, then its memory after two idle seconds.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget* window) { window->installEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_) {
-            painted_ = true;
-            std::printf("painted\n");
-            std::fflush(stdout);
-            QTimer::singleShot(2000, this, [] {
-                std::printf("rss %ld\n", residentKilobytes());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Ends a child the way a logout would (SIGTERM), and for good if it lingers.
+void stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    const Clock::time_point asked = Clock::now();
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (millisecondsSince(asked) > 10'000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return;
         }
-        return QObject::eventFilter(watched, event);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Watches the X server for the first top-level window of a started process: its map
+// (MapNotify on the root, there being no window manager to reparent it) and its first
+// drawing (a DAMAGE object made on the window as soon as it is created, long before the
+// program can draw into it).
+class WindowWatch {
+public:
+    WindowWatch() {
+        int screenNumber = 0;
+        connection_ = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(connection_)) throw std::runtime_error("no X display");
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&screens);
+        root_ = screens.data->root;
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+        if (!damage || !damage->present) throw std::runtime_error("the X server has no DAMAGE extension");
+        damageEvent_ = damage->first_event + XCB_DAMAGE_NOTIFY;
+        free(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        pidAtom_ = atom ? atom->atom : XCB_NONE;
+        free(atom);
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+    }
+    ~WindowWatch() { xcb_disconnect(connection_); }
+
+    // Starts the program, waits for its window's map and first paint, then lets it idle
+    // two seconds, reads its memory and stops it.
+    Start run(const std::vector<std::string>& argv, const std::string& logPath) {
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+        drain();
+        const Clock::time_point started = Clock::now();
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, args[0], &files, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (spawned != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
+
+        Start start;
+        xcb_window_t mapped = XCB_NONE;
+        // Past these the start counts as failed (no map) or as painted unseen.
+        constexpr double kMapLimitMs = 30'000, kPaintLimitMs = 5'000;
+        while (start.paintMs < 0) {
+            const double waited = millisecondsSince(started);
+            const double limit = mapped == XCB_NONE ? kMapLimitMs : start.mapMs + kPaintLimitMs;
+            if (waited > limit) break;
+            xcb_generic_event_t* event = nextEvent(static_cast<int>(limit - waited) + 1);
+            if (!event) continue;
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_CREATE_NOTIFY) {
+                auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+                if (!created->override_redirect && created->parent == root_) {
+                    const xcb_damage_damage_t damage = xcb_generate_id(connection_);
+                    xcb_damage_create(connection_, damage, created->window, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                    xcb_flush(connection_);  // the object goes with its window
+                }
+            } else if (type == XCB_MAP_NOTIFY && mapped == XCB_NONE) {
+                auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+                const double at = millisecondsSince(started);
+                if (!map->override_redirect && map->event == root_ && ownerOf(map->window) == pid) {
+                    mapped = map->window;
+                    start.mapMs = at;
+                }
+            } else if (type == damageEvent_) {
+                auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+                if (damage->drawable == mapped) start.paintMs = millisecondsSince(started);
+            }
+            free(event);
+        }
+        if (start.mapMs >= 0) {
+            const Clock::time_point idleUntil = Clock::now() + std::chrono::seconds(2);
+            while (Clock::now() < idleUntil) drain(50);
+            start.rssMB = static_cast<double>(residentKilobytes(pid)) / 1024.0;
+        }
+        stop(pid);
+        drain();
+        return start;
     }
 
 private:
-    bool painted_ = false;
+    xcb_generic_event_t* nextEvent(int timeoutMs) {
+        if (xcb_generic_event_t* queued = xcb_poll_for_event(connection_)) return queued;
+        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        if (poll(&fd, 1, timeoutMs) <= 0) return nullptr;
+        return xcb_poll_for_event(connection_);
+    }
+
+    // Drops what is queued (events of the previous start, errors of damages made on
+    // windows that were already gone), waiting up to timeoutMs for more.
+    void drain(int timeoutMs = 0) {
+        while (xcb_generic_event_t* event = nextEvent(timeoutMs)) free(event);
+    }
+
+    pid_t ownerOf(xcb_window_t window) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, pidAtom_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        pid_t pid = -1;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            pid = static_cast<pid_t>(*static_cast<uint32_t*>(xcb_get_property_value(reply)));
+        free(reply);
+        return pid;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t pidAtom_ = XCB_NONE;
+    uint8_t damageEvent_ = 0;
 };
 
-// The application's own start path: one instance on the bus, the shared model, the
-// scenes, the delegate's launch, the main window.
-int ferrywellChild(int argc, char** argv) {
-    fw::initTransport();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    fw::ApplicationBus bus(fw::ApplicationHandlers{});
-    bus.claim(QDBusConnection::sessionBus());
-    int status = 0;
-    {
-        fw::AppModel& model = fw::AppModel::shared();
-        fw::FerrywellApp ferrywell(model);
-        bus.setHandlers(ferrywell.delegate().busHandlers());
-        ferrywell.delegate().applicationWillFinishLaunching();
-        ferrywell.openMainWindow();
-        ferrywell.delegate().applicationDidFinishLaunching();
-        FirstPaint watch(ferrywell.mainWindow());
-        status = QApplication::exec();
+struct Series {
+    std::vector<double> map, paint, rss;
+    void add(const Start& start) {
+        map.push_back(start.mapMs);
+        if (start.paintMs >= 0) paint.push_back(start.paintMs);
+        rss.push_back(start.rssMB);
     }
-    fw::shutdownModelWorkers(std::chrono::seconds(2));
-    fw::shutdownBackgroundTasks(std::chrono::seconds(2));
-    return status;
-}
-
-int minimalChild(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(fw::MainWindow::kDefaultWidth, fw::MainWindow::kDefaultHeight);
-    window.setWindowTitle(QStringLiteral("Minimal"));
-    FirstPaint watch(&window);
-    window.show();
-    return QApplication::exec();
-}
-
-struct Run {
-    double startMs = -1;
-    long rssKB = -1;
 };
-
-Run runChild(const QString& self, const char* which) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
-    child.start(self, {QStringLiteral("--child"), QString::fromLatin1(which)});
-    Run run;
-    while (child.waitForReadyRead(30000) || child.canReadLine()) {
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            if (line == "painted") run.startMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            if (line.startsWith("rss ")) run.rssKB = line.mid(4).toLong();
-        }
-        if (run.rssKB >= 0) break;
-    }
-    child.waitForFinished(30000);
-    return run;
-}
 
 double median(std::vector<double> values) {
+    if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string spread(const std::vector<double>& values) {
+    if (values.empty()) return "none seen";
+    char text[96];
+    std::snprintf(text, sizeof text, "%6.1f ms (%.1f–%.1f, %zu runs)", median(values),
+                  *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
+                  values.size());
+    return text;
+}
+
+void report(const char* what, const Series& signedOut, const Series& signedIn, const Series& peer,
+            std::vector<double> Series::*figure) {
+    const double out = median(signedOut.*figure), in = median(signedIn.*figure), minimal = median(peer.*figure);
+    std::printf("%s\n", what);
+    std::printf("  ferrywell, signed out         %s\n", spread(signedOut.*figure).c_str());
+    std::printf("  ferrywell, signed in          %s\n", spread(signedIn.*figure).c_str());
+    std::printf("  minimal Qt Widgets window     %s\n", spread(peer.*figure).c_str());
+    std::printf("  ferrywell ÷ minimal: signed out %.2f, signed in %.2f\n", out / minimal, in / minimal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
-        if (std::strcmp(argv[2], "ferrywell") == 0) return ferrywellChild(argc, argv);
-        return minimalChild(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: startup_bench FERRYWELL PEER [ROUNDS]\n");
+        return 2;
     }
-    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 10;
-    QCoreApplication core(argc, argv);
-    // The model's account refresh and update check go to a local service, as in run.sh.
-    fw::local::LocalService service;
-    qputenv("FERRYWELL_SERVICE_URL", QByteArray::fromStdString(service.baseURL()));
-    const QString self = QCoreApplication::applicationFilePath();
+    const std::string ours = argv[1], peer = argv[2];
+    const int rounds = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 10;
+    const std::string log = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
+                            "/startup_bench." + std::to_string(getpid()) + ".log";
+    const std::string loadBefore = loadAverage();
 
-    std::vector<double> ours, minimal;
-    std::vector<double> oursRSS, minimalRSS;
-    runChild(self, "minimal");  // warm the page cache for both
-    runChild(self, "ferrywell");
-    for (int i = 0; i < runs; ++i) {
-        const Run a = runChild(self, "ferrywell");
-        const Run b = runChild(self, "minimal");
-        if (a.startMs < 0 || b.startMs < 0) {
-            std::fprintf(stderr, "a start did not paint (is there a display?)\n");
-            return 1;
+    // The model's account refresh, update check and inbox poll go to a local service.
+    fw::local::LocalService service;
+    setenv("FERRYWELL_SERVICE_URL", service.baseURL().c_str(), 1);
+    WindowWatch watch;
+    fw::SecretTokenStore tokens;
+    tokens.remove();
+
+    Series signedOut, signedIn, minimal;
+    auto round = [&](Series& series, bool measured) {
+        const Start a = watch.run({ours}, log);
+        const Start b = watch.run({peer}, log);
+        if (a.mapMs < 0 || b.mapMs < 0) {
+            std::fprintf(stderr, "%s did not map a window within 30 s; its output is in %s\n",
+                         a.mapMs < 0 ? ours.c_str() : peer.c_str(), log.c_str());
+            std::exit(1);
         }
-        ours.push_back(a.startMs);
-        minimal.push_back(b.startMs);
-        oursRSS.push_back(static_cast<double>(a.rssKB) / 1024.0);
-        minimalRSS.push_back(static_cast<double>(b.rssKB) / 1024.0);
+        if (!measured) return;
+        series.add(a);
+        minimal.add(b);
+    };
+    round(signedOut, false);  // the page cache, the settings and the font caches
+    for (int i = 0; i < rounds; ++i) round(signedOut, true);
+    if (!tokens.save(QString::fromStdString(service.addAccount()))) {
+        std::fprintf(stderr, "the keyring did not take the token\n");
+        return 1;
     }
-    const double o = median(ours), m = median(minimal);
-    std::printf("start to first paint (median of %d): ferrywell %.1f ms, minimal Qt Widgets window %.1f ms, "
-                "ratio %.2f\n",
-                runs, o, m, o / m);
-    std::printf("idle resident memory (median): ferrywell %.1f MB, minimal %.1f MB\n", median(oursRSS),
-                median(minimalRSS));
+    round(signedIn, false);  // the account record cached, as after any signed-in run
+    for (int i = 0; i < rounds; ++i) round(signedIn, true);
+    tokens.remove();
+    tokens.waitUntilIdle(std::chrono::seconds(5));
+
+    std::printf("load average (1, 5, 15 min) before: %s, after: %s\n", loadBefore.c_str(), loadAverage().c_str());
+    report("exec to the window's map (median, range)", signedOut, signedIn, minimal, &Series::map);
+    report("exec to the window's first paint (median, range)", signedOut, signedIn, minimal, &Series::paint);
+    std::printf("idle resident memory 2 s after the paint (median): ferrywell signed out %.1f MB, signed in %.1f MB, "
+                "minimal %.1f MB\n",
+                median(signedOut.rss), median(signedIn.rss), median(minimal.rss));
+    std::remove(log.c_str());
     return 0;
 }
