@@ -213,7 +213,6 @@ void AppModel::postToMain(std::function<void()> fn) {
 }
 
 void AppModel::startAutoDownload(const TransferMeta& item) {
-    if (const DownloadJobPtr running = download(item.id); running && running->state().isRunning()) return;
     // The partial file is made before the id is remembered: a remembered id without its
     // partial file is one whose file was placed already (the next start must not fetch
     // it twice), whereas one with it is a download to take up.
