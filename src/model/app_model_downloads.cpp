@@ -213,7 +213,6 @@ void AppModel::postToMain(std::function<void()> fn) {
 }
 
 void AppModel::startAutoDownload(const TransferMeta& item) {
-    if (const DownloadJobPtr running = download(item.id); running && running->state().isRunning()) return;
     // The partial file is made before the id is remembered: a remembered id without its
     // partial file is one whose file was placed already (the next start must not fetch
     // it twice), whereas one with it is a download to take up.
@@ -238,11 +237,15 @@ void AppModel::resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& it
         if (!unfinished.contains(item.id) || item.hasPassword == true) continue;
         if (const DownloadJobPtr job = download(item.id); job && job->state().isRunning()) continue;
         std::error_code error;
-        if (!std::filesystem::exists(partialDownloadPath(settings().tempRoot(), item.id), error)) {
-            record.remove(item.id);  // placed before the record could say so
-            continue;
+        try {
+            if (std::filesystem::exists(partialDownloadPath(settings().tempRoot(), item.id), error)) {
+                startDownload(item, std::nullopt, std::nullopt, true);
+                continue;
+            }
+        } catch (const std::exception&) {
+            // An id that cannot name a file was never started: nothing to take up.
         }
-        startDownload(item, std::nullopt, std::nullopt, true);
+        record.remove(item.id);  // placed before the record could say so
     }
 }
 
@@ -250,10 +253,10 @@ void AppModel::removeStalePartials() {
     // The partial files of downloads that are to resume stay, however old.
     QSet<QString> keep = UnfinishedAutoDownloads(settings()).ids();
     for (const auto& [id, job] : downloads_) keep.insert(id);
-    runTask([tempRoot = settings().tempRoot(), keep](std::stop_token) {
+    auto sweep = [tempRoot = settings().tempRoot(), keep](std::stop_token) {
         removeStalePartialDownloads(tempRoot, kStalePartialAge, keep);
-    },
-            [](Outcome<Done>) {});
+    };
+    runTask(std::move(sweep), [](Outcome<Done>) {});
 }
 
 void AppModel::downloadInboxItem(const QString& transferId) {

@@ -48,20 +48,19 @@ void AppModel::restoreHistory() {
     historyNeedsSetAside_ = !readWhole || (!salvaged.whole && !bytes.trimmed().isEmpty());
 }
 
-bool AppModel::setDamagedHistoryAside() {
+std::optional<std::filesystem::path> AppModel::setDamagedHistoryAside() {
     const QString stamp = platform_.clock->now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     const std::filesystem::path aside =
         uniqueURL(historyPath_.parent_path(), QStringLiteral("history-damaged-") + stamp + QStringLiteral(".json"));
     const int error = renameNoReplace(historyPath_, aside);
-    if (error != 0 && error != ENOENT) return false;  // tried again at the next save
-    if (error == 0) QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (error != 0 && error != ENOENT) return std::nullopt;
     historyNeedsSetAside_ = false;
-    return true;
+    if (error == ENOENT) return std::filesystem::path();  // gone meanwhile: nothing to keep
+    QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return aside;
 }
 
 void AppModel::saveHistory() {
-    // The damaged file stays in place until it is safely kept aside.
-    if (historyNeedsSetAside_ && !setDamagedHistoryAside()) return;
     const size_t count = std::min(history_.size(), kMaxSavedEntries);
     const std::vector<HistoryEntry> kept(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(count));
     QByteArray bytes;
@@ -70,11 +69,23 @@ void AppModel::saveHistory() {
     } catch (const std::exception&) {
         return;  // nothing that cannot be encoded is written
     }
+    // A damaged file is kept aside first, and stays in its place until that succeeded
+    // (the next save tries again).
+    std::filesystem::path aside;
+    if (historyNeedsSetAside_) {
+        const std::optional<std::filesystem::path> moved = setDamagedHistoryAside();
+        if (!moved) return;
+        aside = *moved;
+    }
     // A failed write leaves the previous file; the history in memory is unaffected.
     // That file holds owner tokens too: it is made owner-only all the same (it may come
     // from a backup or a copy with wider permissions). Failures are ignored.
-    if (!writePrivateFileAtomically(historyPath_, bytes))
+    if (!writePrivateFileAtomically(historyPath_, bytes)) {
+        // Nothing took the damaged file's place: it goes back, to be read again at the
+        // next start and kept aside by a save that works.
+        if (!aside.empty() && renameNoReplace(aside, historyPath_) == 0) historyNeedsSetAside_ = true;
         QFile::setPermissions(historyPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 std::optional<QString> AppModel::ownerToken(const QString& transferId) const {

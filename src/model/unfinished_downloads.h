@@ -16,7 +16,6 @@ public:
     explicit UnfinishedAutoDownloads(Settings& settings) : settings_(settings) {}
 
     QSet<QString> ids() const;
-    bool contains(const QString& id) const { return ids().contains(id); }
     void add(const QString& id);
     void remove(const QString& id);
     // Forgets every id that is not among these.

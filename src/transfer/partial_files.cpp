@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <ctime>
+#include <string_view>
 #include <system_error>
 
 namespace fw {

@@ -20,10 +20,11 @@ void createPartialFileIfMissing(const std::filesystem::path& partial);
 // How long a partial file may lie untouched before it is removed.
 inline constexpr std::chrono::days kStalePartialAge{14};
 
-// Blocking. Removes the "<id>.part" files in "<tempRoot>/downloads" whose contents were
-// last written more than maxAge ago, except those of the ids in keep (downloads that are
-// to resume). Only regular files are removed, never a link or a folder. Failures are
-// ignored: the next start tries again. Returns how many files were removed.
+// Blocking. Removes the "<id>.part" files in "<tempRoot>/downloads" (the partial files
+// that partialDownloadPath names) whose contents were last written more than maxAge ago,
+// except those of the ids in keep (downloads that are to resume). Only regular files
+// are removed, never a link or a folder. Failures are ignored: the next start tries
+// again. Returns how many files were removed.
 int removeStalePartialDownloads(const std::filesystem::path& tempRoot, std::chrono::seconds maxAge,
                                 const QSet<QString>& keep = {});
 

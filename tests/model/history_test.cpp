@@ -233,6 +233,27 @@ TEST_F(HistoryTest, OnlyAFileThatDidNotDecodeWholeIsKeptAside) {
     }
 }
 
+TEST_F(HistoryTest, ADamagedFileStaysInPlaceWhenTheSaveCannotWrite) {
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(entryFor("t" + std::to_string(i), "owner"));
+    const std::string whole = encodeHistory(entries).toStdString();
+    const std::string damaged = whole.substr(0, whole.size() - 30);  // the last entry cut
+    fs::create_directories(historyFile().parent_path());
+    writeWholeFile(historyFile(), damaged);
+    AppModel& m = model();
+    ASSERT_EQ(m.history().size(), 39u);
+
+    withFileSizeLimit([&] { m.saveHistory(); });  // far below the encoded history
+    EXPECT_EQ(readWholeFile(historyFile()), damaged) << "not replaced, and back in its place";
+    EXPECT_TRUE(keptAside(historyFile().parent_path()).empty());
+
+    m.saveHistory();
+    const std::vector<fs::path> aside = keptAside(historyFile().parent_path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readWholeFile(aside[0]), damaged);
+    EXPECT_EQ(fileEntries().size(), 39u);
+}
+
 TEST_F(HistoryTest, TwoDamagedFilesInOneSecondAreBothKept) {
     fs::create_directories(historyFile().parent_path());
     for (const char* file : {"[{\"id\":", "[{\"id\":\"x\""}) {
