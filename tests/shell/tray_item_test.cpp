@@ -12,6 +12,8 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -189,6 +191,24 @@ TEST_F(TrayItemTest, PanelDrawsTheLauncherMenuAndItsClicksAct) {
 
     askWatcher(QStringLiteral("Click"), {receive});
     EXPECT_TRUE(QTest::qWaitFor([&] { return model().tab() == AppTab::receive && app().mainWindow(); }, eventBound));
+}
+
+// On X11 (run by the shell.x11_tray test under Xvfb): a panel with only an XEmbed tray
+// gets Qt's icon, which goes once a watcher takes our item.
+using TrayItemX11 = TrayItemTest;
+
+TEST_F(TrayItemX11, DISABLED_QtsIconStandsInUntilAWatcherTakesTheItem) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    MenuBarLabel* label = app().menuBarLabel();
+    ASSERT_NE(label->xembedIcon(), nullptr) << "no watcher: the XEmbed stand-in is up";
+    EXPECT_FALSE(label->xembedIcon()->icon().isNull());
+
+    startWatcher();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->isShown(); }, eventBound));
+    EXPECT_EQ(label->xembedIcon(), nullptr) << "two icons on one panel";
+
+    settings().setValue(QLatin1String(keys::showMenuBarExtra), false);
+    EXPECT_EQ(label->xembedIcon(), nullptr);
 }
 
 }  // namespace
