@@ -175,6 +175,8 @@ TEST_F(TrayItemTest, SettingOffTakesTheItemOffThePanel) {
 
 TEST_F(TrayItemTest, PanelDrawsTheLauncherMenuAndItsClicksAct) {
     ViewTestAccess::setToken(model(), QStringLiteral("token"));
+    // An underscore is the menu protocol's mnemonic mark: a name keeps its own.
+    ViewTestAccess::setHistory(model(), {entry(QStringLiteral("a_b"), QStringLiteral("123456"), 3600)});
     startWatcher();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app().menuBarLabel()->isShown(); }, eventBound));
     itemAfterReads(1);
@@ -187,6 +189,7 @@ TEST_F(TrayItemTest, PanelDrawsTheLauncherMenuAndItsClicksAct) {
     }
     EXPECT_TRUE(labels.contains(QStringLiteral("Send Files…"))) << labels.join(", ").toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("My Devices"))) << "signed in";
+    EXPECT_TRUE(labels.contains(QStringLiteral("a__b.txt · 123 456"))) << labels.join(", ").toStdString();
     ASSERT_NE(receive, 0) << labels.join(", ").toStdString();
 
     askWatcher(QStringLiteral("Click"), {receive});
