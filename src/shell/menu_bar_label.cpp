@@ -8,8 +8,13 @@
 #include "views/icons.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
 
 namespace fw {
 
@@ -31,6 +36,7 @@ MenuBarLabel::MenuBarLabel(AppModel& model, Actions actions, QObject* parent)
 }
 
 MenuBarLabel::~MenuBarLabel() {
+    delete xembed_;
     delete item_;
     delete menu_;
 }
@@ -73,6 +79,7 @@ void MenuBarLabel::follow() {
         // Releasing the item's name takes it off every panel.
         delete item_;
         item_ = nullptr;
+        followXEmbed();
         return;
     }
     if (!item_) {
@@ -85,11 +92,45 @@ void MenuBarLabel::follow() {
         connect(item_, &StatusNotifierItem::watcherGone, this, [this] {
             if (actions_.closePanel) actions_.closePanel();
         });
+        connect(item_, &StatusNotifierItem::registeredChanged, this, &MenuBarLabel::followXEmbed);
         symbol_.clear();
         refreshSymbol();
     }
+    followXEmbed();
     // Appearing hands the model the way to open the main window.
     if (actions_.openWindow) model_.setOpenWindowAction(actions_.openWindow);
+}
+
+void MenuBarLabel::followXEmbed() {
+    // Qt's tray icon decides once, when first made, between a StatusNotifierItem and
+    // XEmbed; it is made only while no watcher is on the bus, so it is always XEmbed, and
+    // it goes as soon as a watcher has taken our own item.
+    const auto watcherPresent = [] {
+        const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        return bus && bus->isServiceRegistered(QLatin1String(StatusNotifierItem::watcherService)).value();
+    };
+    const bool needed = item_ && !item_->isRegistered() && QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!needed) {
+        delete xembed_;
+        xembed_ = nullptr;
+        return;
+    }
+    if (xembed_ || watcherPresent()) return;
+    xembed_ = new QSystemTrayIcon(this);
+    xembed_->setToolTip(QStringLiteral("Ferrywell"));
+    xembed_->setContextMenu(menu_);
+    connect(xembed_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && actions_.togglePanel) actions_.togglePanel(xembed_->geometry());
+    });
+    refreshXEmbedIcon();
+    xembed_->show();
+}
+
+void MenuBarLabel::refreshXEmbedIcon() {
+    if (!xembed_) return;
+    QIcon icon;
+    for (const QImage& image : pixmapsFor(symbol_)) icon.addPixmap(QPixmap::fromImage(image));
+    xembed_->setIcon(icon);
 }
 
 void MenuBarLabel::watchJobs() {
@@ -102,6 +143,7 @@ void MenuBarLabel::refreshSymbol() {
     if (symbol == symbol_) return;
     symbol_ = symbol;
     if (item_) item_->setIcon(themeIconFor(symbol_), pixmapsFor(symbol_));
+    refreshXEmbedIcon();
 }
 
 }  // namespace fw

@@ -5,6 +5,9 @@
 // busy symbol while any send runs; a click opens or closes the panel; its context menu is
 // the launcher menu (send, receive, devices, recent links, quit), built anew each time.
 // When the panel's watcher leaves, our panel closes with it.
+//
+// On X11 panels that only have an XEmbed tray (no watcher on the bus when the icon is put
+// up), Qt's tray icon stands in until a watcher takes our item.
 
 #include <QImage>
 #include <QList>
@@ -14,6 +17,7 @@
 #include <functional>
 
 class QMenu;
+class QSystemTrayIcon;
 
 namespace fw {
 
@@ -48,16 +52,21 @@ public:
     // A panel's watcher has taken the item.
     bool isShown() const;
     StatusNotifierItem* item() const { return item_; }
+    // The XEmbed stand-in, while there is one.
+    QSystemTrayIcon* xembedIcon() const { return xembed_; }
     QMenu* contextMenu() const { return menu_; }
 
 private:
     void follow();
     void refreshSymbol();
     void watchJobs();
+    void followXEmbed();
+    void refreshXEmbedIcon();
 
     AppModel& model_;
     Actions actions_;
     StatusNotifierItem* item_ = nullptr;
+    QSystemTrayIcon* xembed_ = nullptr;
     QMenu* menu_ = nullptr;
     QString symbol_;
 };

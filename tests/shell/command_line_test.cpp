@@ -50,5 +50,16 @@ TEST(CommandLine, UnknownOptionIsOneLineAndStatusTwo) {
     }
 }
 
+TEST(CommandLine, QtsOwnSwitchesAreNoUnknownOptions) {
+    QProcessEnvironment environment = bareEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));  // none there: Qt is told otherwise
+    const test::ProcessResult result = test::runFerrywell(
+        {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-reverse"), QStringLiteral("--bogus")},
+        {}, environment);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError, QStringLiteral("ferrywell: unknown option --bogus (try --help)\n"));
+}
+
 }  // namespace
 }  // namespace fw

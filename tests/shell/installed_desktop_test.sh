@@ -122,13 +122,15 @@ items() {
 }
 wait_for 'items | python3 -c "import json, sys; sys.exit(0 if any(i[\"reads\"] for i in json.load(sys.stdin)) else 1)"' \
   || { cat "$root/watcher.out"; fail "the item did not register with the watcher"; }
-icon_name="$(items | python3 -c '
+read -r icon_name theme_path < <(items | python3 -c '
 import json, sys
 item = json.load(sys.stdin)[0]["properties"]
-print("Title:", item["Title"], "| IconName:", item["IconName"], "| IconPixmap sizes:",
-      [p["width"] for p in item["IconPixmap"]], file=sys.stderr)
-print(item["IconName"])')"
+print("Title:", item["Title"], "| IconName:", item["IconName"], "| IconThemePath:", item["IconThemePath"],
+      "| IconPixmap sizes:", [p["width"] for p in item["IconPixmap"]], file=sys.stderr)
+print(item["IconName"], item["IconThemePath"])')
 [ -f "$share/icons/hicolor/scalable/status/$icon_name.svg" ] || fail "$icon_name is not in the installed theme"
+# A panel that does not search this prefix finds the icons through the item's theme path.
+[ "$theme_path" = "$share/icons" ] || fail "IconThemePath is $theme_path, not $share/icons"
 
 kill "$app_pid"
 wait_for '! kill -0 "$app_pid" 2>/dev/null' || fail "the application did not end on SIGTERM"

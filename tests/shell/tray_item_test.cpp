@@ -12,6 +12,8 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -173,6 +175,8 @@ TEST_F(TrayItemTest, SettingOffTakesTheItemOffThePanel) {
 
 TEST_F(TrayItemTest, PanelDrawsTheLauncherMenuAndItsClicksAct) {
     ViewTestAccess::setToken(model(), QStringLiteral("token"));
+    // An underscore is the menu protocol's mnemonic mark: a name keeps its own.
+    ViewTestAccess::setHistory(model(), {entry(QStringLiteral("a_b"), QStringLiteral("123456"), 3600)});
     startWatcher();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app().menuBarLabel()->isShown(); }, eventBound));
     itemAfterReads(1);
@@ -185,10 +189,29 @@ TEST_F(TrayItemTest, PanelDrawsTheLauncherMenuAndItsClicksAct) {
     }
     EXPECT_TRUE(labels.contains(QStringLiteral("Send Files…"))) << labels.join(", ").toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("My Devices"))) << "signed in";
+    EXPECT_TRUE(labels.contains(QStringLiteral("a__b.txt · 123 456"))) << labels.join(", ").toStdString();
     ASSERT_NE(receive, 0) << labels.join(", ").toStdString();
 
     askWatcher(QStringLiteral("Click"), {receive});
     EXPECT_TRUE(QTest::qWaitFor([&] { return model().tab() == AppTab::receive && app().mainWindow(); }, eventBound));
+}
+
+// On X11 (run by the shell.x11_tray test under Xvfb): a panel with only an XEmbed tray
+// gets Qt's icon, which goes once a watcher takes our item.
+using TrayItemX11 = TrayItemTest;
+
+TEST_F(TrayItemX11, DISABLED_QtsIconStandsInUntilAWatcherTakesTheItem) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    MenuBarLabel* label = app().menuBarLabel();
+    ASSERT_NE(label->xembedIcon(), nullptr) << "no watcher: the XEmbed stand-in is up";
+    EXPECT_FALSE(label->xembedIcon()->icon().isNull());
+
+    startWatcher();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return label->isShown(); }, eventBound));
+    EXPECT_EQ(label->xembedIcon(), nullptr) << "two icons on one panel";
+
+    settings().setValue(QLatin1String(keys::showMenuBarExtra), false);
+    EXPECT_EQ(label->xembedIcon(), nullptr);
 }
 
 }  // namespace
