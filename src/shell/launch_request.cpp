@@ -37,6 +37,14 @@ std::optional<QString> verbFile(const QString& arg, const QString& workingDir, Q
     return std::nullopt;
 }
 
+// A self-test switch written another way ("--selftest=x", "-selftest", "--SELFTEST"): it
+// is no switch, and the application starts as it would without it.
+bool resemblesSelfTestSwitch(const QString& arg) {
+    QString bare = arg.section(QLatin1Char('='), 0, 0).toLower();
+    while (bare.startsWith(QLatin1Char('-'))) bare.remove(0, 1);
+    return bare == QLatin1String("selftest") || bare == QLatin1String("selftest-offline");
+}
+
 using Kind = LaunchRequest::Kind;
 
 LaunchRequest only(Kind kind) {
@@ -83,6 +91,10 @@ LaunchRequest parseLaunchRequest(const QStringList& args, const QString& working
         }
         if (!onlyItems && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) return only(Kind::help);
         if (!onlyItems && arg == QLatin1String("--version")) return only(Kind::version);
+        if (!onlyItems && resemblesSelfTestSwitch(arg)) {
+            request.warnings.push_back(QStringLiteral("ferrywell: %1 is not a switch; ignored").arg(arg));
+            continue;
+        }
         if (!onlyItems && arg.startsWith(QLatin1Char('-'))) {
             // Checked before anything starts: a mistyped switch must not open the window.
             LaunchRequest refused = only(Kind::badOption);

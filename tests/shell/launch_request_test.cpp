@@ -46,8 +46,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"file:///home/u/work/notes/a%20b.txt", "file:///tmp/x"}},
         ParseCase{"DotsCleaned", {"../other/./f"}, Kind::open, {"file:///home/u/other/f"}},
         ParseCase{"FileURLKept", {"file:///tmp/a%20b"}, Kind::open, {"file:///tmp/a%20b"}},
-        // Things that only resemble our switches are refused before anything starts.
-        ParseCase{"UnknownOptionRefused", {"--selftest=x", "-selftest", "--SELFTEST"}, Kind::badOption, {}},
+        // What only resembles a self-test switch is no switch: the application starts.
+        ParseCase{"SelfTestLookAlikesStartTheApplication",
+                  {"--selftest=x", "-selftest", "--SELFTEST", "-SelfTest-Offline=/tmp"}, Kind::activate, {}, 4},
+        ParseCase{"SelfTestLookAlikeBesideAFile", {"--selftest=x", "a.txt"}, Kind::open,
+                  {"file:///home/u/work/a.txt"}, 1},
+        // Other options are refused before anything starts.
+        ParseCase{"UnknownOptionRefused", {"--bogus"}, Kind::badOption, {}},
         ParseCase{"UnknownOptionAfterFilesRefused", {"a.txt", "-x"}, Kind::badOption, {}},
         ParseCase{"ActionWithoutNameRefused", {"--action"}, Kind::badOption, {}},
         ParseCase{"HelpAmongFiles", {"a.txt", "--help"}, Kind::help, {}},
