@@ -334,6 +334,19 @@ TEST_F(SettingsViewTest, AccountTabPresentsTheSignInSheetWhileASignInRuns) {
     // Dismissing the sheet cancels the sign-in.
     ViewTestAccess::setSignIn(model(), SignInState::starting());
     ASSERT_NE(presenter->sheet(), nullptr);
+    // States reached while it is shown show all their rows, at full height, inside it.
+    for (const SignInState& state :
+         {SignInState::waiting("WXYZ-1234", "https://ferrywell.example/device"), SignInState::failed("Denied.")}) {
+        ViewTestAccess::setSignIn(model(), state);
+        settle();
+        SignInSheet* sheet = presenter->sheet();
+        ASSERT_NE(sheet, nullptr);
+        for (QWidget* row : sheet->stateRows()) {
+            EXPECT_TRUE(row->isVisible()) << row->metaObject()->className();
+            EXPECT_GE(row->height(), row->fontMetrics().height()) << row->metaObject()->className();
+            EXPECT_LE(row->mapTo(sheet, QPoint(0, row->height())).y(), sheet->height()) << row->metaObject()->className();
+        }
+    }
     presenter->sheet()->cancelButton()->click();
     settle();
     EXPECT_FALSE(model().signIn().has_value());
