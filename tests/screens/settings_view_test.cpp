@@ -375,6 +375,19 @@ TEST_F(SettingsViewTest, AboutTab) {
         about.link(title)->click();
         EXPECT_EQ(fakes().urlOpener->opened.back(), url);
     }
+    // The links stand 16 apart, their titles barely more (a button's margins would push
+    // short titles far apart).
+    about.resize(520, about.sizeHint().height());
+    about.show();
+    QCoreApplication::processEvents();
+    for (size_t i = 1; i < std::size(links); ++i) {
+        const QAbstractButton* left = about.link(links[i - 1].first);
+        const QAbstractButton* right = about.link(links[i].first);
+        const int titleGap = (right->x() + (right->width() - right->fontMetrics().horizontalAdvance(right->text())) / 2) -
+                             (left->x() + (left->width() + left->fontMetrics().horizontalAdvance(left->text())) / 2);
+        EXPECT_GE(titleGap, 16) << links[i].first.toStdString();
+        EXPECT_LE(titleGap, 22) << links[i].first.toStdString();
+    }
 }
 
 }  // namespace
