@@ -6,10 +6,13 @@
 #include "views/icons.h"
 #include "views/view_style.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -25,6 +28,41 @@ QIcon applicationIcon() {
     if (icon.isNull()) icon = tintedSymbolIcon(QStringLiteral("paperplane.circle.fill"), brandGreen());
     return icon;
 }
+
+// A link to the site: its title in the brand colour, underlined under the pointer, exactly
+// as wide as the title (a push or tool button adds the platform's margins, which would
+// leave short links far apart), with the focus frame for the keyboard.
+class LinkButton : public QAbstractButton {
+public:
+    LinkButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(title);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 2 * kFocusRoom, metrics.height() + 2 * kFocusRoom};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QFont shown = font();
+        shown.setUnderline(underMouse() || isDown());
+        painter.setFont(shown);
+        painter.setPen(brandGreen());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+
+private:
+    static constexpr int kFocusRoom = 2;
+};
 
 QLabel* centred(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -62,16 +100,9 @@ AboutSettings::AboutSettings(AppModel& model, QWidget* parent) : QWidget(parent)
     const QList<std::pair<QString, QString>> destinations{
         {QUrl(siteBaseURL()).host(), siteBaseURL()}, {"Terms", termsURL()}, {"Privacy", privacyURL()}};
     for (const auto& [title, url] : destinations) {
-        // As wide as its text, so the links stand 16 apart (a push button is at least
-        // the platform's minimum width, which leaves short titles far apart).
-        auto* link = new QToolButton(this);
-        link->setText(title);
-        link->setAutoRaise(true);
-        link->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        link->setCursor(Qt::PointingHandCursor);
+        auto* link = new LinkButton(title, this);
         link->setToolTip(url);
-        setTextColor(link, brandGreen());
-        connect(link, &QToolButton::clicked, this, [this, url] { model_.platform().urlOpener->open(url); });
+        connect(link, &QAbstractButton::clicked, this, [this, url] { model_.platform().urlOpener->open(url); });
         links->addWidget(link);
     }
     links->addStretch(1);
@@ -87,7 +118,7 @@ QStringList AboutSettings::texts() const {
 }
 
 QAbstractButton* AboutSettings::link(const QString& title) const {
-    for (QToolButton* button : findChildren<QToolButton*>())
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
         if (button->text() == title) return button;
     return nullptr;
 }

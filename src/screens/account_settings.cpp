@@ -1,8 +1,7 @@
 #include "screens/account_settings.h"
 
-#include "screens/settings_view.h"
-
 #include "model/app_model.h"
+#include "screens/settings_view.h"
 #include "service/byte_count.h"
 #include "service/site_links.h"
 #include "views/formatters.h"

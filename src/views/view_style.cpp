@@ -53,21 +53,24 @@ public:
     PaletteFollower(QWidget* widget, std::function<void(QWidget*)> apply)
         : QObject(widget), widget_(widget), apply_(std::move(apply)) {
         widget->installEventFilter(this);
-        apply_(widget);
+        run();
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         const bool changed =
             event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
-        // Applying sets the widget's palette, which sends it a PaletteChange of its own.
-        if (watched == widget_ && changed && !busy_) {
-            busy_ = true;
-            apply_(widget_);
-            busy_ = false;
-        }
+        if (watched == widget_ && changed) run();
         return false;
     }
 
 private:
+    void run() {
+        // Applying may set the widget's palette, which sends it a PaletteChange of its own.
+        if (busy_) return;
+        busy_ = true;
+        apply_(widget_);
+        busy_ = false;
+    }
+
     QWidget* widget_;
     std::function<void(QWidget*)> apply_;
     bool busy_ = false;

@@ -334,6 +334,19 @@ TEST_F(SettingsViewTest, AccountTabPresentsTheSignInSheetWhileASignInRuns) {
     // Dismissing the sheet cancels the sign-in.
     ViewTestAccess::setSignIn(model(), SignInState::starting());
     ASSERT_NE(presenter->sheet(), nullptr);
+    // States reached while it is shown show all their rows, at full height, inside it.
+    for (const SignInState& state :
+         {SignInState::waiting("WXYZ-1234", "https://ferrywell.example/device"), SignInState::failed("Denied.")}) {
+        ViewTestAccess::setSignIn(model(), state);
+        settle();
+        SignInSheet* sheet = presenter->sheet();
+        ASSERT_NE(sheet, nullptr);
+        for (QWidget* row : sheet->stateRows()) {
+            EXPECT_TRUE(row->isVisible()) << row->metaObject()->className();
+            EXPECT_GE(row->height(), row->fontMetrics().height()) << row->metaObject()->className();
+            EXPECT_LE(row->mapTo(sheet, QPoint(0, row->height())).y(), sheet->height()) << row->metaObject()->className();
+        }
+    }
     presenter->sheet()->cancelButton()->click();
     settle();
     EXPECT_FALSE(model().signIn().has_value());
@@ -361,6 +374,19 @@ TEST_F(SettingsViewTest, AboutTab) {
         ASSERT_NE(about.link(title), nullptr) << title.toStdString();
         about.link(title)->click();
         EXPECT_EQ(fakes().urlOpener->opened.back(), url);
+    }
+    // The links stand 16 apart, their titles barely more (a button's margins would push
+    // short titles far apart).
+    about.resize(520, about.sizeHint().height());
+    about.show();
+    QCoreApplication::processEvents();
+    for (size_t i = 1; i < std::size(links); ++i) {
+        const QAbstractButton* left = about.link(links[i - 1].first);
+        const QAbstractButton* right = about.link(links[i].first);
+        const int titleGap = (right->x() + (right->width() - right->fontMetrics().horizontalAdvance(right->text())) / 2) -
+                             (left->x() + (left->width() + left->fontMetrics().horizontalAdvance(left->text())) / 2);
+        EXPECT_GE(titleGap, 16) << links[i].first.toStdString();
+        EXPECT_LE(titleGap, 22) << links[i].first.toStdString();
     }
 }
 

@@ -5,13 +5,16 @@
 #include "views/account_footer.h"
 #include "views/elided_label.h"
 #include "views/notice_banner.h"
+#include "views/drop_zone.h"
 #include "views/result_card.h"
+#include "views/send_job_view.h"
 #include "views/symbol_label.h"
 #include "views/update_banner.h"
 #include "views/view_style.h"
 #include "view_test.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -88,6 +91,17 @@ protected:
             model(), UpdateInfo{QStringLiteral("1.4.0"), std::nullopt, QStringLiteral("Faster uploads.")}, w.window.get()));
         auto* card = new ResultCard(model(), entry(), [] {}, w.window.get());
         column->addWidget(card);
+        // For the picture: a cancelled job's dimmed symbol, a drop zone, a disabled
+        // prominent button.
+        SendJobPtr cancelled = sendJob(QStringLiteral("report.pdf"), 1000);
+        cancelled->setState(SendJobState::of(SendJobState::Kind::cancelled));
+        column->addWidget(new SendJobView(model(), cancelled, true, w.window.get()));
+        column->addWidget(new DropZone(model(), QStringLiteral("paperplane.circle.fill"), QStringLiteral("Drop to get a link"),
+                                       QStringLiteral("The link is copied when it's ready"), true, {}, w.window.get()));
+        auto* disabled = new QPushButton(QStringLiteral("Send"), w.window.get());
+        makeProminent(disabled);
+        disabled->setEnabled(false);
+        column->addWidget(disabled);
 
         w.footerName = footer->findChild<ElidedLabel*>();
         w.footerPlan = labelWithText(footer, footer->planText());
@@ -151,6 +165,18 @@ TEST_F(AppearanceSwitchTest, LiveWidgetsTakeTheColoursOfTheNewAppearance) {
                       fresh.prominent->palette().color(QPalette::Disabled, QPalette::Button))
                 << step;
             EXPECT_EQ(live.prominent->palette().color(QPalette::Active, QPalette::Window), window) << step;
+
+            // And the whole window looks like the fresh one, pixel for pixel.
+            fresh.window->resize(live.window->size());
+            processEvents();
+            const QImage livePicture = live.window->grab().toImage();
+            const QImage freshPicture = fresh.window->grab().toImage();
+            EXPECT_TRUE(livePicture == freshPicture) << step;
+            if (livePicture != freshPicture && qEnvironmentVariableIsSet("FERRYWELL_SCREENSHOT_DIR")) {
+                const QString dir = qEnvironmentVariable("FERRYWELL_SCREENSHOT_DIR");
+                livePicture.save(dir + QStringLiteral("/switch-%1-%2-live.png").arg(from, to));
+                freshPicture.save(dir + QStringLiteral("/switch-%1-%2-fresh.png").arg(from, to));
+            }
 
             // Secondary text stays readable on the window and on the faint fills of cards
             // and banners (at most 5 % of the text colour over the window).
