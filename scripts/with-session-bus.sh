@@ -45,8 +45,10 @@ has_owner() {
 printf 'ferrywell-test-password' |
   gnome-keyring-daemon --foreground --unlock --components=secrets >"$root/keyring.env" 2>"$root/keyring.log" &
 keyring_pid=$!
-for _ in $(seq 1 100); do
+# A loaded machine (CI runs many sessions at once) can take seconds to start it.
+for _ in $(seq 1 600); do
   has_owner org.freedesktop.secrets && break
+  kill -0 "$keyring_pid" 2>/dev/null || break
   sleep 0.05
 done
 if ! has_owner org.freedesktop.secrets; then
