@@ -273,6 +273,9 @@ ui() { /usr/bin/python3 "$work/ui.py" "$1" "${2:-}" "${3:-}" "${4:-$timeout_s}";
 
 # A control did not show: says which, and keeps what was shown for the reader.
 no_control() {
+  if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+    fail "ferrywell ended while waiting for \"$1\" (what it printed: $out/ferrywell.log)"
+  fi
   ui tree >"$out/accessible-tree.txt" 2>&1 || true
   fail "no \"$1\" ${2:-control} showed within ${timeout_s} s (what showed: $out/accessible-tree.txt)"
 }
