@@ -243,7 +243,9 @@ EOF
   # with-session-bus.sh hides the display from what it runs: hand it over under another name.
   export FERRYWELL_SHOTS_X="$DISPLAY" FERRYWELL_SHOTS_WORK="$work" FERRYWELL_BUILD_DIR="$build"
   for scene in ${FERRYWELL_SHOTS_SCENES:-starts light dark}; do
-    "$root/scripts/with-session-bus.sh" "$self" --in-session "$out" "$scene" || exit 1
+    # Without the session bus's notes on the services it starts (the accessibility bus).
+    "$root/scripts/with-session-bus.sh" "$self" --in-session "$out" "$scene" \
+      2> >(grep --line-buffered -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2) || exit 1
   done
   echo "$(find "$out" -maxdepth 1 -name '*.png' | wc -l) pictures of the real application in $out"
   exit 0
