@@ -68,9 +68,11 @@ if [ "${1:-}" != --in-session ]; then
 
   work="$(mktemp -d "${TMPDIR:-/tmp}/ferrywell-shots.XXXXXX")"
   pids=()
+  session=""
   # shellcheck disable=SC2317  # run by the trap
   cleanup() {
     local i
+    [ -n "$session" ] && kill "$session" 2>/dev/null
     # Newest first: the X server goes last.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
       kill "${pids[$i]}" 2>/dev/null && wait "${pids[$i]}" 2>/dev/null
@@ -243,9 +245,13 @@ EOF
   # with-session-bus.sh hides the display from what it runs: hand it over under another name.
   export FERRYWELL_SHOTS_X="$DISPLAY" FERRYWELL_SHOTS_WORK="$work" FERRYWELL_BUILD_DIR="$build"
   for scene in ${FERRYWELL_SHOTS_SCENES:-starts light dark}; do
-    # Without the session bus's notes on the services it starts (the accessibility bus).
+    # Without the session bus's notes on the services it starts (the accessibility bus). In
+    # the background, so that a signal ends the run at once: the application ends with its
+    # X server.
     "$root/scripts/with-session-bus.sh" "$self" --in-session "$out" "$scene" \
-      2> >(grep --line-buffered -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2) || exit 1
+      2> >(grep --line-buffered -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2) &
+    session=$!
+    wait "$session" || exit 1
   done
   echo "$(find "$out" -maxdepth 1 -name '*.png' | wc -l) pictures of the real application in $out"
   exit 0
