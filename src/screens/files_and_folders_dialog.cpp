@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,7 +15,50 @@
 #include <QTreeView>
 #include <QListView>
 
+#include <optional>
+
 namespace fw {
+
+namespace {
+
+// The folder a name or path typed in the name field names (a name or relative path counts
+// from the folder shown, "~" is the home folder); none for anything else, several quoted
+// names included.
+std::optional<QString> typedFolder(QString typed, const QString& shown) {
+    if (typed.isEmpty() || typed.startsWith(QLatin1Char('"'))) return std::nullopt;
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))) typed = QDir::homePath() + typed.mid(1);
+    const QFileInfo info(QDir(shown), typed);
+    if (!info.isDir()) return std::nullopt;
+    return info.absoluteFilePath();
+}
+
+// Return on a folder typed in the name field opens that folder, as file dialogs do;
+// everything else goes on to the dialog (Return on files chooses them).
+class TypedFolderOpener : public QObject {
+public:
+    TypedFolderOpener(QFileDialog* dialog, QLineEdit* name) : QObject(name), dialog_(dialog), name_(name) {
+        name->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const std::optional<QString> folder = typedFolder(name_->text(), dialog_->directory().absolutePath());
+        if (!folder) return false;
+        dialog_->setDirectory(*folder);
+        name_->clear();
+        return true;
+    }
+
+private:
+    QFileDialog* dialog_;
+    QLineEdit* name_;
+};
+
+}  // namespace
 
 FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QString& message, QWidget* parent)
     : QFileDialog(parent) {
@@ -29,6 +73,8 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QStrin
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name) new TypedFolderOpener(this, name);
     // The dialog renames its accept button "Open" while a folder is selected (meaning: go
     // into it); here accepting chooses the folder, so the prompt stays.
     auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -38,8 +84,7 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QStrin
     const auto keepPrompt = [ok, prompt] {
         if (ok && ok->text() != prompt) ok->setText(prompt);
     };
-    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        connect(name, &QLineEdit::textChanged, this, keepPrompt, Qt::QueuedConnection);
+    if (name) connect(name, &QLineEdit::textChanged, this, keepPrompt, Qt::QueuedConnection);
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         if (view->selectionModel())
             connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepPrompt,
