@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -32,32 +31,6 @@ std::optional<QString> typedFolder(QString typed, const QString& shown) {
     return info.absoluteFilePath();
 }
 
-// Return on a folder typed in the name field opens that folder, as file dialogs do;
-// everything else goes on to the dialog (Return on files chooses them).
-class TypedFolderOpener : public QObject {
-public:
-    TypedFolderOpener(QFileDialog* dialog, QLineEdit* name) : QObject(name), dialog_(dialog), name_(name) {
-        name->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
-            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        const std::optional<QString> folder = typedFolder(name_->text(), dialog_->directory().absolutePath());
-        if (!folder) return false;
-        dialog_->setDirectory(*folder);
-        name_->clear();
-        return true;
-    }
-
-private:
-    QFileDialog* dialog_;
-    QLineEdit* name_;
-};
-
 }  // namespace
 
 FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QString& message, QWidget* parent)
@@ -74,7 +47,6 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QStrin
         if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (name) new TypedFolderOpener(this, name);
     // The dialog renames its accept button "Open" while a folder is selected (meaning: go
     // into it); here accepting chooses the folder, so the prompt stays.
     auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -112,6 +84,16 @@ QStringList FilesAndFoldersDialog::selectedPaths() const {
 }
 
 void FilesAndFoldersDialog::accept() {
+    // Return in the name field (the field keeps the focus, also while its completion list
+    // is open) on a folder opens that folder, as file dialogs do; typing its name selected
+    // it, so choosing would send it. "Choose" takes the focus when clicked.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && name->hasFocus()) {
+        if (const std::optional<QString> folder = typedFolder(name->text(), directory().absolutePath())) {
+            setDirectory(*folder);
+            name->clear();
+            return;
+        }
+    }
     QStringList paths = selectedPaths();
     bool anyFolder = false;
     for (const QString& path : paths) anyFolder = anyFolder || QFileInfo(path).isDir();

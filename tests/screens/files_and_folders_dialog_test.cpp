@@ -91,7 +91,9 @@ TEST_F(FilesAndFoldersDialogTest, ReturnOnATypedFolderOpensItAndChooseTakesTheSe
         name->setFocus();
         name->clear();
         QTest::keyClicks(name, typed);
-        QTest::keyClick(name, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        // Return as the keyboard gives it: to the name's completion list when it is open.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_TRUE(dialog.isVisible()) << "not chosen";
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
