@@ -10,6 +10,7 @@
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
 #include "screens/staging_panel.h"
+#include "screens/transfer_card.h"
 #include "shell/application_main.h"
 #include "shell/content_view.h"
 #include "shell/ferrywell_app.h"
@@ -403,8 +404,15 @@ TEST_F(WholeWindowTest, MainControlsHaveAccessibleNames) {
     model().setTab(AppTab::receive);
     auto* receive = screen<ReceiveView>();
     ASSERT_NE(receive, nullptr);
-    EXPECT_FALSE(nameOf(receive->codeField()).isEmpty());
+    EXPECT_EQ(nameOf(receive->codeField()), "Code or link");
     EXPECT_EQ(nameOf(receive->findButton()), "Find");
+    TransferMeta meta;
+    meta.id = QStringLiteral("t1");
+    meta.name = QStringLiteral("a.txt");
+    meta.size = 10;
+    Access::setLookup(model(), LookupState::found(meta));
+    ASSERT_NE(receive->transferCard(), nullptr);
+    EXPECT_EQ(nameOf(receive->transferCard()->downloadButton()), "Download");
 }
 
 // A new staging shows its top, and the Cancel/Send row stays in the window at its default
