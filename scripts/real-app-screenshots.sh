@@ -68,9 +68,11 @@ if [ "${1:-}" != --in-session ]; then
 
   work="$(mktemp -d "${TMPDIR:-/tmp}/ferrywell-shots.XXXXXX")"
   pids=()
+  session=""
   # shellcheck disable=SC2317  # run by the trap
   cleanup() {
     local i
+    [ -n "$session" ] && kill "$session" 2>/dev/null
     # Newest first: the X server goes last.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
       kill "${pids[$i]}" 2>/dev/null && wait "${pids[$i]}" 2>/dev/null
@@ -243,7 +245,13 @@ EOF
   # with-session-bus.sh hides the display from what it runs: hand it over under another name.
   export FERRYWELL_SHOTS_X="$DISPLAY" FERRYWELL_SHOTS_WORK="$work" FERRYWELL_BUILD_DIR="$build"
   for scene in ${FERRYWELL_SHOTS_SCENES:-starts light dark}; do
-    "$root/scripts/with-session-bus.sh" "$self" --in-session "$out" "$scene" || exit 1
+    # Without the session bus's notes on the services it starts (the accessibility bus). In
+    # the background, so that a signal ends the run at once: the application ends with its
+    # X server.
+    "$root/scripts/with-session-bus.sh" "$self" --in-session "$out" "$scene" \
+      2> >(grep --line-buffered -v -e '^dbus-daemon\[' -e '^SpiRegistry daemon' >&2) &
+    session=$!
+    wait "$session" || exit 1
   done
   echo "$(find "$out" -maxdepth 1 -name '*.png' | wc -l) pictures of the real application in $out"
   exit 0
@@ -273,6 +281,9 @@ ui() { /usr/bin/python3 "$work/ui.py" "$1" "${2:-}" "${3:-}" "${4:-$timeout_s}";
 
 # A control did not show: says which, and keeps what was shown for the reader.
 no_control() {
+  if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+    fail "ferrywell ended while waiting for \"$1\" (what it printed: $out/ferrywell.log)"
+  fi
   ui tree >"$out/accessible-tree.txt" 2>&1 || true
   fail "no \"$1\" ${2:-control} showed within ${timeout_s} s (what showed: $out/accessible-tree.txt)"
 }

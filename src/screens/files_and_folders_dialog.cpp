@@ -14,7 +14,24 @@
 #include <QTreeView>
 #include <QListView>
 
+#include <optional>
+
 namespace fw {
+
+namespace {
+
+// The folder a name or path typed in the name field names (a name or relative path counts
+// from the folder shown, "~" is the home folder); none for anything else, several quoted
+// names included.
+std::optional<QString> typedFolder(QString typed, const QString& shown) {
+    if (typed.isEmpty() || typed.startsWith(QLatin1Char('"'))) return std::nullopt;
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))) typed = QDir::homePath() + typed.mid(1);
+    const QFileInfo info(QDir(shown), typed);
+    if (!info.isDir()) return std::nullopt;
+    return info.absoluteFilePath();
+}
+
+}  // namespace
 
 FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QString& message, QWidget* parent)
     : QFileDialog(parent) {
@@ -29,6 +46,7 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QStrin
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     // The dialog renames its accept button "Open" while a folder is selected (meaning: go
     // into it); here accepting chooses the folder, so the prompt stays.
     auto* box = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -38,8 +56,7 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QStrin
     const auto keepPrompt = [ok, prompt] {
         if (ok && ok->text() != prompt) ok->setText(prompt);
     };
-    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-        connect(name, &QLineEdit::textChanged, this, keepPrompt, Qt::QueuedConnection);
+    if (name) connect(name, &QLineEdit::textChanged, this, keepPrompt, Qt::QueuedConnection);
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         if (view->selectionModel())
             connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, keepPrompt,
@@ -67,6 +84,16 @@ QStringList FilesAndFoldersDialog::selectedPaths() const {
 }
 
 void FilesAndFoldersDialog::accept() {
+    // Return in the name field (the field keeps the focus, also while its completion list
+    // is open) on a folder opens that folder, as file dialogs do; typing its name selected
+    // it, so choosing would send it. "Choose" takes the focus when clicked.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && name->hasFocus()) {
+        if (const std::optional<QString> folder = typedFolder(name->text(), directory().absolutePath())) {
+            setDirectory(*folder);
+            name->clear();
+            return;
+        }
+    }
     QStringList paths = selectedPaths();
     bool anyFolder = false;
     for (const QString& path : paths) anyFolder = anyFolder || QFileInfo(path).isDir();

@@ -74,7 +74,8 @@ void FerrywellApp::showSettingsWindow() {
     if (!settingsWindow_) {
         auto* settings = new SettingsView(model_);
         settings->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (settings->windowTitle().isEmpty()) settings->setWindowTitle(QStringLiteral("Ferrywell Settings"));
+        // The desktop adds the application's display name: "Settings — Ferrywell".
+        if (settings->windowTitle().isEmpty()) settings->setWindowTitle(QStringLiteral("Settings"));
         settings->setWindowIcon(applicationIcon());
         settingsWindow_ = settings;
     }

@@ -61,9 +61,11 @@ bool focusNextInReadingOrder(QWidget* window, bool next) {
     auto at = stops.end();
     for (QWidget* w = focus; w && w != window && at == stops.end(); w = w->parentWidget())
         at = std::find(stops.begin(), stops.end(), w);
+    // A focus outside every stop (a widget being hidden hands the focus on; a widget that
+    // takes only clicks) moves along Qt's own chain, the order the widgets were made in.
+    if (at == stops.end()) return false;
     QWidget* target;
-    if (at == stops.end()) target = next ? stops.front() : stops.back();
-    else if (next) target = std::next(at) == stops.end() ? stops.front() : *std::next(at);
+    if (next) target = std::next(at) == stops.end() ? stops.front() : *std::next(at);
     else target = at == stops.begin() ? stops.back() : *std::prev(at);
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     // A stop scrolled out of view comes into it.

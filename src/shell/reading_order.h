@@ -15,8 +15,8 @@ namespace fw {
 // of their own (dialogs, popups) are not part of it.
 std::vector<QWidget*> tabStopsInReadingOrder(QWidget* root);
 
-// Moves the focus to the next (or previous) Tab stop of `window` after its focused
-// widget, round at the ends. False when the window has no stop.
+// Moves the focus to the next (or previous) Tab stop of `window` after the stop that holds
+// its focus, round at the ends. False, moving nothing, when no shown stop holds the focus.
 bool focusNextInReadingOrder(QWidget* window, bool next);
 
 }  // namespace fw

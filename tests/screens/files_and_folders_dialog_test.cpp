@@ -4,7 +4,10 @@
 
 #include "screens/files_and_folders_dialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QFileSystemModel>
 #include <QListView>
 #include <QPushButton>
@@ -59,6 +62,60 @@ TEST_F(FilesAndFoldersDialogTest, AcceptTakesSelectedFilesAndFoldersTogether) {
     QList<QUrl> expected{QUrl::fromLocalFile(albumPath), QUrl::fromLocalFile(reportPath)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(chosen, expected);
+}
+
+// Return on a folder's path typed in the name field opens that folder, as file dialogs do;
+// "Choose" takes the selection, folders included.
+TEST_F(FilesAndFoldersDialogTest, ReturnOnATypedFolderOpensItAndChooseTakesTheSelection) {
+    const auto folder = files().folder("files/pick/Album");
+    const auto inner = files().folder("files/pick/Album/Inner");
+    files().file("files/pick/Album/song.txt", "s");
+    files().file("files/pick/report.txt", "r");
+    const QString pickPath = QString::fromStdString(files().path("files/pick").string());
+    const QString albumPath = QString::fromStdString(folder.string());
+    const QString innerPath = QString::fromStdString(inner.string());
+
+    FilesAndFoldersDialog dialog("Choose", "Choose files or folders to send");
+    dialog.setDirectory(pickPath);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* fsModel = dialog.findChild<QFileSystemModel*>();
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(fsModel && name);
+    ASSERT_TRUE(settle([&] { return fsModel->rowCount(fsModel->index(pickPath)) == 2; }));
+
+    // A name in the folder shown, then a whole path: each opens its folder.
+    for (const auto& [typed, opened] : {std::pair{QStringLiteral("Album"), albumPath}, std::pair{innerPath, innerPath}}) {
+        SCOPED_TRACE(typed.toStdString());
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, typed);
+        QCoreApplication::processEvents();
+        // Return as the keyboard gives it: to the name's completion list when it is open.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.isVisible()) << "not chosen";
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(dialog.chosenURLs().isEmpty());
+        EXPECT_EQ(QDir(dialog.directory()).absolutePath().toStdString(), opened.toStdString());
+        EXPECT_TRUE(name->text().isEmpty());
+    }
+
+    // Back in "pick", the folder selected in the list and "Choose": the folder is chosen.
+    dialog.setDirectory(pickPath);
+    ASSERT_TRUE(settle([&] { return fsModel->rowCount(fsModel->index(pickPath)) == 2; }));
+    auto* list = dialog.findChild<QListView*>("listView");
+    QModelIndex album = fsModel->index(albumPath);
+    if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(list->model())) album = proxy->mapFromSource(album);
+    list->selectionModel()->select(album, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QCoreApplication::processEvents();
+    auto* box = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    QPushButton* choose = box->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(choose && choose->isEnabled());
+    QTest::mouseClick(choose, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.chosenURLs(), QList<QUrl>{QUrl::fromLocalFile(albumPath)});
 }
 
 TEST_F(FilesAndFoldersDialogTest, PickerStagesWhatWasChosenAndNothingOnCancel) {

@@ -313,6 +313,24 @@ TEST_F(SendViewTest, ReturnSendsOnlyWhenSendIsEnabledAndNeverFromTheMessageField
     ASSERT_TRUE(waitForEnd(model().jobs()[0]));
 }
 
+// A focused button takes Return as a press of itself; Escape, which it has no use for,
+// still goes to Cancel.
+TEST_F(SendViewTest, ReturnOnAFocusedButtonPressesThatButtonNotSend) {
+    stageFiles({{"report.txt", "hello"}});
+    StagingPanel& p = panel();
+    ASSERT_TRUE(p.sendButton()->isEnabled());
+    p.clearButton()->setFocus();
+    pressKey(p.clearButton(), Qt::Key_Return);
+    EXPECT_TRUE(model().staged().isEmpty()) << "Clear was pressed";
+    EXPECT_TRUE(model().jobs().empty()) << "nothing sent";
+
+    stageFiles({{"report.txt", "hello"}});
+    p.row(0)->removeButton()->setFocus();
+    pressKey(p.row(0)->removeButton(), Qt::Key_Escape);
+    EXPECT_TRUE(model().staged().isEmpty()) << "Escape is Cancel's";
+    EXPECT_TRUE(model().jobs().empty());
+}
+
 TEST_F(SendViewTest, EscapeAndClearEmptyTheStagingAndResetTheOptionsToTheDefaultExpiry) {
     settings().setValue(keys::defaultExpiry, 86400);
     signIn();

@@ -10,6 +10,7 @@
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
 #include "screens/staging_panel.h"
+#include "screens/transfer_card.h"
 #include "shell/application_main.h"
 #include "shell/content_view.h"
 #include "shell/ferrywell_app.h"
@@ -87,6 +88,9 @@ protected:
     MainWindow& start() {
         setApplicationIdentity();
         app_ = startApplication(model(), LaunchRequest{}, nullptr);
+        // The launch's own requests (account, update offer) end before the keys start, so
+        // nothing they show comes up halfway through a test.
+        EXPECT_TRUE(waitForIdle());
         MainWindow* window = app_->mainWindow();
         EXPECT_NE(window, nullptr);
         QApplication::setActiveWindow(window);
@@ -133,6 +137,8 @@ protected:
         job->setState(SendJobState::done(entry));
         return job;
     }
+
+    void expectTabStopsInReadingOrder(const std::vector<std::pair<const char*, std::function<void()>>>& faces);
 
     std::unique_ptr<FerrywellApp> app_;
 };
@@ -283,6 +289,35 @@ bool readsBefore(const QWidget* a, const QWidget* b, const QWidget* sidebarColum
     return ra.left() < rb.left();
 }
 
+// Tab from the sidebar round to it again, in each face: every shown control is a stop, in
+// reading order, and no container is one.
+void WholeWindowTest::expectTabStopsInReadingOrder(
+    const std::vector<std::pair<const char*, std::function<void()>>>& faces) {
+    QWidget* sidebarColumn = content().findChild<QWidget*>(QStringLiteral("sidebar"));
+    ASSERT_NE(sidebarColumn, nullptr);
+    for (const auto& [name, reach] : faces) {
+        SCOPED_TRACE(name);
+        reach();
+        QCoreApplication::processEvents();
+        const std::vector<QWidget*> stops = tabStops(content().sidebar());
+        QStringList order;
+        for (QWidget* stop : stops) order << describe(stop);
+        SCOPED_TRACE(order.join(QStringLiteral(" → ")).toStdString());
+
+        for (QWidget* stop : stops) EXPECT_TRUE(isControl(stop)) << "a container is a stop: " << describe(stop).toStdString();
+        const std::set<QWidget*> reached(stops.begin(), stops.end());
+        for (QWidget* widget : window().findChildren<QWidget*>()) {
+            if (!isControl(widget) || !widget->isVisible() || !widget->isEnabled() ||
+                !(widget->focusPolicy() & Qt::TabFocus) || widget->window() != &window())
+                continue;
+            EXPECT_TRUE(reached.count(widget)) << "never reached: " << describe(widget).toStdString();
+        }
+        for (size_t i = 1; i < stops.size(); ++i)
+            EXPECT_FALSE(readsBefore(stops[i], stops[i - 1], sidebarColumn))
+                << describe(stops[i]).toStdString() << " after " << describe(stops[i - 1]).toStdString();
+    }
+}
+
 TEST_F(WholeWindowTest, TabReachesEveryControlOfEachScreenInReadingOrderAndNoContainer) {
     {
         HistoryEntry entry;
@@ -295,43 +330,56 @@ TEST_F(WholeWindowTest, TabReachesEveryControlOfEachScreenInReadingOrderAndNoCon
         Access::setHistory(model(), {entry});
     }
     start();
-    QWidget* sidebarColumn = content().findChild<QWidget*>(QStringLiteral("sidebar"));
-    ASSERT_NE(sidebarColumn, nullptr);
-
-    const std::pair<const char*, std::function<void()>> faces[] = {
+    QPushButton* signIn = content().accountFooter()->findChild<QPushButton*>();
+    ASSERT_NE(signIn, nullptr);
+    expectTabStopsInReadingOrder({
         {"Send, empty", [this] { model().setTab(AppTab::send); }},
         {"Send, staging", [this] { stageFile("report.txt"); }},
-        {"Receive",
+        {"Send, a finished job in full",
+         [this] {
+             model().setStaged({});
+             Access::setJobs(model(), {finishedTrayJob(QStringLiteral("tray.txt"))});
+             screen<SendView>()->tapOtherTransfer(model().jobs().front());
+         }},
+        {"Receive, a transfer found",
          [this] {
              model().setTab(AppTab::receive);
              model().setReceiveInput(QStringLiteral("123 456"));
+             TransferMeta meta;
+             meta.id = QStringLiteral("t1");
+             meta.name = QStringLiteral("album.zip");
+             meta.size = 2000;
+             meta.isZip = true;
+             meta.files = std::vector<FileEntry>{{QStringLiteral("a.jpg"), 1000}, {QStringLiteral("b.jpg"), 1000}};
+             meta.hasPassword = true;
+             Access::setLookup(model(), LookupState::found(meta));
          }},
         {"My devices", [this] { model().setTab(AppTab::devices); }},
         {"History", [this] { model().setTab(AppTab::history); }},
-    };
-    for (const auto& [name, reach] : faces) {
-        SCOPED_TRACE(name);
-        reach();
-        QCoreApplication::processEvents();
-        const std::vector<QWidget*> stops = tabStops(content().sidebar());
-        QStringList order;
-        for (QWidget* stop : stops) order << describe(stop);
-        SCOPED_TRACE(order.join(QStringLiteral(" → ")).toStdString());
+    });
+    // The sidebar footer's "Sign In" is a stop on every screen (checked above); once more
+    // by name, since it was once left out.
+    EXPECT_TRUE(signIn->isVisible());
+    const std::vector<QWidget*> stops = tabStops(content().sidebar());
+    EXPECT_NE(std::find(stops.begin(), stops.end(), signIn), stops.end()) << "“Sign In”";
+}
 
-        for (QWidget* stop : stops) EXPECT_TRUE(isControl(stop)) << "a container is a stop: " << describe(stop).toStdString();
-        // Every control a user can work with is a stop.
-        const std::set<QWidget*> reached(stops.begin(), stops.end());
-        for (QWidget* widget : window().findChildren<QWidget*>()) {
-            if (!isControl(widget) || !widget->isVisible() || !widget->isEnabled() ||
-                !(widget->focusPolicy() & Qt::TabFocus) || widget->window() != &window())
-                continue;
-            EXPECT_TRUE(reached.count(widget)) << "never reached: " << describe(widget).toStdString();
-        }
-        EXPECT_TRUE(reached.count(content().accountFooter()->findChild<QPushButton*>())) << "“Sign In”";
-        for (size_t i = 1; i < stops.size(); ++i)
-            EXPECT_FALSE(readsBefore(stops[i], stops[i - 1], sidebarColumn))
-                << describe(stops[i]).toStdString() << " after " << describe(stops[i - 1]).toStdString();
-    }
+TEST_F(WholeWindowTest, TabReachesEveryControlWhileSignedIn) {
+    // A real account, so that the model's own account refresh keeps it signed in.
+    addSignedInAccount();
+    start();
+    expectTabStopsInReadingOrder({
+        {"My devices, an item in the inbox",
+         [this] {
+             TransferMeta item;
+             item.id = QStringLiteral("i1");
+             item.name = QStringLiteral("photo.jpg");
+             item.size = 10;
+             Access::setInbox(model(), {item});
+             model().setTab(AppTab::devices);
+         }},
+        {"Send, staging", [this] { stageFile("report.txt"); }},
+    });
 }
 
 // The main controls as a screen reader names them.
@@ -356,8 +404,15 @@ TEST_F(WholeWindowTest, MainControlsHaveAccessibleNames) {
     model().setTab(AppTab::receive);
     auto* receive = screen<ReceiveView>();
     ASSERT_NE(receive, nullptr);
-    EXPECT_FALSE(nameOf(receive->codeField()).isEmpty());
+    EXPECT_EQ(nameOf(receive->codeField()), "Code or link");
     EXPECT_EQ(nameOf(receive->findButton()), "Find");
+    TransferMeta meta;
+    meta.id = QStringLiteral("t1");
+    meta.name = QStringLiteral("a.txt");
+    meta.size = 10;
+    Access::setLookup(model(), LookupState::found(meta));
+    ASSERT_NE(receive->transferCard(), nullptr);
+    EXPECT_EQ(nameOf(receive->transferCard()->downloadButton()), "Download");
 }
 
 // A new staging shows its top, and the Cancel/Send row stays in the window at its default
