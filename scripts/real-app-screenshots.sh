@@ -64,7 +64,8 @@ if [ "${1:-}" != --in-session ]; then
   [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] ||
     fail "the DejaVu fonts are missing (scripts/setup-deps.sh installs fonts-dejavu-core)"
   mkdir -p "$out"
-  rm -f "$out"/*.png "$out/accessible-tree.txt" "$out/ferrywell.log"
+  # Only pictures of ours go: the folder may hold others.
+  rm -f "$out"/{start,switch,light,dark}-*.png "$out/accessible-tree.txt" "$out/ferrywell.log"
 
   work="$(mktemp -d "${TMPDIR:-/tmp}/ferrywell-shots.XXXXXX")"
   pids=()
@@ -72,6 +73,7 @@ if [ "${1:-}" != --in-session ]; then
   # shellcheck disable=SC2317  # run by the trap
   cleanup() {
     local i
+    set +e  # whatever has ended already, stop the rest
     [ -n "$session" ] && kill "$session" 2>/dev/null
     # Newest first: the X server goes last.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
@@ -109,7 +111,12 @@ EOF
   Xvfb "${display_args[@]}" -displayfd 3 -screen 0 1600x1000x24 -dpi 96 -nolisten tcp -noreset \
     3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
-  wait_for "the X server (Xvfb)" test -s "$work/display"
+  deadline=$((SECONDS + timeout_s))
+  until [ -s "$work/display" ]; do
+    kill -0 "${pids[0]}" 2>/dev/null || fail "the X server did not start: $(sed "s/(EE) *//g" "$work/xvfb.log" | grep . | tail -n 1)"
+    [ "$SECONDS" -lt "$deadline" ] || fail "the X server (Xvfb) did not start within ${timeout_s} s"
+    sleep 0.1
+  done
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
   wait_for "the X server on $DISPLAY" xdotool getdisplaygeometry
@@ -253,7 +260,9 @@ EOF
     session=$!
     wait "$session" || exit 1
   done
-  echo "$(find "$out" -maxdepth 1 -name '*.png' | wc -l) pictures of the real application in $out"
+  pictures="$(find "$out" -maxdepth 1 \( -name 'start-*.png' -o -name 'switch-*.png' -o -name 'light-*.png' \
+    -o -name 'dark-*.png' \) | wc -l)"
+  echo "$pictures pictures of the real application in $out"
   exit 0
 fi
 
