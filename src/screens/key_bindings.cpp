@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -40,6 +41,27 @@ QString lastComponent(const QUrl& url) {
     const QString name = QFileInfo(path).fileName();
     return name.isEmpty() ? path : name;
 }
+
+// As tall as its content while the panel has room, so the footer follows the cards; shorter,
+// and scrolling, when it has not, so the footer stays in view.
+class FittingScrollArea : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const QSize hint = QScrollArea::sizeHint();
+        if (!widget()) return hint;
+        return QSize(hint.width(), widget()->sizeHint().height() + 2 * frameWidth());
+    }
+    void setContent(QWidget* content) {
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -79,14 +101,16 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* panel = new QVBoxLayout(this);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(kPanelSpacing);
-    scroll_ = new QScrollArea;
+    auto* scroll = new FittingScrollArea;
+    scroll_ = scroll;
+    scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     scroll_->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->viewport()->setAutoFillBackground(false);
-    panel->addWidget(scroll_, 1);
+    panel->addWidget(scroll_);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -122,7 +146,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     stack->addWidget(error_);
 
     stack->addStretch(1);
-    scroll_->setWidget(content);
+    scroll->setContent(content);
 
     // The footer, outside the scrolling part; its sides line up with the cards'.
     auto* footer = new QHBoxLayout;
@@ -144,6 +168,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     footer->addWidget(cancel_);
     footer->addWidget(send_);
     panel->addLayout(footer);
+    panel->addStretch(1);
 
     connect(add_, &QPushButton::clicked, this, [this] { model_.chooseFiles(std::nullopt); });
     connect(clear_, &QPushButton::clicked, this, &StagingPanel::clear);
