@@ -456,7 +456,7 @@ quit_app() {
 # Opens the Settings window beside the main window; its id goes to $settings.
 open_settings() {
   key "$main" ctrl+comma
-  settings="$(window 'Settings — Ferrywell')"
+  settings="$(window 'Settings( — Ferrywell)?')"
   move_to "$settings" 940 40
   xdotool windowactivate --sync "$settings"
   ui sync
