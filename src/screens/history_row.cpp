@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -100,7 +101,10 @@ HistoryRow::HistoryRow(AppModel& model, HistoryRowValues values, QWidget* parent
     // costs no menus. The button opens it itself, so it draws no menu arrow.
     menuButton_ = new QToolButton(this);
     makeIconButton(menuButton_, "ellipsis.circle", "Actions");
-    connect(menuButton_, &QToolButton::clicked, this, &HistoryRow::openMenu);
+    // On press, as a menu button opens; a press that closed the open menu opens nothing.
+    connect(menuButton_, &QToolButton::pressed, this, [this] {
+        if (!menuJustClosed_) openMenu();
+    });
     row->addWidget(menuButton_);
 
     applyValues();
@@ -155,7 +159,12 @@ void HistoryRow::ensureMenu() {
         applyTime();
         rebuildMenu(isDead());
     });
-    connect(menu_, &QMenu::aboutToHide, menuButton_, [this] { menuButton_->setDown(false); });
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+        menuButton_->setDown(false);
+        // A click on the button closes the menu and then reaches the button.
+        menuJustClosed_ = true;
+        QTimer::singleShot(0, this, [this] { menuJustClosed_ = false; });
+    });
 }
 
 void HistoryRow::openMenu() {
