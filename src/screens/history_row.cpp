@@ -10,6 +10,7 @@
 #include "views/view_style.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
@@ -163,7 +164,13 @@ void HistoryRow::ensureMenu() {
         menuButton_->setDown(false);
         // A click on the button closes the menu and then reaches the button.
         menuJustClosed_ = true;
-        QTimer::singleShot(0, this, [this] { menuJustClosed_ = false; });
+        QTimer::singleShot(0, this, [this] {
+            menuJustClosed_ = false;
+            // The open menu had the mouse: the button missed the pointer leaving it.
+            const bool under = menuButton_->rect().contains(menuButton_->mapFromGlobal(QCursor::pos()));
+            menuButton_->setAttribute(Qt::WA_UnderMouse, under);
+            menuButton_->update();
+        });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "screens/history_row.h"
 #include "screens/inset_list.h"
 #include "screens/list_empty_state.h"
+#include "screens/page_stack.h"
 #include "views/brand.h"
 #include "views/sign_in_sheet.h"
 #include "views/view_style.h"
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QStackedWidget>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,7 +86,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     header->addWidget(refresh_);
     root->addLayout(header);
 
-    stack_ = new QStackedWidget(this);
+    stack_ = new PageStack(this);
     localList_ = new InsetList(stack_);
     accountList_ = new InsetList(stack_);
     empty_ = new ListEmptyState("clock", stack_);

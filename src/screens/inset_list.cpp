@@ -76,12 +76,11 @@ int InsetList::rowHeight() const {
 }
 
 size_t InsetList::rowsWanted() const {
-    int view = viewport()->height();
+    int view = 2 * viewport()->height();  // the view and the page below it
     if (!isVisible()) {
+        // Not laid out yet: the list is at most as tall as its window, or the screen.
         const QScreen* where = screen();
-        view = where ? where->availableGeometry().height() : 1080;
-    } else {
-        view *= 2;  // the view and the page below it
+        view = window()->isVisible() ? window()->height() : where ? where->availableGeometry().height() : 1080;
     }
     const int reach = verticalScrollBar()->value() + view;
     return static_cast<size_t>(reach / rowHeight()) + 1;

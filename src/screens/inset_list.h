@@ -33,7 +33,7 @@ public:
 
     // How many rows, from the top, the list needs made now: those down to the view's
     // bottom and a page more, so that scrolling and Tab find the next rows there. Before
-    // the list is shown its view is taken as tall as the screen.
+    // the list is shown its view is taken as tall as its window, or as the screen.
     size_t rowsWanted() const;
     // Rows after the ones made, shown as empty space of the rows' height.
     void setRowsNotMade(size_t count);

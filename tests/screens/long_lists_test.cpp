@@ -9,6 +9,7 @@
 #include "screens/history_view.h"
 #include "screens/inbox_row.h"
 #include "screens/inset_list.h"
+#include "screens/list_empty_state.h"
 #include "scripted_states.h"
 
 #include <QAction>
@@ -190,6 +191,22 @@ TEST_F(LongListsTest, AMenuMadeWhenItOpensHoldsTheRowsActions) {
     settle();
     EXPECT_EQ(view.localRows()[0]->values().name, history[1].name);
     EXPECT_EQ(model().history().size(), static_cast<size_t>(kHistoryCap - 1));
+}
+
+TEST_F(LongListsTest, HiddenPagesTakeNoPartInTheLayoutOfAList) {
+    // The empty state's wrapped message was measured on every layout pass of the list.
+    ViewTestAccess::setHistory(model(), fullHistory());
+    HistoryView view(model());
+    showAtWindowSize(view);
+    QWidget* content = view.localList()->parentWidget();
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    EXPECT_FALSE(content->hasHeightForWidth());
+
+    ViewTestAccess::setHistory(model(), {});
+    settle();
+    EXPECT_TRUE(view.emptyState()->isVisible());
+    EXPECT_FALSE(view.localList()->isVisible());
+    EXPECT_TRUE(content->hasHeightForWidth());
 }
 
 TEST_F(LongListsTest, InboxOfAHundredMakesTheRowsNearTheViewAndTheRestWhenScrolledTo) {
