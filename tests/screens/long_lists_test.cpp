@@ -89,6 +89,13 @@ TEST_F(LongListsTest, RowsUpdatedInPlaceKeepTheirFocus) {
     HistoryRow* third = view.localRows()[2];
     third->linkButton()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(third->linkButton()->hasFocus());
+    // The second row's code, selected for copying.
+    QLabel* code = nullptr;
+    for (QLabel* label : view.localRows()[1]->findChildren<QLabel*>())
+        if (label->text() == "123 456") code = label;
+    ASSERT_NE(code, nullptr);
+    code->setSelection(0, 3);
+    ASSERT_EQ(code->selectedText(), "123");
 
     // An extension changes the row's expiry; a new send comes in at the top; another
     // entry is forgotten.
@@ -104,6 +111,7 @@ TEST_F(LongListsTest, RowsUpdatedInPlaceKeepTheirFocus) {
     EXPECT_EQ(rows[0]->values().name, "new.zip");
     EXPECT_EQ(rows[3], third);
     EXPECT_TRUE(third->linkButton()->hasFocus());
+    EXPECT_EQ(code->selectedText(), "123");
     EXPECT_EQ(third->subtitleText(), "2 KB · expires in 5 days");
     EXPECT_FALSE(third->values().canExtend);
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]->values().name, history[i].name) << i;
