@@ -11,6 +11,7 @@
 #include "screens/inset_list.h"
 #include "screens/list_empty_state.h"
 #include "scripted_states.h"
+#include "views/download_job_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,24 @@ protected:
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
             settle();
         }
+    }
+    // Signs in to an account whose inbox on the service holds kInboxItems items and polls
+    // it, as the screen does when it appears.
+    void signInWithAFullInbox() {
+        const std::string token = addSignedInAccount();
+        for (int i = 0; i < kInboxItems; ++i) {
+            local::SeedSpec spec;
+            spec.name = "in " + std::to_string(i) + ".jpg";
+            spec.bytes = "photo";
+            spec.ownerBearer = token;
+            spec.toSelf = true;
+            spec.device = "iPhone";
+            service().seedTransfer(spec);
+        }
+        ViewTestAccess::setToken(model(), QString::fromStdString(token));
+        model().pollInbox(true);
+        ASSERT_TRUE(waitUntil([&] { return model().inbox().size() == static_cast<size_t>(kInboxItems); }));
+        waitForIdle();
     }
     static QStringList names(const std::vector<HistoryRow*>& rows) {
         QStringList out;
@@ -217,22 +236,28 @@ TEST_F(LongListsTest, HiddenPagesTakeNoPartInTheLayoutOfAList) {
     EXPECT_TRUE(content->hasHeightForWidth());
 }
 
+TEST_F(LongListsTest, RowsFillTheViewAlsoWhenTheFirstIsTaller) {
+    // The first item's download shows under its row: rows counted by its height alone
+    // left the bottom of the view empty.
+    signInWithAFullInbox();
+    auto job = std::make_shared<DownloadJob>(model().inbox()[0].id, model().inbox()[0].name, 5);
+    job->setState(DownloadJobState::failed("Disk full"));
+    ViewTestAccess::setDownload(model(), job);
+    DevicesView view(model());
+    view.resize(670, 900);
+    view.show();
+    settle();
+    ASSERT_TRUE(view.inboxRows()[0]->jobView());
+    int covered = 0;
+    for (InboxRow* row : view.inboxRows()) covered += row->height();
+    EXPECT_GE(covered, view.inboxList()->viewport()->height());
+    EXPECT_LT(view.inboxRows().size(), static_cast<size_t>(kInboxItems));
+}
+
 TEST_F(LongListsTest, InboxOfAHundredMakesTheRowsNearTheViewAndTheRestWhenScrolledTo) {
-    // The screen polls when it appears: the account's inbox on the service holds the items.
-    const std::string token = addSignedInAccount();
-    for (int i = 0; i < kInboxItems; ++i) {
-        local::SeedSpec spec;
-        spec.name = "in " + std::to_string(i) + ".jpg";
-        spec.bytes = "photo";
-        spec.ownerBearer = token;
-        spec.toSelf = true;
-        spec.device = "iPhone";
-        service().seedTransfer(spec);
-    }
-    ViewTestAccess::setToken(model(), QString::fromStdString(token));
+    signInWithAFullInbox();
     DevicesView view(model());
     showAtWindowSize(view);
-    ASSERT_TRUE(waitUntil([&] { return model().inbox().size() == static_cast<size_t>(kInboxItems); }));
     waitForIdle();
     std::vector<TransferMeta> inbox = model().inbox();
     const std::vector<InboxRow*> first = view.inboxRows();
