@@ -57,27 +57,6 @@ constexpr int kInboxItems = 100;
     std::exit(1);
 }
 
-class BenchTokens : public fw::TokenStore {
-public:
-    explicit BenchTokens(std::optional<QString> token) : token_(std::move(token)) {}
-    std::optional<QString> load() override { return token_; }
-    bool save(const QString& token) override {
-        token_ = token;
-        return true;
-    }
-    void remove() override { token_.reset(); }
-
-private:
-    std::optional<QString> token_;
-};
-
-class SilentNotifications : public fw::Notifications {
-public:
-    bool isRunningAsApp() const override { return false; }
-    void requestPermission() override {}
-    void post(const QString&, const QString&, const std::optional<QString>&, bool) override {}
-};
-
 // Names of the kinds people send, so that the type icons differ as they do in real lists.
 const char* const kNames[] = {"Boarding pass.pdf", "IMG_4021.HEIC",   "Site photos.zip",   "Keynote draft.key",
                               "Invoice March.pdf", "holiday.mov",     "notes.txt",         "backup.tar.gz",
@@ -149,15 +128,14 @@ struct OurSide {
     std::unique_ptr<fw::MainWindow> window;
 };
 
-OurSide openWindow(const fs::path& dataHome, std::optional<QString> token, const std::vector<fw::HistoryEntry>& history) {
-    // Each side its own data folder, so each model restores its own history file.
+OurSide openWindow(const fs::path& dataHome, const QString& token, const std::vector<fw::HistoryEntry>& history) {
+    // Each side its own data folder, so each model restores its own history file; the
+    // token goes to the session's keyring, where a signed-in start finds it.
     fs::create_directories(dataHome);
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     fw::Platform platform = fw::Platform::desktop();
-    platform.settings = std::make_shared<fw::Settings>(QString::fromStdString((dataHome / "settings.ini").string()));
     platform.settings->setValue(fw::keys::downloadFolder, QString::fromStdString((dataHome / "downloads").string()));
-    platform.tokens = std::make_shared<BenchTokens>(std::move(token));
-    platform.notifications = std::make_shared<SilentNotifications>();
+    if (!platform.tokens->save(token)) die("cannot keep the token in the keyring");
     QFile file(QString::fromStdString((platform.settings->appSupportFolder() / "history.json").string()));
     if (!file.open(QIODevice::WriteOnly) || file.write(fw::encodeHistory(history)) < 0) die("cannot write the history");
     file.close();

@@ -6,6 +6,7 @@
 #include "screens/inset_list.h"
 #include "screens/keyed_row_list.h"
 #include "screens/list_empty_state.h"
+#include "screens/page_stack.h"
 #include "views/brand.h"
 #include "views/drop_zone.h"
 #include "views/formatters.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -34,7 +34,7 @@ constexpr int kFirstJobIndex = 1;
 DevicesView::DevicesView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    stack_ = new QStackedWidget(this);
+    stack_ = new PageStack(this);
     outer->addWidget(stack_);
 
     prompt_ = new SignInPrompt(model_, "Sign in to see files from your phone and other computers, and to send to them.",
@@ -85,7 +85,7 @@ DevicesView::DevicesView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     error_->setTextStyle(TextStyle::callout);
     column_->addWidget(error_);
 
-    inboxStack_ = new QStackedWidget(signedIn_);
+    inboxStack_ = new PageStack(signedIn_);
     inbox_ = new InsetList(inboxStack_);
     empty_ = new ListEmptyState("tray", inboxStack_);
     empty_->setTexts("Nothing here yet", "Files you send to “My devices” from your phone or the web show up here.");

@@ -13,7 +13,6 @@
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace fw {
@@ -23,6 +22,7 @@ class DropZone;
 class InboxRow;
 class InsetList;
 class ListEmptyState;
+class PageStack;
 class SendJobView;
 class SignInPrompt;
 class SymbolLabel;
@@ -71,7 +71,7 @@ private:
     void reconcileInbox();
 
     AppModel& model_;
-    QStackedWidget* stack_;
+    PageStack* stack_;
     SignInPrompt* prompt_;
     QWidget* signedIn_;
     QVBoxLayout* column_;
@@ -81,7 +81,7 @@ private:
     QCheckBox* autoDownload_;
     QAbstractButton* refresh_;
     SymbolLabel* error_;
-    QStackedWidget* inboxStack_;
+    PageStack* inboxStack_;
     InsetList* inbox_;
     ListEmptyState* empty_;
     std::unique_ptr<KeyedRowList<SendJobView>> jobs_;

@@ -10,12 +10,14 @@
 #include "views/view_style.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -100,7 +102,10 @@ HistoryRow::HistoryRow(AppModel& model, HistoryRowValues values, QWidget* parent
     // costs no menus. The button opens it itself, so it draws no menu arrow.
     menuButton_ = new QToolButton(this);
     makeIconButton(menuButton_, "ellipsis.circle", "Actions");
-    connect(menuButton_, &QToolButton::clicked, this, &HistoryRow::openMenu);
+    // On press, as a menu button opens; a press that closed the open menu opens nothing.
+    connect(menuButton_, &QToolButton::pressed, this, [this] {
+        if (!menuJustClosed_) openMenu();
+    });
     row->addWidget(menuButton_);
 
     applyValues();
@@ -155,7 +160,18 @@ void HistoryRow::ensureMenu() {
         applyTime();
         rebuildMenu(isDead());
     });
-    connect(menu_, &QMenu::aboutToHide, menuButton_, [this] { menuButton_->setDown(false); });
+    connect(menu_, &QMenu::aboutToHide, this, [this] {
+        menuButton_->setDown(false);
+        // A click on the button closes the menu and then reaches the button.
+        menuJustClosed_ = true;
+        QTimer::singleShot(0, this, [this] {
+            menuJustClosed_ = false;
+            // The open menu had the mouse: the button missed the pointer leaving it.
+            const bool under = menuButton_->rect().contains(menuButton_->mapFromGlobal(QCursor::pos()));
+            menuButton_->setAttribute(Qt::WA_UnderMouse, under);
+            menuButton_->update();
+        });
+    });
 }
 
 void HistoryRow::openMenu() {

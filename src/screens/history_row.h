@@ -102,6 +102,7 @@ private:
     QToolButton* qrButton_;
     QToolButton* menuButton_;
     QMenu* menu_ = nullptr;  // made when first opened
+    bool menuJustClosed_ = false;
     QPointer<QWidget> popover_;
 };
 

@@ -5,16 +5,17 @@
 #include "screens/history_row.h"
 #include "screens/inset_list.h"
 #include "screens/list_empty_state.h"
+#include "screens/page_stack.h"
 #include "views/brand.h"
 #include "views/sign_in_sheet.h"
 #include "views/view_style.h"
 
-#include <QButtonGroup>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QSpacerItem>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,15 +58,17 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
-    auto* group = new QButtonGroup(this);
-    group->setExclusive(true);
+    // The segments are kept exclusive here rather than by a button group, which would
+    // take Tab from every segment but the last one focused.
     for (Source source : kAllSources) {
         auto* button = new QPushButton(rawValue(source), picker);
         button->setCheckable(true);
         button->setChecked(source == source_);
+        // A click chooses without taking the focus (and so draws no focus rectangle in
+        // the green); Tab still reaches every segment.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setObjectName(source == kAllSources.front() ? "firstSegment" : "lastSegment");
-        group->addButton(button);
         segments->addWidget(button);
         segments_[static_cast<size_t>(source)] = button;
         connect(button, &QPushButton::clicked, this, [this, source] { setSource(source); });
@@ -83,7 +86,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     header->addWidget(refresh_);
     root->addLayout(header);
 
-    stack_ = new QStackedWidget(this);
+    stack_ = new PageStack(this);
     localList_ = new InsetList(stack_);
     accountList_ = new InsetList(stack_);
     empty_ = new ListEmptyState("clock", stack_);
@@ -143,8 +146,12 @@ void HistoryView::styleSegments() {
                               "QPushButton#firstSegment { border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
                               "QPushButton#lastSegment { border-top-right-radius: 6px; border-bottom-right-radius: 6px; "
                               "border-left: none; }"
-                              "QPushButton:checked { background: %2; color: white; }")
-                              .arg(border.name(QColor::HexArgb), brandGreen().name());
+                              "QPushButton:checked { background: %2; color: white; }"
+                              // The focused segment shows it by its border, not by a dotted
+                              // rectangle drawn inside the green.
+                              "QPushButton:focus { outline: none; border-color: %3; }")
+                              .arg(border.name(QColor::HexArgb), brandGreen().name(),
+                                   palette().color(QPalette::Highlight).name());
     segments_[0]->parentWidget()->setStyleSheet(sheet);
 }
 
@@ -154,7 +161,7 @@ void HistoryView::changeEvent(QEvent* event) {
 }
 
 void HistoryView::setSource(Source source) {
-    segments_[static_cast<size_t>(source)]->setChecked(true);
+    for (Source each : kAllSources) segments_[static_cast<size_t>(each)]->setChecked(each == source);
     if (source == source_) return;
     source_ = source;
     refreshHeader();
@@ -264,6 +271,15 @@ void HistoryView::askToDelete(const QString& id, const QString& name) {
     dialog->setWindowTitle("Delete");
     dialog->setText(QStringLiteral("Delete “") + name + QStringLiteral("”?"));
     dialog->setInformativeText("The link and code stop working for everyone.");
+    // Wide enough for the message on one line (the box would size itself to the
+    // question and wrap the message under it); a long name wraps instead.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        const int message = dialog->fontMetrics().horizontalAdvance(dialog->informativeText());
+        const int icon = qRound(dialog->iconPixmap().deviceIndependentSize().width());
+        grid->addItem(new QSpacerItem(message + icon + 4 * grid->spacing() + 24, 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     QPushButton* confirm = dialog->addButton("Delete", QMessageBox::DestructiveRole);
     QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
     // A stray Return must not delete a transfer for everyone.

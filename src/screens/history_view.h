@@ -13,7 +13,6 @@
 
 class QAbstractButton;
 class QMessageBox;
-class QStackedWidget;
 
 namespace fw {
 
@@ -25,6 +24,7 @@ struct HistoryRowValues;
 struct TransferMeta;
 class InsetList;
 class ListEmptyState;
+class PageStack;
 class SignInPrompt;
 template <class Row>
 class InsetRows;
@@ -87,7 +87,7 @@ private:
     std::array<QAbstractButton*, 2> segments_{};
     Spinner* spinner_;
     QAbstractButton* refresh_;
-    QStackedWidget* stack_;
+    PageStack* stack_;
     InsetList* localList_;
     InsetList* accountList_;
     ListEmptyState* empty_;

@@ -67,25 +67,30 @@ InsetList::InsetList(QWidget* parent) : QScrollArea(parent) {
 }
 
 int InsetList::rowHeight() const {
-    // The first row stands for all: the rows of one list are alike. Without one, two
-    // lines of text, which is about what a row is.
-    for (int i = 0; i < rows_->count(); ++i) {
+    // The shortest of the first rows made: a row that also shows a download is taller
+    // than the rest, and the view must still be filled. Without a row, two lines of text,
+    // which is about what a row is.
+    int shortest = 0;
+    for (int i = 0, seen = 0; i < rows_->count() && seen < 50; ++i) {
         QWidget* row = rows_->itemAt(i)->widget();
         if (!row || row->isHidden()) continue;
-        return std::max(1, row->sizeHint().height());
+        ++seen;
+        const int height = row->sizeHint().height();
+        if (height > 0 && (shortest == 0 || height < shortest)) shortest = height;
     }
-    return 2 * fontMetrics().height();
+    return shortest > 0 ? shortest : 2 * fontMetrics().height();
 }
 
 size_t InsetList::rowsWanted() const {
-    int view = viewport()->height();
+    // The view, and once scrolled the page below it too.
+    const int scrolled = verticalScrollBar()->value();
+    int view = (scrolled > 0 ? 2 : 1) * viewport()->height();
     if (!isVisible()) {
+        // Not laid out yet: the list is at most as tall as its window, or the screen.
         const QScreen* where = screen();
-        view = where ? where->availableGeometry().height() : 1080;
-    } else {
-        view *= 2;  // the view and the page below it
+        view = window()->isVisible() ? window()->height() : where ? where->availableGeometry().height() : 1080;
     }
-    const int reach = verticalScrollBar()->value() + view;
+    const int reach = scrolled + view;
     return static_cast<size_t>(reach / rowHeight()) + 1;
 }
 
@@ -99,6 +104,12 @@ void InsetList::setRowsNotMade(size_t count) {
 
 void InsetList::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
+    askForRows();
+}
+
+void InsetList::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    // Laid out now: the rows made for an estimate of its height may not fill the view.
     askForRows();
 }
 

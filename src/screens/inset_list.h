@@ -32,8 +32,9 @@ public:
     QVBoxLayout* rowsLayout() const { return rows_; }
 
     // How many rows, from the top, the list needs made now: those down to the view's
-    // bottom and a page more, so that scrolling and Tab find the next rows there. Before
-    // the list is shown its view is taken as tall as the screen.
+    // bottom and one more, so that Tab finds the next row there, and once scrolled a page
+    // more. Before the list is shown its view is taken as tall as its window, or as the
+    // screen.
     size_t rowsWanted() const;
     // Rows after the ones made, shown as empty space of the rows' height.
     void setRowsNotMade(size_t count);
@@ -45,6 +46,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int rowHeight() const;

@@ -37,6 +37,8 @@ const QHash<QString, QByteArray>& symbols() {
         {QStringLiteral("link"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><g fill="none" stroke="#000" stroke-width="1.8" stroke-linecap="round"><path d="M6.3 9.7l3.4-3.4"/><path d="M7.2 4.6l1.5-1.5a2.7 2.7 0 0 1 3.8 3.8l-1.5 1.5"/><path d="M8.8 11.4l-1.5 1.5a2.7 2.7 0 0 1-3.8-3.8l1.5-1.5"/></g></svg>)")},
         // A filled disc with a cross cut out of it.
         {QStringLiteral("xmark-circle-filled"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M8 0.5a7.5 7.5 0 1 1 0 15a7.5 7.5 0 1 1 0-15zM5.4 4.3L4.3 5.4 6.9 8l-2.6 2.6 1.1 1.1L8 9.1l2.6 2.6 1.1-1.1L9.1 8l2.6-2.6-1.1-1.1L8 6.9z"/></svg>)")},
+        // A laptop and, beside it, a phone (one's own devices).
+        {QStringLiteral("laptop-and-phone"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M1 3h9v7H1zm1.3 1.3v4.4h6.4V4.3z"/><path d="M0 10h11v1.6H0z"/><path fill-rule="evenodd" d="M12 5h4v10h-4zm1.1 1.3v6.6h1.8V6.3z"/></svg>)")},
         // A phone with an arrow toward it.
         {QStringLiteral("phone-arrow-forward"), QByteArrayLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill-rule="evenodd" d="M9 1h6v14H9zm1.4 1.4v10.2h3.2V2.4z"/><path d="M1 7.2h3.6L3.3 5.9l1.1-1.1L7.6 8l-3.2 3.2-1.1-1.1 1.3-1.3H1z"/></svg>)")},
         // A number sign.

@@ -30,7 +30,7 @@ const QHash<QString, QString>& symbolTable() {
         {QStringLiteral("arrow.down.app.fill"), QStringLiteral(":arrow-down-app-filled")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh-symbolic")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("edit-undo-symbolic")},
-        {QStringLiteral("laptopcomputer.and.iphone"), QStringLiteral("preferences-system-devices-symbolic")},
+        {QStringLiteral("laptopcomputer.and.iphone"), QStringLiteral(":laptop-and-phone")},
         {QStringLiteral("iphone.and.arrow.forward"), QStringLiteral(":phone-arrow-forward")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("document-open-recent-symbolic")},
         {QStringLiteral("clock"), QStringLiteral("document-open-recent-symbolic")},

@@ -12,9 +12,11 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -319,6 +321,64 @@ TEST_F(HistoryViewTest, DeleteConfirmation) {
     ASSERT_TRUE(waitUntil([&] { return view.localRows().empty(); }));
     EXPECT_EQ(requestsTo("DELETE", path), 1);
     EXPECT_EQ(view.content(), Content::localEmpty);
+}
+
+TEST_F(HistoryViewTest, DeleteDialogHoldsItsMessageOnOneLine) {
+    // A short name made the box as narrow as its question, and the message wrapped.
+    for (const QString& name : {QString("a.txt"), QString("Quarterly report, final version (2).pdf")}) {
+        SCOPED_TRACE(name.toStdString());
+        ViewTestAccess::setHistory(model(), {historyEntry("h1", name, now().addDays(1))});
+        HistoryView view(model());
+        view.show();
+        view.localRows()[0]->menuAction("Delete…")->trigger();
+        QMessageBox* dialog = view.deleteDialog();
+        ASSERT_NE(dialog, nullptr);
+        settle();
+        auto* message = dialog->findChild<QLabel*>("qt_msgbox_informativelabel");
+        ASSERT_NE(message, nullptr);
+        ASSERT_TRUE(message->isVisible());
+        EXPECT_LE(message->fontMetrics().horizontalAdvance(message->text()), message->contentsRect().width());
+        dialog->button(QMessageBox::Cancel)->click();
+        settle();
+    }
+}
+
+TEST_F(HistoryViewTest, PickerSegmentsChooseWithoutTakingTheFocusAndTabStillReachesThem) {
+    HistoryView view(model());
+    view.show();
+    settle();
+    QAbstractButton* account = view.sourceButton(Source::account);
+    QTest::mouseClick(account, Qt::LeftButton);
+    EXPECT_EQ(view.source(), Source::account);
+    // A click shows no focus rectangle in the chosen segment: it takes no focus, while
+    // Tab reaches both segments.
+    EXPECT_FALSE(account->hasFocus());
+    EXPECT_TRUE(account->isChecked());
+    EXPECT_FALSE(view.sourceButton(Source::local)->isChecked());
+    for (Source source : HistoryView::kAllSources) EXPECT_EQ(view.sourceButton(source)->focusPolicy(), Qt::TabFocus);
+    // A second click on the chosen segment keeps it chosen.
+    QTest::mouseClick(account, Qt::LeftButton);
+    EXPECT_TRUE(account->isChecked());
+    EXPECT_EQ(view.source(), Source::account);
+    view.sourceButton(Source::local)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.sourceButton(Source::local), Qt::Key_Space);
+    EXPECT_EQ(view.source(), Source::local);
+    EXPECT_FALSE(account->isChecked());
+}
+
+TEST_F(HistoryViewTest, DevicesMarkIsDrawnAtTheTitlesHeight) {
+    HistoryEntry entry = historyEntry("h1", "report.pdf", now().addDays(1));
+    entry.toSelf = true;
+    ViewTestAccess::setHistory(model(), {entry});
+    HistoryView view(model());
+    view.show();
+    settle();
+    auto* mark = view.localRows()[0]->findChild<QLabel*>("devicesSymbol");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    // At caption size (12 px) the laptop and phone were a blur.
+    EXPECT_GE(mark->pixmap().deviceIndependentSize().height(), 16);
+    EXPECT_FALSE(mark->pixmap().toImage().isNull());
 }
 
 TEST_F(HistoryViewTest, AccountRowDeleteNamesTheFileNotTheTitle) {
