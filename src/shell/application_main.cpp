@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -99,7 +101,15 @@ int runApplication(int argc, char** argv) {
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
 
+    // A plain start shows the window at once, and the window shows the sign-in state: the
+    // keyring's answer, several D-Bus round trips away, is asked for now, so that it comes
+    // while Qt connects to the display. (Starts with arguments are often handed to a
+    // running instance, and that one holds the token already.)
+    if (argc == 1) Platform::readTokenAhead();
     QApplication app(qtArgc, qtArgv.data());
+    // Qt reads the font configuration when the window first measures a text; its font
+    // database is thread-safe, so that reading overlaps the making of the model and window.
+    std::jthread fonts([] { QFontDatabase::families(); });
     QApplication::setApplicationName(QStringLiteral("ferrywell"));
     QApplication::setApplicationVersion(appVersion());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quorvex.ferrywell.desktop"));

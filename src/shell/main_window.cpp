@@ -20,7 +20,6 @@ QString mainWindowTitle(const QString& navigationTitle) {
 MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     : QMainWindow(parent), model_(model), commands_(std::move(commands)) {
     setObjectName(QStringLiteral("main"));
-    setWindowIcon(applicationIcon());
     content_ = new ContentView(model_, commands_.openWindow, this);
     setCentralWidget(content_);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -29,6 +28,18 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     connect(content_, &ContentView::navigationTitleChanged, this,
             [this](const QString& title) { setWindowTitle(mainWindowTitle(title)); });
     buildMenus();
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // Looking the icon up in the icon theme reads the whole hicolor index, which is
+    // no part of the window's content: it comes once the first frame has been drawn
+    // (an update request has just painted and flushed the window).
+    if (event->type() == QEvent::UpdateRequest && !iconSet_) {
+        iconSet_ = true;
+        setWindowIcon(applicationIcon());
+    }
+    return handled;
 }
 
 QAction* MainWindow::command(const QString& title) const {

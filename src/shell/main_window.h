@@ -34,6 +34,9 @@ public:
     // A menu command by its title ("Send Files…"), for tests.
     QAction* command(const QString& title) const;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void buildMenus();
     void openLink(const QString& url);
@@ -41,6 +44,7 @@ private:
     AppModel& model_;
     Commands commands_;
     ContentView* content_;
+    bool iconSet_ = false;
 };
 
 // The window's title for a tab title: "Send — Ferrywell".
