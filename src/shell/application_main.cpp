@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,6 +67,13 @@ void quitOnTerminationSignals(QObject* context) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// A plain start and a start by the bus for a call; other starts are mostly requests that a
+// running instance takes over, and that one holds the token already. (A plain start while
+// an instance runs reads the token for nothing.)
+bool likelyTheInstance(int argc, char** argv) {
+    return argc == 1 || (argc == 2 && std::strcmp(argv[1], "--gapplication-service") == 0);
+}
+
 // Without a window system this start can only hand its request to a running instance.
 int runWithoutDisplay(int argc, char** argv) {
     QCoreApplication core(argc, argv);
@@ -101,11 +109,10 @@ int runApplication(int argc, char** argv) {
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
 
-    // A plain start shows the window at once, and the window shows the sign-in state: the
-    // keyring's answer, several D-Bus round trips away, is asked for now, so that it comes
-    // while Qt connects to the display. (Starts with arguments are often handed to a
-    // running instance, and that one holds the token already.)
-    if (argc == 1) Platform::readTokenAhead();
+    // The model starts with the sign-in token, which the window shows: the keyring's
+    // answer, several D-Bus round trips away, is asked for now, so that it comes while Qt
+    // connects to the display.
+    if (likelyTheInstance(argc, argv)) Platform::readTokenAhead();
     QApplication app(qtArgc, qtArgv.data());
     // Qt reads the font configuration when the window first measures a text; its font
     // database is thread-safe, so that reading overlaps the making of the model and window.
