@@ -31,15 +31,14 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
 }
 
 bool MainWindow::event(QEvent* event) {
-    const bool handled = QMainWindow::event(event);
-    // Looking the icon up in the icon theme reads the whole hicolor index, which is
-    // no part of the window's content: it comes once the first frame has been drawn
-    // (an update request has just painted and flushed the window).
-    if (event->type() == QEvent::UpdateRequest && !iconSet_) {
+    // Looking the icon up in the icon theme reads the whole hicolor index, which is no
+    // part of the window's content: it is set once the first frame is on the screen (the
+    // queued call runs after the painting under way has been flushed).
+    if (event->type() == QEvent::Paint && !iconSet_) {
         iconSet_ = true;
-        setWindowIcon(applicationIcon());
+        QMetaObject::invokeMethod(this, [this] { setWindowIcon(applicationIcon()); }, Qt::QueuedConnection);
     }
-    return handled;
+    return QMainWindow::event(event);
 }
 
 QAction* MainWindow::command(const QString& title) const {
