@@ -10,12 +10,33 @@
 #include "platform/settings.h"
 #include "platform/unity_launcher_badge.h"
 
+#include <memory>
+#include <utility>
+
 namespace fw {
+
+namespace {
+
+// The store whose first lookup readTokenAhead started, until desktop() takes it.
+std::shared_ptr<SecretTokenStore>& storeReadAhead() {
+    static std::shared_ptr<SecretTokenStore> store;
+    return store;
+}
+
+}  // namespace
+
+void Platform::readTokenAhead() {
+    auto store = std::make_shared<SecretTokenStore>();
+    store->readAhead();
+    storeReadAhead() = std::move(store);
+}
 
 Platform Platform::desktop() {
     auto settings = std::make_shared<Settings>();
+    std::shared_ptr<SecretTokenStore> tokens = std::exchange(storeReadAhead(), nullptr);
+    if (!tokens) tokens = std::make_shared<SecretTokenStore>();
     return Platform{settings,
-                    std::make_shared<SecretTokenStore>(),
+                    std::move(tokens),
                     std::make_shared<DesktopNotifications>(settings),
                     std::make_shared<QtClipboard>(),
                     std::make_shared<AutostartLoginItem>(),

@@ -143,6 +143,10 @@ struct Platform {
 
     // The Linux implementations; needs a QGuiApplication.
     static Platform desktop();
+    // Starts reading the stored sign-in token now, which needs no QGuiApplication yet:
+    // the keyring answers over several D-Bus round trips, which then run while the
+    // application connects to the display. The next desktop() takes the answer.
+    static void readTokenAhead();
 };
 
 }  // namespace fw

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <utility>
+
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -83,11 +85,17 @@ SecretTokenStore::SecretTokenStore(std::chrono::milliseconds bound) : bound_(bou
 
 bool SecretTokenStore::waitUntilIdle(std::chrono::milliseconds bound) { return worker_.drain(bound); }
 
+void SecretTokenStore::readAhead() { ahead_ = worker_.submit<std::optional<QString>>([] { return lookup(); }); }
+
 std::optional<QString> SecretTokenStore::load() {
+    // The bound counts from this call, as for a lookup queued now.
+    if (std::optional<std::shared_future<std::optional<QString>>> ahead = std::exchange(ahead_, std::nullopt))
+        return SerialWorker::waitFor(*ahead, bound_).value_or(std::nullopt);
     return worker_.run<std::optional<QString>>(bound_, [] { return lookup(); }).value_or(std::nullopt);
 }
 
 bool SecretTokenStore::save(const QString& token) {
+    ahead_.reset();  // it may have read what this replaces
     const QByteArray bytes = token.toUtf8();
     // Delete and add are one queued call, so nothing runs between them.
     return worker_.run<bool>(bound_, [bytes] {
@@ -98,6 +106,7 @@ bool SecretTokenStore::save(const QString& token) {
 }
 
 void SecretTokenStore::remove() {
+    ahead_.reset();
     (void)worker_.run<bool>(bound_, [] {
         deleteItems();
         return true;

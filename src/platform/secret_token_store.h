@@ -12,12 +12,19 @@
 #include "platform/serial_worker.h"
 
 #include <chrono>
+#include <future>
+#include <optional>
 
 namespace fw {
 
 class SecretTokenStore : public TokenStore {
 public:
     explicit SecretTokenStore(std::chrono::milliseconds bound = std::chrono::seconds(3));
+
+    // Starts the lookup that the next load() answers with, so that its D-Bus round trips
+    // run while the caller does other work; a save or remove before that load drops it.
+    // Call load, save, remove and readAhead from one thread.
+    void readAhead();
 
     std::optional<QString> load() override;
     bool save(const QString& token) override;
@@ -29,6 +36,7 @@ public:
 private:
     std::chrono::milliseconds bound_;
     SerialWorker worker_;
+    std::optional<std::shared_future<std::optional<QString>>> ahead_;
 };
 
 }  // namespace fw

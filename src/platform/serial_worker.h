@@ -21,12 +21,24 @@ public:
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
 
+    // Queues fn and returns its future result at once.
+    template <class T>
+    std::shared_future<T> submit(std::function<T()> fn) {
+        auto task = std::make_shared<std::packaged_task<T()>>(std::move(fn));
+        std::shared_future<T> result = task->get_future().share();
+        enqueue([task] { (*task)(); });
+        return result;
+    }
+
     // Queues fn and waits up to bound for its result; none when the bound passed first.
     template <class T>
     std::optional<T> run(std::chrono::milliseconds bound, std::function<T()> fn) {
-        auto task = std::make_shared<std::packaged_task<T()>>(std::move(fn));
-        std::future<T> result = task->get_future();
-        enqueue([task] { (*task)(); });
+        return waitFor(submit(std::move(fn)), bound);
+    }
+
+    // A submitted call's result when it is there within bound; none otherwise.
+    template <class T>
+    static std::optional<T> waitFor(const std::shared_future<T>& result, std::chrono::milliseconds bound) {
         if (result.wait_for(bound) != std::future_status::ready) return std::nullopt;
         return result.get();
     }

@@ -14,13 +14,16 @@
 #include <QAccessibleObject>
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -67,6 +70,13 @@ void quitOnTerminationSignals(QObject* context) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+// A plain start and a start by the bus for a call; other starts are mostly requests that a
+// running instance takes over, and that one holds the token already. (A plain start while
+// an instance runs reads the token for nothing.)
+bool likelyTheInstance(int argc, char** argv) {
+    return argc == 1 || (argc == 2 && std::strcmp(argv[1], "--gapplication-service") == 0);
 }
 
 // Without a window system this start can only hand its request to a running instance.
@@ -161,7 +171,14 @@ int runApplication(int argc, char** argv) {
     qtArgv.push_back(nullptr);
     int qtArgc = static_cast<int>(qtArgv.size()) - 1;
 
+    // The model starts with the sign-in token, which the window shows: the keyring's
+    // answer, several D-Bus round trips away, is asked for now, so that it comes while Qt
+    // connects to the display.
+    if (likelyTheInstance(argc, argv)) Platform::readTokenAhead();
     QApplication app(qtArgc, qtArgv.data());
+    // Qt reads the font configuration when the window first measures a text; its font
+    // database is thread-safe, so that reading overlaps the making of the model and window.
+    std::jthread fonts([] { QFontDatabase::families(); });
     setApplicationIdentity();
     // The inbox poll, automatic downloads, notification actions and links copied after
     // background sends all need the process, with or without a window or a tray.

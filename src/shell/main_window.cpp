@@ -21,7 +21,6 @@ QString mainWindowTitle(const QString& navigationTitle) {
 MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     : QMainWindow(parent), model_(model), commands_(std::move(commands)) {
     setObjectName(QStringLiteral("main"));
-    setWindowIcon(applicationIcon());
     content_ = new ContentView(model_, commands_.openWindow, this);
     setCentralWidget(content_);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -34,6 +33,17 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
 
 bool MainWindow::focusNextPrevChild(bool next) {
     return focusNextInReadingOrder(this, next) || QMainWindow::focusNextPrevChild(next);
+}
+
+bool MainWindow::event(QEvent* event) {
+    // Looking the icon up in the icon theme reads the whole hicolor index, which is no
+    // part of the window's content: it is set once the first frame is on the screen (the
+    // queued call runs after the painting under way has been flushed).
+    if (event->type() == QEvent::Paint && !iconSet_) {
+        iconSet_ = true;
+        QMetaObject::invokeMethod(this, [this] { setWindowIcon(applicationIcon()); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
 }
 
 QAction* MainWindow::command(const QString& title) const {

@@ -39,6 +39,7 @@ public:
 protected:
     // Tab and Shift+Tab go through the window's controls in reading order.
     bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildMenus();
@@ -48,6 +49,7 @@ private:
     AppModel& model_;
     Commands commands_;
     ContentView* content_;
+    bool iconSet_ = false;
 };
 
 // The window's title for a tab title: "Send — Ferrywell".

@@ -178,6 +178,24 @@ TEST_F(TokenStoreTest, CallsThatOutliveTheirBoundStillRunInCallOrder) {
     EXPECT_TRUE(ourItemLabels().isEmpty());
 }
 
+TEST_F(TokenStoreTest, AReadAheadAnswersTheNextLoadUnlessTheStoreWroteFirst) {
+    ASSERT_TRUE(store.save(QStringLiteral("stored")));
+    SecretTokenStore nextRun(10s);
+    nextRun.readAhead();
+    EXPECT_EQ(nextRun.load(), QStringLiteral("stored"));
+    EXPECT_EQ(nextRun.load(), QStringLiteral("stored"));  // later loads ask again
+
+    // A lookup queued before a save or a delete read what they replace.
+    SecretTokenStore signingIn(10s);
+    signingIn.readAhead();
+    ASSERT_TRUE(signingIn.save(QStringLiteral("replaced")));
+    EXPECT_EQ(signingIn.load(), QStringLiteral("replaced"));
+    SecretTokenStore signingOut(10s);
+    signingOut.readAhead();
+    signingOut.remove();
+    EXPECT_EQ(signingOut.load(), std::nullopt);
+}
+
 // Run only as a child process by the test below (the Secret Service connection is one per
 // process): its session bus is either missing or a socket that never answers.
 TEST(TokenStoreChild, DISABLED_UnreachableServiceGivesNoTokenWithinTheBound) {
