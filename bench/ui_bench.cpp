@@ -262,15 +262,15 @@ int main(int argc, char** argv) {
     const std::string emptyToken = service.addAccount(emptySpec);
     const char* const devices[] = {"iPhone", "Pixel 8", "Work laptop", "iPad"};
     for (int i = 0; i < kInboxItems; ++i) {
-        fw::local::SeedSpec spec;
-        spec.name = nameOf(i).toStdString();
-        spec.bytes = std::string(static_cast<size_t>(16 + i), 'x');
-        spec.ownerBearer = token;
-        spec.toSelf = true;
-        if (i % 3 != 0) spec.device = devices[i % 4];
-        if (i % 9 == 0) spec.title = "Shared " + std::to_string(i);
-        if (i % 11 == 0) spec.password = "secret";
-        service.seedTransfer(spec);
+        fw::local::SeedSpec seed;
+        seed.name = nameOf(i).toStdString();
+        seed.bytes = std::string(static_cast<size_t>(16 + i), 'x');
+        seed.ownerBearer = token;
+        seed.toSelf = true;
+        if (i % 3 != 0) seed.device = devices[i % 4];
+        if (i % 9 == 0) seed.title = "Shared " + std::to_string(i);
+        if (i % 11 == 0) seed.password = "secret";
+        service.seedTransfer(seed);
     }
 
     const fs::path work = fs::temp_directory_path() / ("ferrywell-ui-bench-" + std::to_string(getpid()));

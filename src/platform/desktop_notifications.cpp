@@ -108,7 +108,7 @@ void DesktopNotifications::send(const Pending& pending) {
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(appIcon));
     hints.insert(QStringLiteral("category"), categoryOf(pending.title, pending.inbox));
-    // The specification types urgency as a byte; a server may ignore it in another type.
+    // Urgency travels as a byte; a server may ignore it in another type.
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(normalUrgency)));
     // The desktop's usual sound for a message, where the server plays sounds at all.
     if (capabilities_.contains(QLatin1String("sound")))

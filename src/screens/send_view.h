@@ -69,7 +69,6 @@ public slots:
     void paste();
 
 public:
-
     StagingPanel* stagingPanel() const { return staging_; }
     DropZone* emptyDropZone() const { return dropZone_; }
     QPushButton* chooseButton() const { return choose_; }

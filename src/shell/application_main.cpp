@@ -48,6 +48,22 @@ std::optional<QString> refusal(const LaunchRequest& request) {
     return std::nullopt;
 }
 
+// What ends a start before it claims the instance or hands its request over: an option
+// we do not know, then what refusal() refuses. The lines about arguments that were left
+// out go to standard error either way. Returns the exit status when the start ends here.
+std::optional<int> endsBeforeStart(const LaunchRequest& request) {
+    if (request.kind == LaunchRequest::Kind::badOption) {
+        printLine(request.error);
+        return usageErrorStatus;
+    }
+    for (const QString& warning : request.warnings) printLine(warning);
+    if (const std::optional<QString> refused = refusal(request)) {
+        printLine(*refused);
+        return 1;
+    }
+    return std::nullopt;
+}
+
 // SIGTERM and SIGINT (a logout, Ctrl+C in a terminal) end the event loop, so the
 // background work is stopped the same way as after "Quit Ferrywell".
 int signalPipe[2] = {-1, -1};
@@ -83,15 +99,7 @@ bool likelyTheInstance(int argc, char** argv) {
 int runWithoutDisplay(int argc, char** argv) {
     QCoreApplication core(argc, argv);
     const LaunchRequest request = parseLaunchRequest(core.arguments().mid(1), QDir::currentPath());
-    if (request.kind == LaunchRequest::Kind::badOption) {
-        printLine(request.error);
-        return usageErrorStatus;
-    }
-    for (const QString& warning : request.warnings) printLine(warning);
-    if (const std::optional<QString> refused = refusal(request)) {
-        printLine(*refused);
-        return 1;
-    }
+    if (const std::optional<int> status = endsBeforeStart(request)) return *status;
     if (const std::optional<int> status = forwardToRunningInstance(QDBusConnection::sessionBus(), request))
         return *status;
     printLine(QStringLiteral("ferrywell: no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
@@ -185,15 +193,7 @@ int runApplication(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const LaunchRequest request = parseLaunchRequest(QApplication::arguments().mid(1), QDir::currentPath());
-    if (request.kind == LaunchRequest::Kind::badOption) {
-        printLine(request.error);
-        return usageErrorStatus;
-    }
-    for (const QString& warning : request.warnings) printLine(warning);
-    if (const std::optional<QString> refused = refusal(request)) {
-        printLine(*refused);
-        return 1;
-    }
+    if (const std::optional<int> status = endsBeforeStart(request)) return *status;
 
     // One instance per session: the first start owns the name, later ones hand over.
     QDBusConnection bus = QDBusConnection::sessionBus();

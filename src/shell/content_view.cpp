@@ -20,8 +20,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QIconEngine>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
@@ -60,41 +58,10 @@ constexpr int kTabRole = Qt::UserRole + 1;
 constexpr int kTabIconSize = 18;
 
 // A tab's symbol in the brand colour, and in the highlighted text colour while its row
-// is selected (green on the green selection would vanish). Each face is drawn the first
-// time the list paints it, at the screen's pixel ratio: a start draws four, not all.
-class TabIconEngine : public QIconEngine {
-public:
-    TabIconEngine(AppTab tab, QColor selected) : tab_(tab), selected_(std::move(selected)) {}
-
-    QIconEngine* clone() const override { return new TabIconEngine(*this); }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        const bool selected = mode == QIcon::Selected;
-        const QString key = QStringLiteral("%1x%2@%3%4").arg(size.width()).arg(size.height()).arg(scale).arg(selected);
-        auto drawn = faces_.constFind(key);
-        if (drawn == faces_.constEnd())
-            drawn = faces_.insert(key, symbolPixmap(tabSymbol(tab_), std::min(size.width(), size.height()),
-                                                    selected ? selected_ : brandGreen(), scale));
-        return *drawn;
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
-    }
-
-private:
-    AppTab tab_;
-    QColor selected_;
-    QHash<QString, QPixmap> faces_;
-};
-
+// is selected (green on the green selection would vanish). The symbol is drawn when the
+// list paints it, at the screen's pixel ratio, not ahead for every mode and ratio.
 QIcon tabIcon(AppTab tab, const QPalette& palette) {
-    return QIcon(new TabIconEngine(tab, palette.color(QPalette::HighlightedText)));
+    return tintedSymbolIcon(tabSymbol(tab), brandGreen(), palette.color(QPalette::HighlightedText));
 }
 
 // The detail column: a drop target for local files over its whole area. While a drag

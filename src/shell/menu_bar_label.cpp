@@ -22,8 +22,8 @@ MenuBarLabel::MenuBarLabel(AppModel& model, Actions actions, QObject* parent)
     : QObject(parent), model_(model), actions_(std::move(actions)), symbol_(symbolFor(model)) {
     menu_ = new QMenu();
     // The menu is made afresh each time it opens, so it shows the model as it is.
-    connect(menu_, &QMenu::aboutToShow, this, [this] { fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit}); });
-    fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit});
+    connect(menu_, &QMenu::aboutToShow, this, &MenuBarLabel::refillMenu);
+    refillMenu();
     connect(&model_.settings(), &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(keys::showMenuBarExtra)) follow();
     });
@@ -70,6 +70,8 @@ QList<QImage> MenuBarLabel::pixmapsFor(const QString& symbol) {
     return images;
 }
 
+void MenuBarLabel::refillMenu() { fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit}); }
+
 bool MenuBarLabel::wanted() const { return model_.settings().boolValue(QLatin1String(keys::showMenuBarExtra)); }
 
 bool MenuBarLabel::isShown() const { return item_ && item_->isRegistered(); }
@@ -83,8 +85,7 @@ void MenuBarLabel::follow() {
         return;
     }
     if (!item_) {
-        item_ = new StatusNotifierItem(QDBusConnection::sessionBus(), menu_,
-                                       [this] { fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit}); });
+        item_ = new StatusNotifierItem(QDBusConnection::sessionBus(), menu_, [this] { refillMenu(); });
         connect(item_, &StatusNotifierItem::activated, this, [this](QPoint at) {
             // Panels give the icon's place on the screen, or nothing (0, 0; Wayland).
             if (actions_.togglePanel) actions_.togglePanel(at.isNull() ? QRect() : QRect(at, QSize(1, 1)));

@@ -58,6 +58,7 @@ public:
 
 private:
     void follow();
+    void refillMenu();
     void refreshSymbol();
     void watchJobs();
     void followXEmbed();

@@ -90,7 +90,7 @@ SNIPixmap toSNIPixmap(const QImage& image) {
     return pixmap;
 }
 
-// The item's properties and methods as the specification names them.
+// The item's properties and methods, by the names panels ask for.
 class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -177,7 +177,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::fu
     if (!bus_.isConnected()) return;
 
     new StatusNotifierItemAdaptor(this);
-    // One item per process: the name the specification gives items.
+    // One item per process, under the name panels expect of an item.
     serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     menuExporter_ = std::make_unique<DBusMenuExporter>(menu_, refreshMenu_);
     exported_ = bus_.registerObject(QLatin1String(itemPath), this, QDBusConnection::ExportAdaptors) &&

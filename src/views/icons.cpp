@@ -103,9 +103,10 @@ QColor toneColor(Tone tone, const QColor& tint) {
 
 class SymbolIconEngine : public QIconEngine {
 public:
-    SymbolIconEngine(QString name, Tone tone, QColor tint) : name_(std::move(name)), tone_(tone), tint_(tint) {}
+    SymbolIconEngine(QString name, Tone tone, QColor tint, std::optional<QColor> selectedTint = std::nullopt)
+        : name_(std::move(name)), tone_(tone), tint_(tint), selectedTint_(selectedTint) {}
 
-    QIconEngine* clone() const override { return new SymbolIconEngine(name_, tone_, tint_); }
+    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
     QString key() const override { return QStringLiteral("fw-symbol"); }
     QString iconName() override { return name_; }
     bool isNull() override { return symbolTable().value(name_).isEmpty(); }
@@ -119,7 +120,7 @@ public:
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
         const QSize pixels = (QSizeF(size) * scale).toSize().expandedTo(QSize(1, 1));
         QImage image = symbolMask(name_, pixels);
-        QColor color = toneColor(tone_, tint_);
+        QColor color = mode == QIcon::Selected && selectedTint_ ? *selectedTint_ : toneColor(tone_, tint_);
         if (mode == QIcon::Disabled) color.setAlphaF(color.alphaF() * 0.4f);
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
@@ -139,12 +140,13 @@ private:
     QString name_;
     Tone tone_;
     QColor tint_;
+    std::optional<QColor> selectedTint_;
 };
 
-QIcon makeIcon(const QString& name, Tone tone, const QColor& tint) {
+QIcon makeIcon(const QString& name, Tone tone, const QColor& tint, std::optional<QColor> selectedTint = std::nullopt) {
     installIconThemeFallback();
     if (symbolTable().value(name).isEmpty()) return {};
-    return QIcon(new SymbolIconEngine(name, tone, tint));
+    return QIcon(new SymbolIconEngine(name, tone, tint, selectedTint));
 }
 
 }  // namespace
@@ -178,6 +180,9 @@ QIcon symbolIcon(const QString& symbolName) { return makeIcon(symbolName, Tone::
 QIcon primarySymbolIcon(const QString& symbolName) { return makeIcon(symbolName, Tone::primary, {}); }
 QIcon secondarySymbolIcon(const QString& symbolName) { return makeIcon(symbolName, Tone::secondary, {}); }
 QIcon tintedSymbolIcon(const QString& symbolName, const QColor& tint) { return makeIcon(symbolName, Tone::tint, tint); }
+QIcon tintedSymbolIcon(const QString& symbolName, const QColor& tint, const QColor& selectedTint) {
+    return makeIcon(symbolName, Tone::tint, tint, selectedTint);
+}
 
 QPixmap symbolPixmap(const QString& symbolName, int size, const QColor& tint, qreal devicePixelRatio) {
     SymbolIconEngine engine(symbolName, Tone::tint, tint);

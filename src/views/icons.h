@@ -17,6 +17,8 @@ QIcon symbolIcon(const QString& symbolName);
 // The icon drawn in one colour (the symbol's shape filled with tint), for every size and
 // device-pixel ratio it is asked for.
 QIcon tintedSymbolIcon(const QString& symbolName, const QColor& tint);
+// The same, in another tint while it is drawn selected (on a selected row).
+QIcon tintedSymbolIcon(const QString& symbolName, const QColor& tint, const QColor& selectedTint);
 // Drawn in the current palette's text colour, or its dimmed secondary form, read at
 // every paint so that a theme switch recolours it.
 QIcon primarySymbolIcon(const QString& symbolName);

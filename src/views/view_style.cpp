@@ -183,11 +183,8 @@ void makeProminent(QAbstractButton* button) {
         palette.setColor(QPalette::ButtonText, Qt::white);
         // Disabled, the green fades halfway into the window so the button does not look
         // ready to press; the window's colour is the current appearance's.
-        const QColor window = QApplication::palette(w).color(QPalette::Window);
-        const QColor green = brandGreen();
         palette.setColor(QPalette::Disabled, QPalette::Button,
-                         QColor((green.red() + window.red()) / 2, (green.green() + window.green()) / 2,
-                                (green.blue() + window.blue()) / 2));
+                         mix(brandGreen(), QApplication::palette(w).color(QPalette::Window), 0.5));
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 170));
         w->setPalette(palette);
     });
