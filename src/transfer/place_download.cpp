@@ -138,6 +138,8 @@ QString withControlCharactersReplaced(QString name) {
     return name;
 }
 
+QString displayedName(const QString& name) { return withControlCharactersReplaced(name); }
+
 NameParts splitFileName(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot <= 0 || dot == name.size() - 1) return {name, {}};

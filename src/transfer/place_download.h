@@ -18,6 +18,10 @@ QString cleanedFileName(const QString& name);
 // becomes a file name goes through this.
 QString withControlCharactersReplaced(QString name);
 
+// A name from outside as every view, menu and notification shows it: with the same
+// replacement as the file it becomes, so that it never reads differently on screen.
+QString displayedName(const QString& name);
+
 // A single name cut (between characters, the extension kept when short) to fit a Linux
 // file name, with room left for a " (n)" suffix.
 QString fitNameToFileSystem(const QString& name);
