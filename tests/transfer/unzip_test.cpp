@@ -4,6 +4,7 @@
 
 #include "hostile_names.h"
 #include "support/file_tree.h"
+#include "support/raw_zip.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -121,51 +121,6 @@ std::string withUtf8Names(std::string zip) {
             zip[at + flagsAt + 1] = static_cast<char>(zip[at + flagsAt + 1] | 0x08);
     }
     return zip;
-}
-
-// An archive written byte by byte, so that its names can be any bytes (NUL included),
-// as a hostile archive's are: stored files, names marked UTF-8, made on Unix.
-std::string rawZip(const std::vector<std::pair<std::string, std::string>>& files) {
-    const auto u16 = [](std::string& to, size_t value) {
-        to += static_cast<char>(value & 0xff);
-        to += static_cast<char>((value >> 8) & 0xff);
-    };
-    const auto u32 = [&](std::string& to, size_t value) {
-        u16(to, value & 0xffff);
-        u16(to, (value >> 16) & 0xffff);
-    };
-    constexpr size_t kUtf8Names = 0x0800;
-    constexpr size_t kJanuary1980 = 0x21;
-    std::string out;
-    std::string central;
-    for (const auto& [name, data] : files) {
-        const size_t crc = ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-        const size_t offset = out.size();
-        for (std::string* record : {&out, &central}) {
-            const bool local = record == &out;
-            u32(*record, local ? 0x04034b50 : 0x02014b50);
-            if (!local) u16(*record, 0x031E);  // made by: Unix
-            for (size_t field : {size_t{20}, kUtf8Names, size_t{0}, size_t{0}, kJanuary1980}) u16(*record, field);
-            for (size_t field : {crc, data.size(), data.size()}) u32(*record, field);
-            u16(*record, name.size());
-            u16(*record, 0);  // extra field
-            if (!local) {
-                for (int field = 0; field < 3; ++field) u16(*record, 0);  // comment, disk, internal attributes
-                u32(*record, size_t{0100644} << 16);
-                u32(*record, offset);
-            }
-            *record += name;
-            if (local) *record += data;
-        }
-    }
-    const size_t centralStart = out.size();
-    out += central;
-    u32(out, 0x06054b50);
-    for (size_t field : {size_t{0}, size_t{0}, files.size(), files.size()}) u16(out, field);
-    u32(out, central.size());
-    u32(out, centralStart);
-    u16(out, 0);
-    return out;
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -546,7 +501,7 @@ TEST(HostileEntryNames, UnzippingWritesNothingOutsideTheDownloadFolder) {
         SCOPED_TRACE(name.label);
         const test::HostileScene scene;
         const fs::path zip = scene.downloads / "evil.zip";
-        const std::string bytes = rawZip(climbingEntries(name.component));
+        const std::string bytes = test::rawZip(climbingEntries(name.component));
         test::writeWholeFile(zip, bytes);
         const auto outside = test::treeOutside(scene.top, scene.downloads);
 
@@ -577,7 +532,7 @@ TEST(HostileEntryNames, ExtractionRefusesBeforeWritingAnything) {
         SCOPED_TRACE(name.label);
         const test::HostileScene scene;
         const fs::path zip = scene.downloads / "evil.zip";
-        test::writeWholeFile(zip, rawZip(climbingEntries(name.component)));
+        test::writeWholeFile(zip, test::rawZip(climbingEntries(name.component)));
         const fs::path destination = scene.downloads / "into";
         const auto outside = test::treeOutside(scene.top, destination);
 
