@@ -141,7 +141,8 @@ QString withControlCharactersReplaced(QString name) {
 QString displayedName(const QString& name) { return withControlCharactersReplaced(name); }
 
 bool isPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+    constexpr std::string_view separatorOrEnd("/\0", 2);
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(separatorOrEnd) == std::string_view::npos;
 }
 
 NameParts splitFileName(const QString& name) {
