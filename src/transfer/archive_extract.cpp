@@ -97,14 +97,30 @@ private:
 
 // One component as a name a Linux file system holds: control characters (the
 // bidirectional ones too) become "_" and a name too long for the file system is cut
-// between characters.
-std::string cleanedComponent(std::string_view component) {
+// between characters. Nothing when what is left would not name something inside the
+// folder: the check runs on the name as it will be created, since cutting "..X" to
+// fit, X one character of hundreds of bytes, leaves "..".
+std::optional<std::string> cleanedComponent(std::string_view component) {
     const QString name = QString::fromUtf8(component.data(), static_cast<qsizetype>(component.size()));
-    return fitNameToFileSystem(withControlCharactersReplaced(name)).toStdString();
+    std::string cleaned = fitNameToFileSystem(withControlCharactersReplaced(name)).toStdString();
+    if (!isPlainFileName(cleaned)) return std::nullopt;
+    return cleaned;
 }
 
-// The entry's path below the destination, one name per component (none for the
-// destination itself), or nothing when it is absolute or climbs out with "..".
+std::string joined(const std::vector<std::string>& components) {
+    std::string path;
+    for (const std::string& component : components) path += (path.empty() ? "" : "/") + component;
+    return path;
+}
+
+// The last word on a path below the destination, taken as a whole.
+bool liesInside(const std::vector<std::string>& components) {
+    const fs::path relative = fs::path(joined(components)).lexically_normal();
+    return relative.empty() || (relative.is_relative() && *relative.begin() != "..");
+}
+
+// The entry's path below the destination, one cleaned name per component (none for
+// the destination itself), or nothing when it is absolute or would climb out.
 std::optional<std::vector<std::string>> relativeEntryPath(const char* name) {
     if (name == nullptr || *name == '\0' || *name == '/') return std::nullopt;
     std::vector<std::string> components;
@@ -113,10 +129,14 @@ std::optional<std::vector<std::string>> relativeEntryPath(const char* name) {
         const size_t slash = rest.find('/');
         const std::string_view component = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component == "..") return std::nullopt;
+        // "a//b" and "./a" are "a/b" and "a" as written; every other component ("..")
+        // is judged by what it becomes.
         if (component.empty() || component == ".") continue;
-        components.push_back(cleanedComponent(component));
+        std::optional<std::string> cleaned = cleanedComponent(component);
+        if (!cleaned) return std::nullopt;
+        components.push_back(std::move(*cleaned));
     }
+    if (!liesInside(components)) return std::nullopt;
     return components;
 }
 
@@ -234,14 +254,10 @@ bool isEmptyArchive(const fs::path& zip) {
            kEndRecordSize + static_cast<size_t>(u16(20)) == size;
 }
 
-std::string joined(const std::vector<std::string>& components) {
-    std::string path;
-    for (const std::string& component : components) path += (path.empty() ? "" : "/") + component;
-    return path;
-}
-
 // What a first pass over the headers learns: the bytes the entries declare and every
-// entry's path. Nothing when the archive cannot be read to its end.
+// entry's path. Nothing when the archive cannot be read to its end, or when one of its
+// entries would land outside the destination: such an archive is refused before
+// anything is written.
 struct Survey {
     uint64_t declaredBytes = 0;
     std::set<std::string> paths;
@@ -258,8 +274,9 @@ std::optional<Survey> survey(const fs::path& zip) {
         if (status != ARCHIVE_OK) return std::nullopt;
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
             result.declaredBytes += static_cast<uint64_t>(archive_entry_size(entry));
-        if (auto components = relativeEntryPath(archive_entry_pathname(entry)))
-            result.paths.insert(joined(*components));
+        const auto components = relativeEntryPath(archive_entry_pathname(entry));
+        if (!components) return std::nullopt;
+        result.paths.insert(joined(*components));
     }
 }
 

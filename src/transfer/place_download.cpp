@@ -140,6 +140,11 @@ QString withControlCharactersReplaced(QString name) {
 
 QString displayedName(const QString& name) { return withControlCharactersReplaced(name); }
 
+bool isPlainFileName(std::string_view name) {
+    constexpr std::string_view separatorOrEnd("/\0", 2);
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(separatorOrEnd) == std::string_view::npos;
+}
+
 NameParts splitFileName(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot <= 0 || dot == name.size() - 1) return {name, {}};
@@ -156,8 +161,10 @@ QString cleanedFileName(const QString& name) {
     const std::vector<qsizetype> ends = characterEnds(cleaned);
     if (ends.size() > static_cast<size_t>(kMaxCharacters)) cleaned.truncate(ends[kMaxCharacters - 1]);
 
+    // Every cut keeps a start of the name, which no longer begins with "."; the final
+    // name is checked all the same, as the bytes it will be created under.
     cleaned = fitToFileNameBytes(cleaned);
-    return cleaned.isEmpty() ? QStringLiteral("download") : cleaned;
+    return isPlainFileName(cleaned.toStdString()) ? cleaned : QStringLiteral("download");
 }
 
 QString fitNameToFileSystem(const QString& name) { return fitToFileNameBytes(name); }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <string_view>
 
 namespace fw {
 
@@ -21,6 +22,10 @@ QString withControlCharactersReplaced(QString name);
 // A name from outside as every view, menu and notification shows it: with the same
 // replacement as the file it becomes, so that it never reads differently on screen.
 QString displayedName(const QString& name);
+
+// Whether name, as the bytes given to the file system, names something inside its
+// folder: not empty, not "." or "..", no "/" and no NUL.
+bool isPlainFileName(std::string_view name);
 
 // A single name cut (between characters, the extension kept when short) to fit a Linux
 // file name, with room left for a " (n)" suffix.

@@ -28,15 +28,16 @@ void removeTree(const std::filesystem::path& folder);
 
 // Extracts the ZIP archive zip into destination, creating destination (and its
 // parents) when missing. True exactly when every entry was extracted. Refuses
-// (returns false) an archive with an absolute or ".." path, a link, a device or
-// other special entry, or data that fails its CRC-32; an archive whose declared
-// sizes do not fit the destination's volume with the margin above, or an entry that
-// writes more than it declared. Set-id bits are never restored (files 0644, or 0755
-// when executable, folders 0755, minus the umask). Names that are not marked UTF-8
-// are read as CP437; control characters (bidirectional ones too) become "_" and long
-// names are cut. The Mac's metadata (a top-level "__MACOSX" folder, "._name" beside
-// "name") is not extracted. An archive without entries gives an empty folder.
-// Whatever was written before a failure stays.
+// (returns false) an archive with an absolute path or one that climbs out with "..",
+// as written or once its names are cleaned and cut (before anything is written); a
+// link, a device or other special entry, or data that fails its CRC-32; an archive
+// whose declared sizes do not fit the destination's volume with the margin above, or
+// an entry that writes more than it declared. Set-id bits are never restored (files
+// 0644, or 0755 when executable, folders 0755, minus the umask). Names that are not
+// marked UTF-8 are read as CP437; control characters (bidirectional ones too) become
+// "_" and long names are cut. The Mac's metadata (a top-level "__MACOSX" folder,
+// "._name" beside "name") is not extracted. An archive without entries gives an empty
+// folder. Whatever was written before a failure stays.
 bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& destination,
                 const VolumeSpaceQuery& space = volumeSpace);
 

@@ -3,6 +3,7 @@
 // unlock is out), the unzip choice, placing on the worker, the monitor on virtual time,
 // the notifications of each case, and the inbox's Download action.
 #include "support/model_fixture.h"
+#include "support/raw_zip.h"
 
 #include "service/api_client.h"
 #include "transfer/downloader.h"
@@ -401,6 +402,50 @@ TEST_F(DownloadJobTest, InboxDownloadActionFetchesATransferItDoesNotHold) {
     ASSERT_TRUE(waitForIdle());
     EXPECT_FALSE(model().download("unknown-id"));
     EXPECT_FALSE(model().notice());
+}
+
+// From the inbox, with unzipping on: an archive whose entries climb out only once their
+// names are cut to fit ("..a" with 150 accents becomes "..") is refused and kept as it
+// came, and nothing beside the download folder or above it is written.
+TEST_F(DownloadJobTest, AnArchiveWhoseNamesClimbOutOnceCutIsKeptAndWritesNothingOutside) {
+    std::string climb = "..a";
+    for (int i = 0; i < 150; ++i) climb += "\xCC\x81";
+    const std::string up2 = climb + "/" + climb + "/";
+    const std::string up3 = up2 + climb + "/";
+    const std::string archive = rawZip({{"inside.txt", "harmless"},
+                                        {up2 + "escape-marker.txt", "escaped"},
+                                        {up2 + "victim.txt", "replaced"},
+                                        {up3 + ".config/autostart/x.desktop", "[Desktop Entry]"}});
+    const fs::path home = downloads_.parent_path();
+    fs::create_directories(downloads_);
+    writeWholeFile(home / "victim.txt", "mine");
+    settings().setValue(keys::unzipAfterDownload, true);
+    fakes().activity->active = true;
+    const TransferMeta meta = seed("evil.zip", archive);
+
+    model().downloadInboxItem(meta.id);
+    ASSERT_TRUE(waitUntil([&] { return model().download(meta.id) != nullptr; }));
+    const DownloadJobPtr job = model().download(meta.id);
+    ASSERT_TRUE(waitForEnd(job));
+
+    EXPECT_EQ(readWholeFile(home / "victim.txt"), "mine");
+    EXPECT_FALSE(fs::exists(home / "escape-marker.txt"));
+    EXPECT_FALSE(fs::exists(home.parent_path() / ".config"));
+    std::vector<fs::path> inHome;
+    for (const auto& entry : fs::directory_iterator(home)) inHome.push_back(entry.path().filename());
+    std::sort(inHome.begin(), inHome.end());
+    EXPECT_EQ(inHome, (std::vector<fs::path>{"Received", "victim.txt"}));
+    std::vector<fs::path> received;
+    for (const auto& entry : fs::directory_iterator(downloads_)) received.push_back(entry.path());
+    EXPECT_EQ(received, std::vector<fs::path>{downloads_ / "evil.zip"});
+    EXPECT_TRUE(fs::exists(downloads_ / "evil.zip") && readWholeFile(downloads_ / "evil.zip") == archive)
+        << "the archive is kept as it came";
+
+    EXPECT_EQ(job->state().kind, Kind::failed);
+    EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip.");
+    ASSERT_EQ(fakes().notifications->posted.size(), 1u);
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download evil.zip");
+    EXPECT_EQ(fakes().notifications->posted[0].body, "Couldn't unzip evil.zip.");
 }
 
 }  // namespace

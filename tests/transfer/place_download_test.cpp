@@ -1,5 +1,6 @@
 #include "transfer/place_download.h"
 
+#include "hostile_names.h"
 #include "support/file_tree.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -236,6 +238,37 @@ TEST(PlaceDownloadedFile, MissingPartialFileFailsWithTheFileSystemsError) {
     EXPECT_FALSE(fs::exists(base.path() / "dl" / "a.txt"));
 }
 
+// Names that turn into "", "." or ".." only once cleaned and cut, alone and as a path
+// onto the file beside the download folder: each is placed inside the folder under a
+// name of its own that does not begin with a dot, and nothing else changes.
+TEST(PlaceDownloadedFile, NoNameLeavesTheFolderOrBecomesADotName) {
+    for (const test::HostileName& hostile : test::hostileNames()) {
+        const std::string& c = hostile.component;
+        for (const std::string& name : {c, c + "/" + c + "/victim.txt", "  " + c + ":" + c + "\n"}) {
+            SCOPED_TRACE(std::string(hostile.label) + " as " + std::to_string(name.size()) + " bytes");
+            const test::HostileScene scene;
+            const TempFolder cache;
+            const fs::path partial = cache.path() / "x.part";
+            test::writeWholeFile(partial, "payload");
+            const auto outside = test::treeOutside(scene.top, scene.downloads);
+
+            const fs::path placed =
+                placeDownloadedFile(partial, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), scene.downloads);
+
+            const std::string placedName = placed.filename().string();
+            EXPECT_EQ(placed.parent_path(), scene.downloads);
+            for (const char* dotName : {"", ".", ".."}) EXPECT_NE(placedName, dotName);
+            EXPECT_FALSE(placedName.starts_with('.'));
+            EXPECT_EQ(std::count(placedName.begin(), placedName.end(), '\0'), 0);
+            EXPECT_LE(placedName.size() + std::string(" (99999)").size(), 255u);
+            EXPECT_EQ(test::readWholeFile(placed), "payload");
+            std::vector<std::string> inFolder;
+            for (const auto& entry : fs::directory_iterator(scene.downloads)) inFolder.push_back(entry.path().filename());
+            EXPECT_EQ(inFolder, std::vector<std::string>{placedName});
+            EXPECT_EQ(test::treeOutside(scene.top, scene.downloads), outside);
+        }
+    }
+}
 
 // --- moving without replacing, also where the file system cannot refuse it -------
 

@@ -2,7 +2,9 @@
 
 #include "service/errors.h"
 
+#include "hostile_names.h"
 #include "support/file_tree.h"
+#include "support/raw_zip.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -475,6 +478,72 @@ TEST_F(UnzipTest, TheMacsMetadataIsLeftOut) {
     const fs::path result = unzip(zip);
     EXPECT_EQ(result, downloads() / "photos");
     EXPECT_EQ(namesIn(result), (std::vector<std::string>{"._lonely", "a.jpg"}));
+}
+
+// --- names that climb out only once they are cleaned and cut to fit ----------------
+
+// Entries through the name once, twice and three times: onto files named like the ones
+// beside the download folder and at the top, and into new folders there.
+std::vector<std::pair<std::string, std::string>> climbingEntries(const std::string& name) {
+    const std::string once = name + "/";
+    const std::string twice = once + name + "/";
+    const std::string thrice = twice + name + "/";
+    return {{"before.txt", "harmless"},
+            {once + "victim.txt", "replaced"},
+            {twice + "victim.txt", "replaced"},
+            {thrice + "victim.txt", "replaced"},
+            {twice + "made/escape-marker.txt", "escaped"},
+            {thrice + ".config/autostart/x.desktop", "[Desktop Entry]"}};
+}
+
+TEST(HostileEntryNames, UnzippingWritesNothingOutsideTheDownloadFolder) {
+    for (const test::HostileName& name : test::hostileNames()) {
+        SCOPED_TRACE(name.label);
+        const test::HostileScene scene;
+        const fs::path zip = scene.downloads / "evil.zip";
+        const std::string bytes = test::rawZip(climbingEntries(name.component));
+        test::writeWholeFile(zip, bytes);
+        const auto outside = test::treeOutside(scene.top, scene.downloads);
+
+        std::optional<fs::path> result;
+        try {
+            result = unzip(zip);
+        } catch (const AppError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Couldn't unzip evil.zip."));
+        }
+
+        EXPECT_EQ(test::treeOutside(scene.top, scene.downloads), outside);
+        if (name.refusedInArchive) {
+            EXPECT_FALSE(result) << "unzipped into " << result->string();
+            EXPECT_EQ(namesIn(scene.downloads), std::vector<std::string>{"evil.zip"});
+            EXPECT_TRUE(fs::exists(zip) && test::readWholeFile(zip) == bytes) << "the archive is kept as it came";
+        } else {
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->parent_path(), scene.downloads);
+            EXPECT_EQ(test::readWholeFile(*result / "before.txt"), "harmless");
+        }
+    }
+}
+
+// The extraction itself, into a folder that is not a fresh one of its own: refused before
+// the first entry is written, and never past the destination either way.
+TEST(HostileEntryNames, ExtractionRefusesBeforeWritingAnything) {
+    for (const test::HostileName& name : test::hostileNames()) {
+        SCOPED_TRACE(name.label);
+        const test::HostileScene scene;
+        const fs::path zip = scene.downloads / "evil.zip";
+        test::writeWholeFile(zip, test::rawZip(climbingEntries(name.component)));
+        const fs::path destination = scene.downloads / "into";
+        const auto outside = test::treeOutside(scene.top, destination);
+
+        const bool extracted = extractZip(zip, destination);
+
+        EXPECT_EQ(test::treeOutside(scene.top, destination), outside);
+        EXPECT_EQ(extracted, !name.refusedInArchive);
+        if (name.refusedInArchive) {
+            EXPECT_TRUE(!fs::exists(destination) || fs::is_empty(destination));
+        }
+    }
 }
 
 }  // namespace

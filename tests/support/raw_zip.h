@@ -1,0 +1,14 @@
+#pragma once
+// A ZIP archive written byte by byte, so that its entry names can be any bytes (NUL
+// included), as a hostile archive's are. Stored files, names marked UTF-8, made on Unix.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fw::test {
+
+// name → contents, in order.
+std::string rawZip(const std::vector<std::pair<std::string, std::string>>& files);
+
+}  // namespace fw::test
