@@ -344,9 +344,9 @@ private:
     // before the first save replaces it: what could not be read may still matter.
     bool historyNeedsSetAside_ = false;
     void restoreHistory();
-    // Moves the damaged file to a dated name beside it, made owner-only. Its new path,
-    // an empty one when the file was gone already, none when it could not be moved.
-    std::optional<std::filesystem::path> setDamagedHistoryAside();
+    // The failure of a save last told on standard error: a failure that repeats is
+    // told once, until a save works again.
+    QString historySaveFailure_;
 
     // ---- Private state and steps of account, sign-in, inbox, updates, launch ----
     Task signInTask_;

@@ -3,6 +3,7 @@
 // service, forgetting a local entry, and loading the account's list.
 #include "model/app_model.h"
 
+#include "model/history_recovery.h"
 #include "model/private_file.h"
 #include "service/errors.h"
 #include "transfer/place_download.h"
@@ -11,7 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace fw {
 
@@ -31,6 +36,29 @@ std::optional<int> apiStatus(std::exception_ptr error) {
     }
 }
 
+// Keeps the damaged history file under a dated name beside it, made owner-only, and
+// leaves it in its place. 0 or an errno value; aside is left empty when the file was
+// gone already (nothing to keep).
+int keepDamagedHistoryAside(const std::filesystem::path& history, const QDateTime& now,
+                            std::filesystem::path& aside) {
+    const QString stamp = now.toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const std::filesystem::path name =
+        uniqueURL(history.parent_path(), QStringLiteral("history-damaged-") + stamp + QStringLiteral(".json"));
+    const int error = keepPrivateCopy(history, name);
+    if (error == 0) aside = name;
+    return error == ENOENT ? 0 : error;
+}
+
+// One line on standard error for each failure of a save, not again while the same
+// failure repeats; toldBefore is the line last told (empty after a save that worked).
+void tellHistoryNotSaved(const std::filesystem::path& history, const QString& reason, QString& toldBefore) {
+    const QString line = QStringLiteral("ferrywell: couldn't save the history to ") +
+                         QString::fromStdString(history.string()) + QStringLiteral(": ") + reason;
+    if (line == toldBefore) return;
+    toldBefore = line;
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
 }  // namespace
 
 void AppModel::restoreHistory() {
@@ -48,18 +76,6 @@ void AppModel::restoreHistory() {
     historyNeedsSetAside_ = !readWhole || (!salvaged.whole && !bytes.trimmed().isEmpty());
 }
 
-std::optional<std::filesystem::path> AppModel::setDamagedHistoryAside() {
-    const QString stamp = platform_.clock->now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    const std::filesystem::path aside =
-        uniqueURL(historyPath_.parent_path(), QStringLiteral("history-damaged-") + stamp + QStringLiteral(".json"));
-    const int error = renameNoReplace(historyPath_, aside);
-    if (error != 0 && error != ENOENT) return std::nullopt;
-    historyNeedsSetAside_ = false;
-    if (error == ENOENT) return std::filesystem::path();  // gone meanwhile: nothing to keep
-    QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return aside;
-}
-
 void AppModel::saveHistory() {
     const size_t count = std::min(history_.size(), kMaxSavedEntries);
     const std::vector<HistoryEntry> kept(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(count));
@@ -69,23 +85,33 @@ void AppModel::saveHistory() {
     } catch (const std::exception&) {
         return;  // nothing that cannot be encoded is written
     }
-    // A damaged file is kept aside first, and stays in its place until that succeeded
-    // (the next save tries again).
+    // A damaged file is kept aside under a second name first, and stays in its place
+    // until the new file replaces it in one step: a save cut off at any moment leaves
+    // the old history or the new one. Without a copy aside nothing is written (the
+    // next save tries again).
     std::filesystem::path aside;
     if (historyNeedsSetAside_) {
-        const std::optional<std::filesystem::path> moved = setDamagedHistoryAside();
-        if (!moved) return;
-        aside = *moved;
+        if (const int error = keepDamagedHistoryAside(historyPath_, platform_.clock->now(), aside)) {
+            tellHistoryNotSaved(historyPath_,
+                                QStringLiteral("couldn't keep the damaged file aside: ") +
+                                    QString::fromLocal8Bit(std::strerror(error)),
+                                historySaveFailure_);
+            return;
+        }
     }
     // A failed write leaves the previous file; the history in memory is unaffected.
     // That file holds owner tokens too: it is made owner-only all the same (it may come
-    // from a backup or a copy with wider permissions). Failures are ignored.
-    if (!writePrivateFileAtomically(historyPath_, bytes)) {
-        // Nothing took the damaged file's place: it goes back, to be read again at the
-        // next start and kept aside by a save that works.
-        if (!aside.empty() && renameNoReplace(aside, historyPath_) == 0) historyNeedsSetAside_ = true;
+    // from a backup or a copy with wider permissions).
+    QString failure;
+    if (!writePrivateFileAtomically(historyPath_, bytes, &failure)) {
+        // The damaged file is still in its place, to be kept aside by a save that works.
+        if (!aside.empty()) ::unlink(aside.c_str());
         QFile::setPermissions(historyPath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        tellHistoryNotSaved(historyPath_, failure, historySaveFailure_);
+        return;
     }
+    historyNeedsSetAside_ = false;
+    historySaveFailure_.clear();
 }
 
 std::optional<QString> AppModel::ownerToken(const QString& transferId) const {

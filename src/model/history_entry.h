@@ -41,15 +41,4 @@ size_t qHash(const HistoryEntry& entry, size_t seed = 0) noexcept;
 QByteArray encodeHistory(const std::vector<HistoryEntry>& entries);
 std::vector<HistoryEntry> decodeHistory(const QByteArray& json);  // throws DecodingError
 
-// What a history file that may be damaged still holds: every element of its array that
-// decodes as an entry, in the file's order, and whether the file decoded whole. Each
-// entry carries the owner token that deleting or extending its transfer needs, so a
-// file cut short, with runs of NUL bytes, or with one entry of the wrong shape loses
-// only the elements that cannot be read.
-struct SalvagedHistory {
-    std::vector<HistoryEntry> entries;
-    bool whole = false;
-};
-SalvagedHistory salvageHistory(const QByteArray& json);
-
 }  // namespace fw

@@ -110,8 +110,8 @@ std::error_code copyAll(int from, int to) {
     }
 }
 
-// Copies source to a file that this call creates itself; file_exists when the
-// name is taken. A half-written copy is removed.
+}  // namespace
+
 std::error_code copyToNewFile(const fs::path& source, const fs::path& target) {
     FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.get() < 0) return lastError();
@@ -124,6 +124,8 @@ std::error_code copyToNewFile(const fs::path& source, const fs::path& target) {
     if (error) ::unlink(target.c_str());
     return error;
 }
+
+namespace {
 
 bool isBidirectionalControl(char16_t c) {
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace fw {
 
@@ -48,6 +49,10 @@ struct NameParts {
     QString extension;  // without the dot; empty when there is none
 };
 NameParts splitFileName(const QString& name);
+
+// Copies source to a file that this call creates itself, with the source's
+// permissions; file_exists when the name is taken. A half-written copy is removed.
+std::error_code copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // rename(2) that refuses to replace an existing target. Returns 0 or an errno value
 // (EEXIST when the target is taken).

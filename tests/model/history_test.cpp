@@ -1,6 +1,7 @@
 // The local history file and the account's transfers against the local test service:
-// saving (0600 from the start, at most 300 entries), delete and extend with their
-// answers, forgetting an entry, and loading the account's list.
+// saving (0600 from the start, at most 300 entries), damaged files kept aside with what
+// they still hold, saves that fail or are cut off, delete and extend with their answers,
+// forgetting an entry, and loading the account's list.
 #include "support/model_fixture.h"
 
 #include "model/private_file.h"
@@ -11,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <set>
 
 #include <sys/resource.h>
@@ -135,7 +141,7 @@ TEST_F(HistoryTest, PrivateWriteReplacesWholeAndLeavesNoTemporaryFile) {
 
 TEST_F(HistoryTest, ASaveThatCannotWriteChangesNothingElse) {
     // The support folder's place is taken by a plain file: the model still starts, and
-    // saving fails quietly while the history in memory stays.
+    // saving fails without a notice while the history in memory stays.
     AppModel& m = model();
     const fs::path support = settings().appSupportFolder();
     fs::remove_all(support);
@@ -172,12 +178,57 @@ std::vector<fs::path> keptAside(const fs::path& folder) {
     return found;
 }
 
+// The text between from and to (offsets into text) made NUL bytes, as a crash leaves
+// the blocks it did not write.
+std::string zeroed(std::string text, size_t from, size_t to) {
+    EXPECT_LT(from, to);
+    EXPECT_LE(to, text.size());
+    std::fill(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to), '\0');
+    return text;
+}
+
+// Where the n-th (from 0) occurrence of what begins in text.
+size_t nth(const std::string& text, const std::string& what, int n) {
+    size_t at = text.find(what);
+    while (n-- > 0 && at != std::string::npos) at = text.find(what, at + 1);
+    EXPECT_NE(at, std::string::npos) << what;
+    return at;
+}
+
 TEST_F(HistoryTest, ADamagedFileKeepsWhatDecodesAndIsKeptAsideBeforeTheFirstSave) {
     const HistoryEntry a = entryFor("a", "owner-a");
     const HistoryEntry b = entryFor("b", "owner-b");
     QByteArray spoiltB = encodeRecord(b);
     spoiltB.replace(R"("size":10)", R"("size":"10")");
     const std::string whole = encodeHistory({a, b}).toStdString();
+
+    // Three entries with codes of their own, the middle one with a name that holds "{".
+    HistoryEntry first = entryFor("first", "owner-first");
+    first.code = "111111";
+    HistoryEntry draft = entryFor("draft", "owner-draft", "notes {draft}.txt");
+    draft.code = "222222";
+    HistoryEntry last = entryFor("last", "owner-last");
+    last.code = "333333";
+    const std::string three = encodeHistory({first, draft, last}).toStdString();
+    // From inside the first entry's "name" key to inside the second's "code" key (the
+    // second's first key): the text still parses, as one object with the second's keys
+    // and the first's code.
+    const std::string acrossKeys = zeroed(three, nth(three, R"("name")", 0) + 3, nth(three, R"("code")", 1) + 3);
+    // From inside the first entry's id to right before the second's "name" key, whose
+    // value holds the first "{" after the damage.
+    const std::string beforeTheBrace = zeroed(three, nth(three, R"("first")", 0) + 2, nth(three, R"("name")", 1));
+
+    // A crash's usual pattern: the file's first blocks never written. Every entry that
+    // begins after them is whole.
+    std::vector<HistoryEntry> many;
+    for (int i = 0; i < 40; ++i) many.push_back(entryFor("t" + std::to_string(i), "owner-" + std::to_string(i)));
+    const std::string manyText = encodeHistory(many).toStdString();
+    ASSERT_GT(manyText.size(), 6000u);
+    std::vector<HistoryEntry> afterTheFirstBlock;
+    for (const HistoryEntry& entry : many)
+        if (manyText.find(encodeRecord(entry).toStdString()) >= 4096) afterTheFirstBlock.push_back(entry);
+    ASSERT_GT(afterTheFirstBlock.size(), 10u);
+
     struct Case {
         const char* what;
         std::string file;
@@ -187,6 +238,9 @@ TEST_F(HistoryTest, ADamagedFileKeepsWhatDecodesAndIsKeptAsideBeforeTheFirstSave
         {"cut short", whole.substr(0, whole.size() - 12), {a}},
         {"NULs in place of its end", whole.substr(0, whole.size() - 12) + std::string(12, '\0'), {a}},
         {"an entry with a wrong type", "[" + encodeRecord(a).toStdString() + "," + spoiltB.toStdString() + "]", {a}},
+        {"NULs from inside one entry's key to inside the next one's", acrossKeys, {last}},
+        {"NULs ending before a name that holds \"{\"", beforeTheBrace, {last}},
+        {"its first 4 KiB zeroed", zeroed(manyText, 0, 4096), afterTheFirstBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,6 +306,102 @@ TEST_F(HistoryTest, ADamagedFileStaysInPlaceWhenTheSaveCannotWrite) {
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readWholeFile(aside[0]), damaged);
     EXPECT_EQ(fileEntries().size(), 39u);
+}
+
+TEST_F(HistoryTest, ASaveKilledAfterKeepingTheDamagedFileAsideLeavesAHistory) {
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back(entryFor("t" + std::to_string(i), "owner-" + std::to_string(i)));
+    const std::string whole = encodeHistory(entries).toStdString();
+    const std::string damaged = whole.substr(0, whole.size() - 30);  // the last entry cut
+    const std::vector<HistoryEntry> kept(entries.begin(), entries.end() - 1);
+    fs::create_directories(historyFile().parent_path());
+    writeWholeFile(historyFile(), damaged);
+    AppModel& m = model();
+    ASSERT_EQ(m.history(), kept);
+
+    // The process dies in the write of the new file, far beyond the size it may write:
+    // after the damaged file was kept aside, before the new one took its place.
+    const auto saveUntilKilled = [&] {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        rlimit tight{};
+        ::getrlimit(RLIMIT_FSIZE, &tight);
+        tight.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &tight);
+        std::signal(SIGXFSZ, SIG_DFL);
+        m.saveHistory();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(saveUntilKilled(), testing::KilledBySignal(SIGXFSZ), "");
+
+    ASSERT_TRUE(fs::exists(historyFile())) << "a history file is in place at every moment";
+    EXPECT_EQ(readWholeFile(historyFile()), damaged);
+    const std::vector<fs::path> aside = keptAside(historyFile().parent_path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readWholeFile(aside[0]), damaged);
+    EXPECT_EQ(restartModel().history(), kept) << "the next start has the entries with their owner tokens";
+}
+
+TEST_F(HistoryTest, ASaveThatCannotWriteIsToldOnceOnStandardError) {
+    const fs::path support = settings().appSupportFolder();
+    struct Case {
+        const char* what;
+        std::function<void()> block;
+        std::function<void()> unblock;
+        std::string reason;
+        bool fullDisk = false;
+    };
+    const std::vector<Case> cases{
+        {"a folder where the file should be",
+         [&] {
+             fs::remove(historyFile());
+             fs::create_directories(historyFile());
+         },
+         [&] { fs::remove_all(historyFile()); }, "Filename refers to a directory"},
+        {"a plain file where the folder should be",
+         [&] {
+             fs::remove_all(support);
+             writeWholeFile(support, "in the way");
+         },
+         [&] {
+             fs::remove(support);
+             fs::create_directories(support);
+         },
+         std::strerror(ENOTDIR)},
+        {"a full disk", [] {}, [] {}, std::strerror(EFBIG), true},
+    };
+    AppModel& m = model();
+    // More than the full disk takes.
+    for (int i = 0; i < 20; ++i) ModelTestAccess::recordHistory(m, entryFor("t" + std::to_string(i), "owner"));
+    const std::string expectedStart = "ferrywell: couldn't save the history to " + historyFile().string() + ": ";
+    auto saveTwice = [&](const Case& c) {
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            if (c.fullDisk) withFileSizeLimit([&] { m.saveHistory(); });
+            else m.saveHistory();
+        }
+        return testing::internal::GetCapturedStderr();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.block();
+        const std::string told = saveTwice(c);
+        EXPECT_EQ(told, expectedStart + c.reason + "\n") << "one line, with the system's reason";
+
+        // Each save tries again: the first that works writes the history, and says nothing.
+        c.unblock();
+        testing::internal::CaptureStderr();
+        m.saveHistory();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(fileEntries(), m.history());
+
+        // The same failure after a save that worked is told again.
+        c.block();
+        EXPECT_EQ(saveTwice(c), told);
+        c.unblock();
+        m.saveHistory();
+    }
+    EXPECT_EQ(m.history().size(), 20u);
 }
 
 TEST_F(HistoryTest, TwoDamagedFilesInOneSecondAreBothKept) {

@@ -2,6 +2,7 @@
 // remaining time.
 #include "model/app_state.h"
 #include "model/history_entry.h"
+#include "model/history_recovery.h"
 #include "model/jobs.h"
 #include "service/errors.h"
 #include "service/json_record.h"
@@ -115,6 +116,12 @@ TEST(SalvageHistoryTest, DamagedFilesKeepEveryEntryThatDecodes) {
     const QByteArray wrongType = "[" + aText + "," + bWrong + "," + cText + "]";
     QByteArray lateNuls = whole;
     lateNuls.append(QByteArray(4096, '\0'));
+    // JSON allows no raw control character but its layout whitespace (tab, line feed,
+    // carriage return) between tokens; the parser accepts them inside strings.
+    QByteArray controlInB = whole;
+    controlInB.replace(R"("name":"b)", "\"name\":\"\x01" "b");
+    ASSERT_NE(controlInB, whole);
+    const QByteArray laidOut = "[\n\t" + aText + ",\r\n\t" + encodeRecord(b) + ",\n\t" + cText + "\n]\n";
 
     struct Case {
         const char* what;
@@ -131,6 +138,8 @@ TEST(SalvageHistoryTest, DamagedFilesKeepEveryEntryThatDecodes) {
         {"cut inside a name of the first entry", whole.left(aText.indexOf("quoted") + 1), {}, false},
         {"NULs after the end", lateNuls, {a, b, c}, false},
         {"NULs in the middle of the second entry", bZeroed, {a, c}, false},
+        {"a raw control byte inside the second entry", controlInB, {a, c}, false},
+        {"layout whitespace between the tokens", laidOut, {a, b, c}, true},
         {"nothing but NULs", QByteArray(whole.size(), '\0'), {}, false},
         {"one entry with a wrong type", wrongType, {a, c}, false},
         {"one element that is no entry", "[" + aText + ",42,[1]," + cText + "]", {a, c}, false},
