@@ -114,7 +114,17 @@ void FilesAndFoldersDialog::accept() {
 }
 
 std::optional<QList<QUrl>> chooseFilesAndFolders(QWidget* parent, const QString& prompt, const QString& message) {
+    // One at a time: a further request while the dialog is open (the desktop's "Send
+    // Files…" again, served from the dialog's own event loop) brings it forward instead of
+    // stacking a second one; what the open one chooses is what gets staged.
+    static QPointer<FilesAndFoldersDialog> open;
+    if (open) {
+        open->raise();
+        open->activateWindow();
+        return std::nullopt;
+    }
     FilesAndFoldersDialog dialog(prompt, message, parent);
+    open = &dialog;
     if (dialog.exec() != QDialog::Accepted || dialog.chosenURLs().isEmpty()) return std::nullopt;
     return dialog.chosenURLs();
 }

@@ -33,7 +33,8 @@ private:
     QList<QUrl> chosen_;
 };
 
-// Runs the dialog modally; none when the user cancelled.
+// Runs the dialog modally; none when the user cancelled. While one is open, a further
+// call raises it and returns none at once.
 std::optional<QList<QUrl>> chooseFilesAndFolders(QWidget* parent, const QString& prompt, const QString& message);
 
 // The model's file picker over this dialog; parent() gives the window it belongs to (may

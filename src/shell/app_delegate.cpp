@@ -49,21 +49,33 @@ void AppDelegate::dockReceive() { model_.showMainWindow(AppTab::receive); }
 
 void AppDelegate::dockDevices() { model_.showMainWindow(AppTab::devices); }
 
+namespace {
+
+QList<QUrl> urlsOf(const QStringList& strings) {
+    QList<QUrl> urls;
+    for (const QString& text : strings) urls.push_back(QUrl(text));
+    return urls;
+}
+
+bool isVerb(const QString& name) {
+    return name == QLatin1String(actions::getLink) || name == QLatin1String(actions::sendToDevices);
+}
+
+}  // namespace
+
+std::optional<QString> AppDelegate::refuseAction(const QString& name, const QStringList& strings) {
+    if (isVerb(name)) return ServiceProvider::refusal(urlsOf(strings));
+    if (name == QLatin1String(actions::sendFiles) || name == QLatin1String(actions::receive)) return std::nullopt;
+    return noSuchActionText(name);
+}
+
 std::optional<QString> AppDelegate::activateAction(const QString& name, const QStringList& strings) {
-    if (name == QLatin1String(actions::sendFiles)) {
-        dockSend();
-        return std::nullopt;
-    }
-    if (name == QLatin1String(actions::receive)) {
-        dockReceive();
-        return std::nullopt;
-    }
-    if (name == QLatin1String(actions::getLink) || name == QLatin1String(actions::sendToDevices)) {
-        QList<QUrl> urls;
-        for (const QString& text : strings) urls.push_back(QUrl(text));
-        return name == QLatin1String(actions::getLink) ? services_.getLink(urls) : services_.sendToDevices(urls);
-    }
-    return QStringLiteral("Ferrywell has no action “%1”.").arg(name);
+    if (const std::optional<QString> refused = refuseAction(name, strings)) return refused;
+    if (name == QLatin1String(actions::sendFiles)) dockSend();
+    else if (name == QLatin1String(actions::receive)) dockReceive();
+    else if (name == QLatin1String(actions::getLink)) return services_.getLink(urlsOf(strings));
+    else return services_.sendToDevices(urlsOf(strings));
+    return std::nullopt;
 }
 
 ApplicationHandlers AppDelegate::busHandlers() {
@@ -76,10 +88,13 @@ ApplicationHandlers AppDelegate::busHandlers() {
         app_.takeActivationToken(platformData);
         applicationOpenURLs(uris);
     };
-    handlers.activateAction = [this](const QString& name, const QVariantList& parameter,
-                                     const QVariantMap& platformData) -> std::optional<QString> {
+    handlers.refuseAction = [](const QString& name, const QStringList& strings) {
+        return refuseAction(name, strings);
+    };
+    handlers.activateAction = [this](const QString& name, const QStringList& strings,
+                                     const QVariantMap& platformData) {
         app_.takeActivationToken(platformData);
-        return activateAction(name, actionStrings(parameter));
+        activateAction(name, strings);
     };
     return handlers;
 }

@@ -47,6 +47,9 @@ public:
     std::optional<QString> run(const LaunchRequest& request);
 
 private:
+    // What an action is refused with before it runs: an action we do not have, a verb
+    // without a file. None when it can run.
+    static std::optional<QString> refuseAction(const QString& name, const QStringList& strings);
     std::optional<QString> activateAction(const QString& name, const QStringList& strings);
 
     AppModel& model_;

@@ -37,20 +37,36 @@ bool ApplicationBus::claim(QDBusConnection bus) {
     return owns_;
 }
 
+void ApplicationBus::afterAnswer(std::function<void()> work) {
+    // Queued: Qt sends the answer when the method returns, before the loop runs this.
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
 void ApplicationBus::Activate(const QVariantMap& platformData) {
-    if (handlers_.activate) handlers_.activate(platformData);
+    afterAnswer([this, platformData] {
+        if (handlers_.activate) handlers_.activate(platformData);
+    });
 }
 
 void ApplicationBus::Open(const QStringList& uris, const QVariantMap& platformData) {
-    if (handlers_.open) handlers_.open(uris, platformData);
+    afterAnswer([this, uris, platformData] {
+        if (handlers_.open) handlers_.open(uris, platformData);
+    });
 }
 
 void ApplicationBus::ActivateAction(const QString& name, const QVariantList& parameter,
                                     const QVariantMap& platformData) {
+    const QStringList strings = actionStrings(parameter);
     std::optional<QString> error;
-    if (handlers_.activateAction) error = handlers_.activateAction(name, parameter, platformData);
-    else error = QStringLiteral("Unknown action %1.").arg(name);
-    if (error && calledFromDBus()) sendErrorReply(QLatin1String(kActionRefusedError), *error);
+    if (!handlers_.activateAction) error = noSuchActionText(name);
+    else if (handlers_.refuseAction) error = handlers_.refuseAction(name, strings);
+    if (error) {
+        if (calledFromDBus()) sendErrorReply(QLatin1String(kActionRefusedError), *error);
+        return;
+    }
+    afterAnswer([this, name, strings, platformData] {
+        if (handlers_.activateAction) handlers_.activateAction(name, strings, platformData);
+    });
 }
 
 QStringList actionStrings(const QVariantList& parameter) {
@@ -113,7 +129,7 @@ std::optional<int> forwardToRunningInstance(QDBusConnection bus, const LaunchReq
     }
     case LaunchRequest::Kind::help: case LaunchRequest::Kind::version: case LaunchRequest::Kind::badOption: return 1;
     }
-    // The instance answers at once: every call only starts work there.
+    // The instance answers at once and only then does the work.
     const QDBusMessage reply = bus.call(call, QDBus::Block, 25000);
     if (reply.type() == QDBusMessage::ReplyMessage) return 0;
     const QString errorName = reply.errorName();

@@ -26,13 +26,17 @@ inline constexpr const char* kApplicationInterface = "org.freedesktop.Applicatio
 inline constexpr const char* kActionRefusedError = "com.quorvex.ferrywell.desktop.Error.Refused";
 
 // What the running instance does with each call; each gets the caller's platform data
-// (an activation token, a startup id).
+// (an activation token, a startup id). The caller has its answer before any of them
+// runs: work that opens a dialog would otherwise hold the answer (and later calls) until
+// the dialog closes.
 struct ApplicationHandlers {
     std::function<void(const QVariantMap& platformData)> activate;
     std::function<void(const QStringList& uris, const QVariantMap& platformData)> open;
-    // Returns the error text to answer with, or none.
-    std::function<std::optional<QString>(const QString& name, const QVariantList& parameter,
-                                         const QVariantMap& platformData)>
+    // Decides from the call alone, before the answer, whether the action can run: the
+    // error text to answer with, or none.
+    std::function<std::optional<QString>(const QString& name, const QStringList& strings)> refuseAction;
+    // strings: those of the action's parameter (actionStrings).
+    std::function<void(const QString& name, const QStringList& strings, const QVariantMap& platformData)>
         activateAction;
 };
 
@@ -58,6 +62,9 @@ public slots:
                                      const QVariantMap& platformData);
 
 private:
+    // Runs the work from the event loop, once the call being served has been answered.
+    void afterAnswer(std::function<void()> work);
+
     ApplicationHandlers handlers_;
     QDBusConnection bus_{QString()};
     bool registered_ = false;

@@ -44,23 +44,7 @@ std::optional<QString> refusal(const LaunchRequest& request) {
         return ServiceProvider::noFilesText();
     if (request.kind == LaunchRequest::Kind::action && request.action != QLatin1String(actions::sendFiles) &&
         request.action != QLatin1String(actions::receive))
-        return QStringLiteral("Ferrywell has no action “%1”.").arg(request.action);
-    return std::nullopt;
-}
-
-// What ends a start before it claims the instance or hands its request over: an option
-// we do not know, then what refusal() refuses. The lines about arguments that were left
-// out go to standard error either way. Returns the exit status when the start ends here.
-std::optional<int> endsBeforeStart(const LaunchRequest& request) {
-    if (request.kind == LaunchRequest::Kind::badOption) {
-        printLine(request.error);
-        return usageErrorStatus;
-    }
-    for (const QString& warning : request.warnings) printLine(warning);
-    if (const std::optional<QString> refused = refusal(request)) {
-        printLine(*refused);
-        return 1;
-    }
+        return noSuchActionText(request.action);
     return std::nullopt;
 }
 
@@ -88,18 +72,71 @@ void quitOnTerminationSignals(QObject* context) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// One start's arguments, read once: Qt's switches go to Qt and the rest is this start's
+// request. Qt sees only its own switches, so a file named like one of them after "--"
+// stays a file.
+struct StartArguments {
+    std::vector<char*> qt;  // for QApplication: the program name, then Qt's switches
+    QString platform;       // a -platform switch's value
+    LaunchRequest request;
+};
+
+StartArguments readArguments(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const SplitArguments split = splitQtSwitches(args);
+    StartArguments start;
+    start.qt.push_back(argv[0]);
+    for (const qsizetype position : split.qtPositions) start.qt.push_back(argv[position + 1]);
+    start.platform = split.platform;
+    start.request = parseLaunchRequest(split.own, QDir::currentPath());
+    return start;
+}
+
+// Whether a window can show at all; on a display, XWayland is asked for ahead of Qt's
+// other switches when the session prefers it.
+bool choosePlatform(StartArguments& start) {
+    const DisplayEnvironment environment = DisplayEnvironment::current(start.platform);
+    if (!hasDisplay(environment)) return false;
+    if (prefersXWayland(environment)) {
+        static char platformFlag[] = "-platform";
+        static char xcb[] = "xcb";
+        start.qt.insert(start.qt.begin() + 1, {platformFlag, xcb});
+    }
+    return true;
+}
+
+// What the start answers without a display, the bus or the service: the usage, the
+// version, an option we do not know, then what refusal() refuses. The lines about
+// arguments that were left out go to standard error either way. Returns the exit status
+// when the start ends here.
+std::optional<int> answerEarly(const LaunchRequest& request) {
+    switch (request.kind) {
+    case LaunchRequest::Kind::help: std::fputs(qPrintable(usageText()), stdout); return 0;
+    case LaunchRequest::Kind::version: std::fputs(qPrintable(versionText()), stdout); return 0;
+    case LaunchRequest::Kind::badOption: printLine(request.error); return usageErrorStatus;
+    default: break;
+    }
+    for (const QString& warning : request.warnings) printLine(warning);
+    if (const std::optional<QString> refused = refusal(request)) {
+        printLine(*refused);
+        return 1;
+    }
+    return std::nullopt;
+}
+
 // A plain start and a start by the bus for a call; other starts are mostly requests that a
 // running instance takes over, and that one holds the token already. (A plain start while
 // an instance runs reads the token for nothing.)
-bool likelyTheInstance(int argc, char** argv) {
-    return argc == 1 || (argc == 2 && std::strcmp(argv[1], "--gapplication-service") == 0);
+bool likelyTheInstance(const LaunchRequest& request) {
+    return request.kind == LaunchRequest::Kind::activate || request.kind == LaunchRequest::Kind::busActivation;
 }
 
 // Without a window system this start can only hand its request to a running instance.
-int runWithoutDisplay(int argc, char** argv) {
+int handOverWithoutDisplay(char* programName, const LaunchRequest& request) {
+    int argc = 1;
+    char* argv[] = {programName, nullptr};
     QCoreApplication core(argc, argv);
-    const LaunchRequest request = parseLaunchRequest(core.arguments().mid(1), QDir::currentPath());
-    if (const std::optional<int> status = endsBeforeStart(request)) return *status;
     if (const std::optional<int> status = forwardToRunningInstance(QDBusConnection::sessionBus(), request))
         return *status;
     printLine(QStringLiteral("ferrywell: no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
@@ -107,16 +144,50 @@ int runWithoutDisplay(int argc, char** argv) {
     return 1;
 }
 
-// --help and --version answer at once, before a display, the bus or the service is
-// touched. Returns the exit status when the start ends here.
-std::optional<int> answerAtOnce(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    const LaunchRequest request = parseLaunchRequest(args, QDir::currentPath());
-    if (request.kind == LaunchRequest::Kind::help) std::fputs(qPrintable(usageText()), stdout);
-    else if (request.kind == LaunchRequest::Kind::version) std::fputs(qPrintable(versionText()), stdout);
-    else return std::nullopt;
-    return 0;
+// One instance per session: the first start owns the name, later ones hand over.
+struct InstanceClaim {
+    std::unique_ptr<ApplicationBus> bus;  // this process's, when it is the instance
+    std::optional<int> status;            // set when this start ends here
+};
+
+InstanceClaim claimInstance(const LaunchRequest& request) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    InstanceClaim claim;
+    if (!bus.isConnected()) {
+        printLine(QStringLiteral("ferrywell: no session bus; running without the single-instance service."));
+        return claim;
+    }
+    auto applicationBus = std::make_unique<ApplicationBus>(ApplicationHandlers{});
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (applicationBus->claim(bus)) {
+            claim.bus = std::move(applicationBus);
+            return claim;
+        }
+        // The owner may quit between our claim and our call; then try again.
+        if (const std::optional<int> status = forwardToRunningInstance(bus, request)) {
+            claim.status = status;
+            return claim;
+        }
+    }
+    printLine(QStringLiteral("ferrywell: another instance holds the session name but does not answer."));
+    claim.status = 1;
+    return claim;
+}
+
+// The windows and the event loop, until the application quits.
+int runWindows(const LaunchRequest& request, std::unique_ptr<ApplicationBus> bus) {
+    quitOnTerminationSignals(QCoreApplication::instance());
+    int status = 0;
+    {
+        const std::unique_ptr<FerrywellApp> ferrywell = startApplication(AppModel::shared(), request, bus.get());
+        status = QApplication::exec();
+        bus.reset();
+    }
+    // Work still running (uploads, polls, a background abort) is stopped before the
+    // process tears libcurl down.
+    shutdownModelWorkers(std::chrono::seconds(2));
+    shutdownBackgroundTasks(std::chrono::seconds(3));
+    return status;
 }
 
 // The application as screen readers list it: Qt names it by the application's name, which
@@ -162,28 +233,19 @@ std::unique_ptr<FerrywellApp> startApplication(AppModel& model, const LaunchRequ
 }
 
 int runApplication(int argc, char** argv) {
-    if (const std::optional<int> status = answerAtOnce(argc, argv)) return *status;
-    const DisplayEnvironment environment = DisplayEnvironment::current();
-    if (!hasDisplay(environment)) return runWithoutDisplay(argc, argv);
-
-    // Qt's own arguments, with the XWayland choice in front of the user's.
-    std::vector<std::string> given(argv + 1, argv + argc);
-    std::vector<char*> qtArgv{argv[0]};
-    static char platformFlag[] = "-platform";
-    static char xcb[] = "xcb";
-    if (prefersXWayland(environment, given)) {
-        qtArgv.push_back(platformFlag);
-        qtArgv.push_back(xcb);
-    }
-    for (int i = 1; i < argc; ++i) qtArgv.push_back(argv[i]);
-    qtArgv.push_back(nullptr);
-    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    StartArguments start = readArguments(argc, argv);
+    const LaunchRequest& request = start.request;
+    const bool display = choosePlatform(start);
+    if (const std::optional<int> status = answerEarly(request)) return *status;
+    if (!display) return handOverWithoutDisplay(argv[0], request);
 
     // The model starts with the sign-in token, which the window shows: the keyring's
     // answer, several D-Bus round trips away, is asked for now, so that it comes while Qt
     // connects to the display.
-    if (likelyTheInstance(argc, argv)) Platform::readTokenAhead();
-    QApplication app(qtArgc, qtArgv.data());
+    if (likelyTheInstance(request)) Platform::readTokenAhead();
+    int qtArgc = static_cast<int>(start.qt.size());
+    start.qt.push_back(nullptr);
+    QApplication app(qtArgc, start.qt.data());
     // Qt reads the font configuration when the window first measures a text; its font
     // database is thread-safe, so that reading overlaps the making of the model and window.
     std::jthread fonts([] { QFontDatabase::families(); });
@@ -192,41 +254,9 @@ int runApplication(int argc, char** argv) {
     // background sends all need the process, with or without a window or a tray.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const LaunchRequest request = parseLaunchRequest(QApplication::arguments().mid(1), QDir::currentPath());
-    if (const std::optional<int> status = endsBeforeStart(request)) return *status;
-
-    // One instance per session: the first start owns the name, later ones hand over.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    auto applicationBus = std::make_unique<ApplicationBus>(ApplicationHandlers{});
-    bool instance = false;
-    for (int attempt = 0; attempt < 3 && bus.isConnected(); ++attempt) {
-        if (applicationBus->claim(bus)) {
-            instance = true;
-            break;
-        }
-        // The owner may quit between our claim and our call; then try again.
-        if (const std::optional<int> status = forwardToRunningInstance(bus, request)) return *status;
-    }
-    if (!instance && bus.isConnected()) {
-        printLine(QStringLiteral("ferrywell: another instance holds the session name but does not answer."));
-        return 1;
-    }
-    if (!bus.isConnected())
-        printLine(QStringLiteral("ferrywell: no session bus; running without the single-instance service."));
-
-    quitOnTerminationSignals(&app);
-    int status = 0;
-    {
-        const std::unique_ptr<FerrywellApp> ferrywell =
-            startApplication(AppModel::shared(), request, applicationBus.get());
-        status = QApplication::exec();
-        applicationBus.reset();
-    }
-    // Work still running (uploads, polls, a background abort) is stopped before the
-    // process tears libcurl down.
-    shutdownModelWorkers(std::chrono::seconds(2));
-    shutdownBackgroundTasks(std::chrono::seconds(3));
-    return status;
+    InstanceClaim instance = claimInstance(request);
+    if (instance.status) return *instance.status;
+    return runWindows(request, std::move(instance.bus));
 }
 
 }  // namespace fw

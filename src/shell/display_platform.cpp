@@ -2,22 +2,27 @@
 
 namespace fw {
 
-DisplayEnvironment DisplayEnvironment::current() {
+DisplayEnvironment DisplayEnvironment::current(const QString& platformSwitch) {
     return {qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("XDG_SESSION_TYPE"),
-            qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY")};
+            qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"), platformSwitch};
 }
 
-bool prefersXWayland(const DisplayEnvironment& environment, const std::vector<std::string>& args) {
-    if (!environment.qpaPlatform.isEmpty()) return false;
-    for (const std::string& arg : args)
-        if (arg == "-platform" || arg == "--platform" || arg.rfind("-platform=", 0) == 0) return false;
+namespace {
+
+bool platformChosen(const DisplayEnvironment& environment) {
+    return !environment.qpaPlatform.isEmpty() || !environment.platformSwitch.isEmpty();
+}
+
+}  // namespace
+
+bool prefersXWayland(const DisplayEnvironment& environment) {
+    if (platformChosen(environment)) return false;
     const bool wayland = environment.sessionType == QLatin1String("wayland") || !environment.waylandDisplay.isEmpty();
     return wayland && !environment.x11Display.isEmpty();
 }
 
 bool hasDisplay(const DisplayEnvironment& environment) {
-    return !environment.qpaPlatform.isEmpty() || !environment.waylandDisplay.isEmpty() ||
-           !environment.x11Display.isEmpty();
+    return platformChosen(environment) || !environment.waylandDisplay.isEmpty() || !environment.x11Display.isEmpty();
 }
 
 }  // namespace fw

@@ -6,21 +6,20 @@
 
 #include <QString>
 
-#include <string>
-#include <vector>
-
 namespace fw {
 
 struct DisplayEnvironment {
-    QString qpaPlatform;   // QT_QPA_PLATFORM
-    QString sessionType;   // XDG_SESSION_TYPE
+    QString qpaPlatform;     // QT_QPA_PLATFORM
+    QString sessionType;     // XDG_SESSION_TYPE
     QString waylandDisplay;
-    QString x11Display;    // DISPLAY
-    static DisplayEnvironment current();
+    QString x11Display;      // DISPLAY
+    QString platformSwitch;  // the value of a "-platform" switch on the command line
+    // The environment's variables, with the command line's platform switch.
+    static DisplayEnvironment current(const QString& platformSwitch);
 };
 
 // True when Qt should be told "-platform xcb".
-bool prefersXWayland(const DisplayEnvironment& environment, const std::vector<std::string>& args);
+bool prefersXWayland(const DisplayEnvironment& environment);
 
 // Whether a window system can be reached at all (a chosen platform counts, offscreen too).
 bool hasDisplay(const DisplayEnvironment& environment);

@@ -45,6 +45,62 @@ bool resemblesSelfTestSwitch(const QString& arg) {
     return bare == QLatin1String("selftest") || bare == QLatin1String("selftest-offline");
 }
 
+// The switches QCoreApplication, QGuiApplication, QApplication and the X11 platform take
+// out of the arguments (Qt 6.4 accepts each with one dash or two). A switch with a value
+// takes the next argument, whatever it says, when there is one.
+struct QtSwitch {
+    const char* name;
+    bool takesValue;
+    bool equalsForm = false;  // also written "-name=value"
+};
+constexpr QtSwitch qtSwitches[] = {
+    {"qmljsdebugger", true, true},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"reverse", false},
+    {"session", true},
+    {"testability", false},
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"widgetcount", false},
+    {"qdevel", false},
+    {"qdebug", false},
+    // X11
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"icon", true},
+    {"name", true},
+    {"visual", true},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"ncols", true},
+    {"cmap", false},
+};
+
+struct QtSwitchMatch {
+    const QtSwitch* which = nullptr;
+    bool valueAttached = false;  // "-style=fusion"
+};
+
+QtSwitchMatch matchQtSwitch(const QString& arg) {
+    if (!arg.startsWith(QLatin1Char('-'))) return {};
+    const QString bare = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+    for (const QtSwitch& candidate : qtSwitches) {
+        const QLatin1String name(candidate.name);
+        if (bare == name) return {&candidate, false};
+        if (candidate.equalsForm && bare.startsWith(name) && bare.mid(name.size()).startsWith(QLatin1Char('=')))
+            return {&candidate, true};
+    }
+    return {};
+}
+
 using Kind = LaunchRequest::Kind;
 
 LaunchRequest only(Kind kind) {
@@ -110,6 +166,26 @@ LaunchRequest parseLaunchRequest(const QStringList& args, const QString& working
     return request;
 }
 
+SplitArguments splitQtSwitches(const QStringList& args) {
+    SplitArguments split;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--")) {
+            split.own += args.mid(i);
+            break;
+        }
+        const QtSwitchMatch match = matchQtSwitch(args[i]);
+        if (!match.which) {
+            split.own.push_back(args[i]);
+            continue;
+        }
+        split.qtPositions.push_back(i);
+        if (!match.which->takesValue || match.valueAttached || i + 1 >= args.size()) continue;
+        split.qtPositions.push_back(++i);
+        if (QLatin1String(match.which->name) == QLatin1String("platform")) split.platform = args[i];
+    }
+    return split;
+}
+
 QString usageText() {
     return QStringLiteral(
         "Usage: ferrywell [FILE or ferrywell: LINK ...]\n"
@@ -130,6 +206,8 @@ QString usageText() {
         "\n"
         "A running Ferrywell takes the request; otherwise it starts.\n");
 }
+
+QString noSuchActionText(const QString& name) { return QStringLiteral("Ferrywell has no action “%1”.").arg(name); }
 
 QString versionText() { return QStringLiteral("ferrywell %1\n").arg(appVersion()); }
 

@@ -24,6 +24,17 @@ struct LaunchRequest {
 // args without the program name. Relative paths are made absolute against workingDir.
 LaunchRequest parseLaunchRequest(const QStringList& args, const QString& workingDir);
 
+// One start's arguments (without the program name) with Qt's own switches taken apart
+// from ours, the way Qt takes them: "-style fusion", "--platform offscreen",
+// "-stylesheet=x.qss"… anywhere before a "--". Made before Qt runs, so that the start
+// answers from the rest, display or none.
+struct SplitArguments {
+    QList<qsizetype> qtPositions;  // Qt's switches and their values, in order
+    QStringList own;               // the rest, in order, for parseLaunchRequest
+    QString platform;              // the value of the last -platform switch; empty when none
+};
+SplitArguments splitQtSwitches(const QStringList& args);
+
 // What --help prints: the switches and arguments the executable takes.
 QString usageText();
 // What --version prints.
@@ -36,5 +47,8 @@ inline constexpr const char* receive = "receive";
 inline constexpr const char* getLink = "get-link";
 inline constexpr const char* sendToDevices = "send-to-devices";
 }  // namespace actions
+
+// The answer to an action Ferrywell does not have.
+QString noSuchActionText(const QString& name);
 
 }  // namespace fw

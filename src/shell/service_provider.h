@@ -21,6 +21,9 @@ public:
     std::optional<QString> sendToDevices(const QList<QUrl>& urls) { return handleService(urls, true); }
 
     static QString noFilesText() { return QStringLiteral("No files were selected."); }
+    // What a call with these URLs is answered with before any send starts: the error text
+    // when no local file is among them, else none.
+    static std::optional<QString> refusal(const QList<QUrl>& urls);
 
 private:
     // Only local file URLs count; with none, nothing is sent.

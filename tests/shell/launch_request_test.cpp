@@ -4,6 +4,8 @@
 #include "shell/display_platform.h"
 #include "shell/launch_request.h"
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 namespace fw {
@@ -97,10 +99,71 @@ TEST(LaunchRequest, DesktopEntryAction) {
     EXPECT_EQ(request.action, "send-files");
 }
 
+// Qt's switches as Qt 6.4 takes them out of argv (one dash or two; a value after the
+// switch; an equals sign only where Qt reads one), nothing after "--", and the rest in
+// order.
+struct SplitCase {
+    const char* name;
+    QStringList args;
+    QStringList qt;
+    QStringList own;
+    QString platform = {};
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class QtSwitchTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(QtSwitchTest, TakesQtsOwn) {
+    const SplitCase& c = GetParam();
+    const SplitArguments split = splitQtSwitches(c.args);
+    QStringList qt;
+    for (const qsizetype position : split.qtPositions) qt << c.args[position];
+    EXPECT_EQ(qt, c.qt);
+    EXPECT_EQ(split.own, c.own);
+    EXPECT_EQ(split.platform, c.platform);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QtSwitchTest,
+    testing::Values(
+        SplitCase{"Nothing", {}, {}, {}},
+        SplitCase{"OursOnly", {"--get-link", "a.txt"}, {}, {"--get-link", "a.txt"}},
+        SplitCase{"BeforeAndAfterOurs",
+                  {"-style", "fusion", "--help", "-reverse", "ferrywell://send", "--platform", "offscreen"},
+                  {"-style", "fusion", "-reverse", "--platform", "offscreen"},
+                  {"--help", "ferrywell://send"},
+                  "offscreen"},
+        SplitCase{"ValueTakenWhateverItSays", {"-style", "--help"}, {"-style", "--help"}, {}},
+        SplitCase{"LastPlatformCounts", {"-platform", "xcb", "-platform", "offscreen:size=10x10"},
+                  {"-platform", "xcb", "-platform", "offscreen:size=10x10"}, {}, "offscreen:size=10x10"},
+        SplitCase{"EqualsFormsQtReads",
+                  {"-style=fusion", "--stylesheet=a.qss", "-qmljsdebugger=port:1", "--qmljsdebugger", "port:2"},
+                  {"-style=fusion", "--stylesheet=a.qss", "-qmljsdebugger=port:1", "--qmljsdebugger", "port:2"},
+                  {}},
+        SplitCase{"EqualsFormsQtIgnores", {"-platform=offscreen", "-reverse=1", "-session=s"}, {},
+                  {"-platform=offscreen", "-reverse=1", "-session=s"}},
+        SplitCase{"SwitchesWithoutValues", {"-widgetcount", "--testability", "-nograb", "-dograb", "-sync", "-cmap"},
+                  {"-widgetcount", "--testability", "-nograb", "-dograb", "-sync", "-cmap"}, {}},
+        SplitCase{"SwitchesWithValues",
+                  {"-platformpluginpath", "/p", "-platformtheme", "gtk3", "-plugin", "evdev", "-qwindowgeometry",
+                   "1x1", "-qwindowicon", "i", "-qwindowtitle", "t", "-session", "s", "-display", ":1", "-geometry",
+                   "1x1", "-title", "t", "-icon", "i", "-name", "n", "-visual", "1", "-ncols", "3"},
+                  {"-platformpluginpath", "/p", "-platformtheme", "gtk3", "-plugin", "evdev", "-qwindowgeometry",
+                   "1x1", "-qwindowicon", "i", "-qwindowtitle", "t", "-session", "s", "-display", ":1", "-geometry",
+                   "1x1", "-title", "t", "-icon", "i", "-name", "n", "-visual", "1", "-ncols", "3"},
+                  {}},
+        SplitCase{"SwitchWithoutItsValueAtTheEnd", {"a.txt", "-platform"}, {"-platform"}, {"a.txt"}},
+        // A name only like a switch of Qt's is ours (and refused as an unknown option).
+        SplitCase{"LookAlikes", {"-styles", "---style", "-Style", "style", "-"}, {},
+                  {"-styles", "---style", "-Style", "style", "-"}},
+        SplitCase{"NothingAfterDashDash", {"-reverse", "--", "-style", "fusion"}, {"-reverse"},
+                  {"--", "-style", "fusion"}}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
 struct PlatformCase {
     const char* name;
     DisplayEnvironment environment;
-    std::vector<std::string> args;
     bool xwayland;
     bool display;
 };
@@ -111,21 +174,23 @@ class DisplayPlatformTest : public testing::TestWithParam<PlatformCase> {};
 
 TEST_P(DisplayPlatformTest, Chooses) {
     const PlatformCase& c = GetParam();
-    EXPECT_EQ(prefersXWayland(c.environment, c.args), c.xwayland);
+    EXPECT_EQ(prefersXWayland(c.environment), c.xwayland);
     EXPECT_EQ(hasDisplay(c.environment), c.display);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplayPlatformTest,
     testing::Values(
-        PlatformCase{"WaylandSessionWithXWayland", {"", "wayland", "wayland-0", ":0"}, {}, true, true},
-        PlatformCase{"WaylandDisplayOnly", {"", "", "wayland-0", ":1"}, {}, true, true},
-        PlatformCase{"UserChoseWayland", {"wayland", "wayland", "wayland-0", ":0"}, {}, false, true},
-        PlatformCase{"UserPassedPlatform", {"", "wayland", "wayland-0", ":0"}, {"-platform", "wayland"}, false, true},
-        PlatformCase{"NoXWayland", {"", "wayland", "wayland-0", ""}, {}, false, true},
-        PlatformCase{"X11Session", {"", "x11", "", ":0"}, {}, false, true},
-        PlatformCase{"Headless", {"", "", "", ""}, {}, false, false},
-        PlatformCase{"Offscreen", {"offscreen", "", "", ""}, {}, false, true}),
+        PlatformCase{"WaylandSessionWithXWayland", {"", "wayland", "wayland-0", ":0", ""}, true, true},
+        PlatformCase{"WaylandDisplayOnly", {"", "", "wayland-0", ":1", ""}, true, true},
+        PlatformCase{"UserChoseWayland", {"wayland", "wayland", "wayland-0", ":0", ""}, false, true},
+        PlatformCase{"UserPassedPlatform", {"", "wayland", "wayland-0", ":0", "wayland"}, false, true},
+        PlatformCase{"NoXWayland", {"", "wayland", "wayland-0", "", ""}, false, true},
+        PlatformCase{"X11Session", {"", "x11", "", ":0", ""}, false, true},
+        PlatformCase{"Headless", {"", "", "", "", ""}, false, false},
+        PlatformCase{"Offscreen", {"offscreen", "", "", "", ""}, false, true},
+        // Qt's documented way to choose a platform counts as much as the variable.
+        PlatformCase{"HeadlessWithPlatformSwitch", {"", "", "", "", "offscreen"}, false, true}),
     [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

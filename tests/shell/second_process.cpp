@@ -3,13 +3,20 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QThread>
 
 namespace fw::test {
 
+namespace {
+
+// A safety net against a hang, not a timing assertion.
+constexpr int safetyLimitMs = 60000;
+
+}  // namespace
+
 QString ferrywellExecutable() { return qEnvironmentVariable("FERRYWELL_BINARY_DIR") + QStringLiteral("/src/ferrywell"); }
 
-ProcessResult runFerrywell(const QStringList& args, const QString& workingDir, const QProcessEnvironment& environment) {
+ProcessResult runFerrywell(const QStringList& args, const QString& workingDir, const QProcessEnvironment& environment,
+                           const std::function<bool()>& stopWhen) {
     QProcess process;
     process.setProgram(ferrywellExecutable());
     process.setArguments(args);
@@ -18,22 +25,30 @@ ProcessResult runFerrywell(const QStringList& args, const QString& workingDir, c
     process.start();
     ProcessResult result;
     if (!process.waitForStarted(10000)) return result;
-    // A safety net against a hang, not a timing assertion.
-    const QDeadlineTimer limit(60000);
-    while (process.state() != QProcess::NotRunning && !limit.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    serveEventsUntil([&] {
+        if (process.state() == QProcess::NotRunning) return true;
         process.waitForFinished(5);
-    }
-    if (process.state() != QProcess::NotRunning) {
+        return process.state() != QProcess::NotRunning && stopWhen && stopWhen();
+    });
+    const bool ended = process.state() != QProcess::NotRunning;
+    if (ended) {
         process.kill();
         process.waitForFinished(5000);
-        return result;
     }
-    result.finished = process.exitStatus() == QProcess::NormalExit;
-    result.exitCode = process.exitCode();
+    result.finished = !ended && process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = ended ? -1 : process.exitCode();
     result.standardError = QString::fromUtf8(process.readAllStandardError());
     result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
     return result;
+}
+
+bool serveEventsUntil(const std::function<bool()>& done) {
+    const QDeadlineTimer limit(safetyLimitMs);
+    while (!done()) {
+        if (limit.hasExpired()) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 }  // namespace fw::test
