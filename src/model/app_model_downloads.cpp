@@ -137,8 +137,8 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
             // From here on a cancellation changes nothing: placing and unzipping end as
             // their outcome decides.
             const std::filesystem::path placed = placeDownloadedFile(partial, meta.name, folder);
-            // Recorded before anything else can happen to the job: a kill from here on
-            // must not fetch the file a second time.
+            // Recorded as soon as the file is in place, before the job's end forgets the
+            // id: a kill from here on must not fetch it a second time.
             onMain([this](DownloadRun& r) { UnfinishedAutoDownloads(settings()).markPlaced(r.meta.id); });
             if (!unzip) return placed;
             onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::unzipping)); });

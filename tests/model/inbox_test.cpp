@@ -378,6 +378,7 @@ struct CutDownloadCase {
     PartialFate fate;
     std::optional<std::string> range;  // of the one request at the next start
 };
+void PrintTo(const CutDownloadCase& c, std::ostream* os) { *os << c.name; }
 
 class CutAutoDownloadTest : public UnfinishedAutoDownloadTest,
                             public ::testing::WithParamInterface<CutDownloadCase> {};
