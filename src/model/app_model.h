@@ -327,10 +327,12 @@ private:
     void finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<std::filesystem::path> outcome);
     // Runs fn on the main thread, after everything the same worker posted before.
     void postToMain(std::function<void()> fn);
-    // The automatic download of a new inbox item, remembered until its file is placed
-    // or its job ends, so that a quit or a crash does not leave it half done for good.
+    // The automatic download of a new inbox item, remembered until its job ends (and its
+    // placing recorded at once), so that a quit or a crash does not leave it half done
+    // for good, nor fetch it again once its file is in place.
     void startAutoDownload(const TransferMeta& item);
-    // Takes up the remembered automatic downloads whose items are still in the inbox.
+    // Takes up the remembered automatic downloads whose items are still in the inbox
+    // and whose files were not placed.
     void resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& items);
     // At start, off the main thread: partial files nothing has written to for long.
     void removeStalePartials();

@@ -137,7 +137,9 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
             // From here on a cancellation changes nothing: placing and unzipping end as
             // their outcome decides.
             const std::filesystem::path placed = placeDownloadedFile(partial, meta.name, folder);
-            onMain([this](DownloadRun& r) { UnfinishedAutoDownloads(settings()).remove(r.meta.id); });
+            // Recorded as soon as the file is in place, before the job's end forgets the
+            // id: a kill from here on must not fetch it a second time.
+            onMain([this](DownloadRun& r) { UnfinishedAutoDownloads(settings()).markPlaced(r.meta.id); });
             if (!unzip) return placed;
             onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::unzipping)); });
             return fw::unzip(placed);
@@ -213,15 +215,7 @@ void AppModel::postToMain(std::function<void()> fn) {
 }
 
 void AppModel::startAutoDownload(const TransferMeta& item) {
-    // The partial file is made before the id is remembered: a remembered id without its
-    // partial file is one whose file was placed already (the next start must not fetch
-    // it twice), whereas one with it is a download to take up.
-    try {
-        createPartialFileIfMissing(partialDownloadPath(settings().tempRoot(), item.id));
-        UnfinishedAutoDownloads(settings()).add(item.id);
-    } catch (const std::exception&) {
-        // An id that cannot name a file: startDownload fails the job with that sentence.
-    }
+    UnfinishedAutoDownloads(settings()).add(item.id);
     startDownload(item, std::nullopt, std::nullopt, true);
 }
 
@@ -232,20 +226,17 @@ void AppModel::resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& it
     QSet<QString> current;
     for (const TransferMeta& item : items) current.insert(item.id);
     record.keepOnly(current);  // an item that left the inbox is not fetched any more
-    if (!settings().boolValue(QLatin1String(keys::autoDownload))) return;
+    const bool autoDownload = settings().boolValue(QLatin1String(keys::autoDownload));
     for (const TransferMeta& item : items) {
-        if (!unfinished.contains(item.id) || item.hasPassword == true) continue;
+        if (!unfinished.contains(item.id)) continue;
         if (const DownloadJobPtr job = download(item.id); job && job->state().isRunning()) continue;
-        std::error_code error;
-        try {
-            if (std::filesystem::exists(partialDownloadPath(settings().tempRoot(), item.id), error)) {
-                startDownload(item, std::nullopt, std::nullopt, true);
-                continue;
-            }
-        } catch (const std::exception&) {
-            // An id that cannot name a file was never started: nothing to take up.
+        if (record.isPlaced(item.id)) {
+            record.remove(item.id);  // placed before a kill could forget it: nothing to fetch
+            continue;
         }
-        record.remove(item.id);  // placed before the record could say so
+        // A partial file left behind is resumed; without one (a cleaned cache, another
+        // temporary folder) the downloader starts from the first byte.
+        if (autoDownload && item.hasPassword != true) startDownload(item, std::nullopt, std::nullopt, true);
     }
 }
 

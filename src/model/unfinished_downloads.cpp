@@ -6,44 +6,64 @@
 
 namespace fw {
 
-namespace {
+// Each change is written through at once, the ids before their marks when an id goes
+// and the marks before the ids when one comes: a kill between two writes leaves at most
+// a mark without its id, which counts for nothing, and never a placed download that
+// looks unplaced.
 
-const QString kKey = QStringLiteral("unfinishedAutoDownloads");
+QSet<QString> UnfinishedAutoDownloads::ids() const { return read(keys::unfinishedAutoDownloads); }
 
-}  // namespace
-
-QSet<QString> UnfinishedAutoDownloads::ids() const {
-    const std::optional<QStringList> list = settings_.stringList(kKey);
-    return list ? QSet<QString>(list->begin(), list->end()) : QSet<QString>();
+bool UnfinishedAutoDownloads::isPlaced(const QString& id) const {
+    return read(keys::placedAutoDownloads).contains(id) && ids().contains(id);
 }
 
 void UnfinishedAutoDownloads::add(const QString& id) {
     QSet<QString> now = ids();
     if (now.contains(id)) return;
+    // A mark left behind by an earlier download of the same id says nothing of this one.
+    storePlaced(read(keys::placedAutoDownloads).intersect(now));
     now.insert(id);
-    store(now);
+    store(keys::unfinishedAutoDownloads, now);
+}
+
+void UnfinishedAutoDownloads::markPlaced(const QString& id) {
+    const QSet<QString> remembered = ids();
+    if (!remembered.contains(id)) return;
+    QSet<QString> placed = read(keys::placedAutoDownloads).intersect(remembered);
+    placed.insert(id);
+    storePlaced(placed);
 }
 
 void UnfinishedAutoDownloads::remove(const QString& id) {
     QSet<QString> now = ids();
-    if (!now.remove(id)) return;
-    store(now);
+    if (now.remove(id)) store(keys::unfinishedAutoDownloads, now);
+    storePlaced(read(keys::placedAutoDownloads).intersect(now));
 }
 
 void UnfinishedAutoDownloads::keepOnly(const QSet<QString>& current) {
     const QSet<QString> now = ids();
     const QSet<QString> kept = QSet<QString>(now).intersect(current);
-    if (kept.size() != now.size()) store(kept);
+    if (kept.size() != now.size()) store(keys::unfinishedAutoDownloads, kept);
+    storePlaced(read(keys::placedAutoDownloads).intersect(kept));
 }
 
-void UnfinishedAutoDownloads::store(const QSet<QString>& ids) {
+QSet<QString> UnfinishedAutoDownloads::read(const char* key) const {
+    const std::optional<QStringList> list = settings_.stringList(QLatin1String(key));
+    return list ? QSet<QString>(list->begin(), list->end()) : QSet<QString>();
+}
+
+void UnfinishedAutoDownloads::storePlaced(const QSet<QString>& placed) {
+    if (placed != read(keys::placedAutoDownloads)) store(keys::placedAutoDownloads, placed);
+}
+
+void UnfinishedAutoDownloads::store(const char* key, const QSet<QString>& ids) {
     if (ids.isEmpty()) {
-        settings_.remove(kKey);
+        settings_.remove(QLatin1String(key));
         return;
     }
     QStringList list(ids.begin(), ids.end());
     std::sort(list.begin(), list.end());
-    settings_.setStringList(kKey, list);
+    settings_.setStringList(QLatin1String(key), list);
 }
 
 }  // namespace fw

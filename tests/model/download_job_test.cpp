@@ -103,6 +103,7 @@ TEST_F(DownloadJobTest, PlainTransferIsPlacedInTheDownloadFolder) {
     EXPECT_EQ(readWholeFile(downloads_ / "report.pdf"), bytes);
     EXPECT_EQ(job->received(), 50'000);
     EXPECT_FALSE(fs::exists(partialOf(meta))) << "placing consumes the partial file";
+    EXPECT_FALSE(settings().contains(keys::placedAutoDownloads)) << "only remembered downloads record their placing";
     EXPECT_TRUE(fakes().notifications->posted.empty()) << "the active window shows the result itself";
     // Without a password there is nothing to unlock.
     EXPECT_TRUE(service().requestsMatching("POST", "/api/transfers/*/unlock").empty());

@@ -371,7 +371,19 @@ protected:
     }
 };
 
-TEST_F(UnfinishedAutoDownloadTest, ACutAutomaticDownloadResumesAfterARestartAndOnlyOnce) {
+// What became of the partial file of a download cut by a kill, before the next start.
+enum class PartialFate { kept, deleted, otherTemporaryFolder };
+struct CutDownloadCase {
+    const char* name;
+    PartialFate fate;
+    std::optional<std::string> range;  // of the one request at the next start
+};
+void PrintTo(const CutDownloadCase& c, std::ostream* os) { *os << c.name; }
+
+class CutAutoDownloadTest : public UnfinishedAutoDownloadTest,
+                            public ::testing::WithParamInterface<CutDownloadCase> {};
+
+TEST_P(CutAutoDownloadTest, IsTakenUpAtTheNextStartAndPlacedOnce) {
     const std::string token = service().addAccount();
     settings().setValue(keys::autoDownload, true);
     AppModel& first = signedIn(token);
@@ -395,6 +407,18 @@ TEST_F(UnfinishedAutoDownloadTest, ACutAutomaticDownloadResumesAfterARestartAndO
     EXPECT_EQ(partialSize(id), 100'000);
     EXPECT_TRUE(received().empty());
 
+    switch (GetParam().fate) {
+    case PartialFate::kept:
+        break;
+    case PartialFate::deleted:  // the cache folder cleaned, or a kill while the downloader started it over
+        fs::remove(partialOf(id));
+        break;
+    case PartialFate::otherTemporaryFolder:
+        settings().setValue(keys::tempFolder, QString::fromStdString((root() / "elsewhere").string()));
+        ASSERT_EQ(partialSize(id), -1);
+        break;
+    }
+
     service().clearFaults();
     service().clearLog();
     AppModel& second = restartAndPoll(token);
@@ -404,10 +428,11 @@ TEST_F(UnfinishedAutoDownloadTest, ACutAutomaticDownloadResumesAfterARestartAndO
     ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::done) << job->state().message.toStdString();
     const std::vector<fw::local::LoggedRequest> requests = downloadRequests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].header("Range"), "bytes=100000-") << "resumed from the partial file";
+    EXPECT_EQ(requests[0].header("Range"), GetParam().range);
     ASSERT_EQ(received().size(), 1u);
     EXPECT_EQ(readWholeFile(received()[0]), bytes);
     EXPECT_TRUE(remembered().isEmpty());
+    EXPECT_FALSE(settings().contains(keys::placedAutoDownloads)) << "nothing of it is kept once it ended";
     EXPECT_EQ(posted().size(), announced) << "not announced a second time";
 
     // Placed: the next start fetches nothing.
@@ -419,25 +444,40 @@ TEST_F(UnfinishedAutoDownloadTest, ACutAutomaticDownloadResumesAfterARestartAndO
     EXPECT_EQ(received().size(), 1u);
 }
 
-TEST_F(UnfinishedAutoDownloadTest, WhatTheRecordLeftBehindDecides) {
-    // A kill between placing and forgetting: remembered, but no partial file any more.
-    // An item that left the inbox since. An item waiting while automatic downloads are off.
+INSTANTIATE_TEST_SUITE_P(
+    PartialFiles, CutAutoDownloadTest,
+    ::testing::Values(CutDownloadCase{"Kept", PartialFate::kept, "bytes=100000-"},
+                      CutDownloadCase{"Deleted", PartialFate::deleted, std::nullopt},
+                      CutDownloadCase{"InAnotherTemporaryFolder", PartialFate::otherTemporaryFolder, std::nullopt}),
+    [](const ::testing::TestParamInfo<CutDownloadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UnfinishedAutoDownloadTest, WhatTheStoredRecordSaysDecides) {
+    // The record as a kill, or an older version without the placed marks, leaves it: a
+    // download with part of its bytes on disk; one remembered without a partial file and
+    // without a mark; one whose file was placed before the kill; an item that left the
+    // inbox since. Automatic downloads are off at first.
     const std::string token = service().addAccount();
+    const std::string resumed = addInboxItem(token, "resumed.txt");
+    const std::string unmarked = addInboxItem(token, "unmarked.txt");
     const std::string placed = addInboxItem(token, "placed.txt");
-    const std::string waiting = addInboxItem(token, "waiting.txt");
     const QString gone = "gone-id";
+    const QStringList all = {QString::fromStdString(resumed), QString::fromStdString(unmarked),
+                             QString::fromStdString(placed), gone};
     settings().setValue(keys::inboxSeeded, true);
-    settings().setStringList(keys::notifiedInbox, {QString::fromStdString(placed), QString::fromStdString(waiting), gone});
-    for (const QString& id : {QString::fromStdString(placed), QString::fromStdString(waiting), gone})
-        UnfinishedAutoDownloads(settings()).add(id);
+    settings().setStringList(keys::notifiedInbox, all);
+    settings().setStringList(keys::unfinishedAutoDownloads, all);
+    settings().setStringList(keys::placedAutoDownloads, {QString::fromStdString(placed)});
     createPartialFileIfMissing(partialOf(gone.toStdString()));
-    writeWholeFile(partialOf(waiting), "bytes");  // the first five bytes of "bytes of waiting.txt"
+    writeWholeFile(partialOf(resumed), "bytes");  // the first five bytes of "bytes of resumed.txt"
+    fs::create_directories(settings().downloadFolder());
+    writeWholeFile(settings().downloadFolder() / "placed.txt", "bytes of placed.txt");
 
     AppModel& m = restartAndPoll(token);
     settle();
     EXPECT_TRUE(m.downloads().empty()) << "automatic downloads are off";
-    EXPECT_EQ(remembered(), (QSet<QString>{QString::fromStdString(placed), QString::fromStdString(waiting)}))
-        << "only what left the inbox is forgotten";
+    EXPECT_EQ(remembered(), (QSet<QString>{QString::fromStdString(resumed), QString::fromStdString(unmarked)}))
+        << "what left the inbox, and what was placed, are forgotten";
+    EXPECT_FALSE(settings().contains(keys::placedAutoDownloads));
     EXPECT_TRUE(fs::exists(partialOf(gone.toStdString()))) << "its partial file is left to the sweep at start";
 
     settings().setValue(keys::autoDownload, true);
@@ -445,13 +485,72 @@ TEST_F(UnfinishedAutoDownloadTest, WhatTheRecordLeftBehindDecides) {
     m.pollInbox(true);
     ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
     EXPECT_FALSE(m.download(QString::fromStdString(placed))) << "placed already: not fetched twice";
-    const DownloadJobPtr job = m.download(QString::fromStdString(waiting));
-    ASSERT_TRUE(job && waitForEnd(job));
-    EXPECT_EQ(job->state().kind, DownloadJob::State::Kind::done);
-    ASSERT_EQ(downloadRequests().size(), 1u);
-    EXPECT_EQ(downloadRequests()[0].header("Range"), "bytes=5-");
-    EXPECT_EQ(readWholeFile(settings().downloadFolder() / "waiting.txt"), "bytes of waiting.txt");
+    struct Expected {
+        const std::string& id;
+        std::optional<std::string> range;
+    };
+    for (const Expected& expected : {Expected{resumed, "bytes=5-"}, Expected{unmarked, std::nullopt}}) {
+        SCOPED_TRACE(expected.id);
+        const DownloadJobPtr job = m.download(QString::fromStdString(expected.id));
+        ASSERT_TRUE(job && waitForEnd(job));
+        EXPECT_EQ(job->state().kind, DownloadJob::State::Kind::done) << job->state().message.toStdString();
+        const std::vector<fw::local::LoggedRequest> requests = service().requestsMatching("GET", "/dl/" + expected.id);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].header("Range"), expected.range);
+    }
+    EXPECT_EQ(downloadRequests().size(), 2u);
+    for (const char* name : {"resumed.txt", "unmarked.txt", "placed.txt"})
+        EXPECT_EQ(readWholeFile(settings().downloadFolder() / name), std::string("bytes of ") + name);
+    EXPECT_EQ(received().size(), 3u) << "each file placed once";
     EXPECT_TRUE(remembered().isEmpty());
+}
+
+TEST_F(UnfinishedAutoDownloadTest, AKillRightAfterPlacingFetchesNothingAtTheNextStart) {
+    const std::string token = service().addAccount();
+    settings().setValue(keys::autoDownload, true);
+    AppModel& m = signedIn(token);
+    m.pollInbox(true);
+    settle();
+    const std::string id = addInboxItem(token, "photo.jpg");
+
+    // The record on disk at the moment the placing is written, which is what a kill right
+    // then leaves (every change is written through at once).
+    std::optional<QVariant> unfinishedAtKill;
+    std::optional<QVariant> placedAtKill;
+    bool placedFileThen = false;
+    const QMetaObject::Connection watch = QObject::connect(&settings(), &Settings::changed, [&](const QString& key) {
+        if (key != QLatin1String(keys::placedAutoDownloads) || placedAtKill ||
+            !settings().contains(keys::placedAutoDownloads))
+            return;
+        unfinishedAtKill = settings().value(keys::unfinishedAutoDownloads);
+        placedAtKill = settings().value(keys::placedAutoDownloads);
+        placedFileThen = fs::exists(settings().downloadFolder() / "photo.jpg");
+    });
+    advance(5s);
+    m.pollInbox(true);
+    ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
+    const DownloadJobPtr job = m.download(QString::fromStdString(id));
+    ASSERT_TRUE(job && waitForEnd(job));
+    ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::done);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(placedAtKill) << "the placing is recorded";
+    EXPECT_TRUE(placedFileThen) << "once the file is in place";
+    ASSERT_TRUE(unfinishedAtKill);
+    EXPECT_TRUE(unfinishedAtKill->toString().contains(QString::fromStdString(id))) << "before the id is forgotten";
+    EXPECT_FALSE(settings().contains(keys::unfinishedAutoDownloads));
+    EXPECT_FALSE(settings().contains(keys::placedAutoDownloads)) << "both go when the job has ended";
+
+    dropModel();
+    settings().setValue(keys::unfinishedAutoDownloads, *unfinishedAtKill);
+    settings().setValue(keys::placedAutoDownloads, *placedAtKill);
+    service().clearLog();
+    AppModel& again = restartAndPoll(token);
+    settle();
+    EXPECT_TRUE(again.downloads().empty());
+    EXPECT_TRUE(downloadRequests().empty());
+    EXPECT_EQ(received().size(), 1u);
+    EXPECT_FALSE(settings().contains(keys::unfinishedAutoDownloads));
+    EXPECT_FALSE(settings().contains(keys::placedAutoDownloads));
 }
 
 TEST_F(UnfinishedAutoDownloadTest, ADownloadThatEndsInThisRunIsNotTakenUpAgain) {
