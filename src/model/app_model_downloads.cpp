@@ -153,7 +153,7 @@ void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<s
     stopDownloadMonitor(job);
     // Ended here, however it ended: nothing to take up at the next start.
     UnfinishedAutoDownloads(settings()).remove(run->meta.id);
-    const QString& name = run->meta.name;
+    const QString name = displayedName(run->meta.name);
     if (outcome.ok()) {
         const QString path = QString::fromStdString(outcome.value->string());
         job->setState(DownloadJob::State::done(QUrl::fromLocalFile(path)));

@@ -7,6 +7,7 @@
 #include "service/byte_count.h"
 #include "service/errors.h"
 #include "service/site_links.h"
+#include "transfer/place_download.h"
 
 #include <QPointer>
 
@@ -151,7 +152,7 @@ void AppModel::applyInbox(std::vector<TransferMeta> items) {
         if (platform_.notifications) {
             const QString from = item.device ? *item.device : QStringLiteral("your device");
             platform_.notifications->post(QStringLiteral("New file from ") + from,
-                                          item.name + QStringLiteral(" (") + formatByteCount(item.size) +
+                                          displayedName(item.name) + QStringLiteral(" (") + formatByteCount(item.size) +
                                               QStringLiteral(")"),
                                           item.id, true);
         }

@@ -5,6 +5,7 @@
 #include "service/byte_count.h"
 #include "service/code_text.h"
 #include "service/errors.h"
+#include "transfer/place_download.h"
 #include "transfer/self_test.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ void AppModel::finishJob(const SendJobPtr& job, Outcome<UploadResult> outcome) {
         const QString text = errorText(outcome.error);
         job->setState(SendJob::State::failed(text));
         if (job->origin != SendJob::Origin::window && platform_.notifications)
-            platform_.notifications->post(QStringLiteral("Couldn't send ") + job->plan.name, text, std::nullopt, false);
+            platform_.notifications->post(QStringLiteral("Couldn't send ") + displayedName(job->plan.name), text, std::nullopt, false);
     }
     emit jobsChanged();  // lists of jobs read every job's final state again
     emit changed();
@@ -173,6 +174,7 @@ void AppModel::recordHistory(const HistoryEntry& entry) {
 }
 
 void AppModel::announceUploadFinished(const SendJob& job, const HistoryEntry& entry) {
+    const QString name = displayedName(entry.name);
     const QString code = groupedCode(entry.code);
     const QString size = formatByteCount(entry.size);
     const bool toSelf = job.options.toSelf;
@@ -183,21 +185,21 @@ void AppModel::announceUploadFinished(const SendJob& job, const HistoryEntry& en
     case SendJob::Origin::window:
         if (isApplicationActive()) return;  // the window shows the result itself
         post(toSelf ? QStringLiteral("Sent to your devices") : QStringLiteral("Ready to share"),
-             entry.name + QStringLiteral(" · code ") + code);
+             name + QStringLiteral(" · code ") + code);
         return;
     case SendJob::Origin::service:
     case SendJob::Origin::menuBar:
         if (toSelf) {
             post(QStringLiteral("Sent to your devices"),
-                 entry.name + QStringLiteral(" (") + size + QStringLiteral(") · code ") + code);
+                 name + QStringLiteral(" (") + size + QStringLiteral(") · code ") + code);
         } else {
             if (platform_.clipboard) platform_.clipboard->copyText(entry.url);
             post(QStringLiteral("Link copied"),
-                 entry.name + QStringLiteral(" · ") + entry.url + QStringLiteral(" · code ") + code);
+                 name + QStringLiteral(" · ") + entry.url + QStringLiteral(" · code ") + code);
         }
         return;
     case SendJob::Origin::devices:
-        post(QStringLiteral("Sent to your devices"), entry.name + QStringLiteral(" (") + size + QStringLiteral(")"));
+        post(QStringLiteral("Sent to your devices"), name + QStringLiteral(" (") + size + QStringLiteral(")"));
         return;
     }
 }

@@ -1,6 +1,7 @@
 #include "screens/history_view.h"
 
 #include "model/app_model.h"
+#include "transfer/place_download.h"
 #include "views/spinner.h"
 #include "screens/history_row.h"
 #include "screens/inset_list.h"
@@ -211,7 +212,7 @@ void HistoryView::refreshContent() {
 
 HistoryRowValues HistoryView::localValues(const HistoryEntry& entry) {
     HistoryRowValues v;
-    v.name = entry.name;
+    v.name = displayedName(entry.name);
     v.size = entry.size;
     v.code = entry.code;
     v.url = entry.url;
@@ -228,7 +229,7 @@ HistoryRowValues HistoryView::localValues(const HistoryEntry& entry) {
 
 HistoryRowValues HistoryView::accountValues(const TransferMeta& meta) {
     HistoryRowValues v;
-    v.name = meta.title.value_or(meta.name);
+    v.name = displayedName(meta.title.value_or(meta.name));
     v.size = meta.size;
     v.code = meta.code.value_or(QString());
     v.url = meta.shareURL();
@@ -269,7 +270,8 @@ void HistoryView::askToDelete(const QString& id, const QString& name) {
     dialog_ = dialog;
     dialog->setIcon(QMessageBox::Warning);
     dialog->setWindowTitle("Delete");
-    dialog->setText(QStringLiteral("Delete “") + name + QStringLiteral("”?"));
+    dialog->setTextFormat(Qt::PlainText);  // a name that looks like markup reads as typed
+    dialog->setText(QStringLiteral("Delete “") + displayedName(name) + QStringLiteral("”?"));
     dialog->setInformativeText("The link and code stop working for everyone.");
     // Wide enough for the message on one line (the box would size itself to the
     // question and wrap the message under it); a long name wraps instead.

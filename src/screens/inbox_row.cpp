@@ -1,6 +1,7 @@
 #include "screens/inbox_row.h"
 
 #include "model/app_model.h"
+#include "transfer/place_download.h"
 #include "views/download_job_view.h"
 #include "views/elided_label.h"
 #include "views/file_icon.h"
@@ -73,7 +74,7 @@ QPushButton* InboxRow::downloadButton() const { return download_->isHidden() ? n
 
 void InboxRow::refresh() {
     icon_->setName(item_.name);
-    title_->setFullText(item_.title.value_or(item_.name));
+    title_->setFullText(displayedName(item_.title.value_or(item_.name)));
     caption_->setText(caption(item_, model_.platform().clock->now()));
 
     const bool locked = item_.hasPassword.value_or(false);

@@ -3,6 +3,7 @@
 #include "model/app_model.h"
 #include "screens/key_bindings.h"
 #include "service/byte_count.h"
+#include "transfer/place_download.h"
 #include "views/download_job_view.h"
 #include "views/file_icon.h"
 #include "views/formatters.h"
@@ -40,6 +41,7 @@ bool isTrue(const std::optional<bool>& flag) { return flag.value_or(false); }
 class TwoLineNameLabel : public QLabel {
 public:
     explicit TwoLineNameLabel(QString full) : full_(std::move(full)) {
+        setTextFormat(Qt::PlainText);  // a name that looks like markup reads as typed
         setWordWrap(true);
         setToolTip(full_);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -111,7 +113,7 @@ TransferCard::TransferCard(AppModel& model, TransferMeta meta, QWidget* parent)
     header->addWidget(new TypeIcon(meta_.name, kTypeIconSize), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(kTitleSpacing);
-    name_ = new TwoLineNameLabel(meta_.name);
+    name_ = new TwoLineNameLabel(displayedName(meta_.name));
     setTextStyle(name_, TextStyle::title3, QFont::DemiBold);
     titles->addWidget(name_);
     const QDateTime now = model_.platform().clock ? model_.platform().clock->now() : QDateTime::currentDateTimeUtc();
@@ -245,7 +247,7 @@ void TransferCard::buildFileRows() {
     const size_t shown = std::min(files.size(), static_cast<size_t>(kFileRowsShown));
     for (size_t i = 0; i < shown; ++i) {
         auto* row = new QHBoxLayout;
-        auto* name = new ElidedLabel(files[i].name, Qt::ElideMiddle);
+        auto* name = new ElidedLabel(displayedName(files[i].name), Qt::ElideMiddle);
         name->setObjectName(QStringLiteral("fileName"));
         setTextStyle(name, TextStyle::callout);
         auto* size = new QLabel(formatByteCount(files[i].size));

@@ -1,6 +1,7 @@
 #include "shell/menu_bar_view.h"
 
 #include "model/app_model.h"
+#include "transfer/place_download.h"
 #include "screens/keyed_row_list.h"
 #include "shell/window_compositing.h"
 #include "views/brand.h"
@@ -66,7 +67,7 @@ RecentLinkRow::RecentLinkRow(const HistoryEntry& entry, QWidget* parent) : QAbst
 void RecentLinkRow::setEntry(const HistoryEntry& entry) {
     entry_ = entry;
     icon_->setName(entry_.name);
-    name_->setFullText(entry_.name);
+    name_->setFullText(displayedName(entry_.name));
     code_->setText(groupedCode(entry_.code));
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/app_model.h"
 #include "service/site_links.h"
+#include "transfer/place_download.h"
 #include "views/brand.h"
 #include "views/divider.h"
 #include "views/elided_label.h"
@@ -47,7 +48,7 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     status_->setSingleLine(true);
 
     // At most two lines, shortened in the middle (a long name keeps its extension).
-    auto* name = new ElidedLabel(entry.name, Qt::ElideMiddle, this);
+    auto* name = new ElidedLabel(displayedName(entry.name), Qt::ElideMiddle, this);
     name->setFont(styleFont(TextStyle::title3, QFont::DemiBold));
     name->setMaximumLines(2);
 

@@ -1,6 +1,7 @@
 #include "views/send_job_view.h"
 
 #include "model/app_model.h"
+#include "transfer/place_download.h"
 #include "views/brand.h"
 #include "views/card.h"
 #include "views/elided_label.h"
@@ -140,7 +141,7 @@ void SendJobView::updateInPlace() {
 void SendJobView::buildCompactRunning(QVBoxLayout* root) {
     root->setSpacing(4);
     auto* header = new QHBoxLayout;
-    auto* name = new ElidedLabel(job_->plan.name, Qt::ElideMiddle, body_);
+    auto* name = new ElidedLabel(displayedName(job_->plan.name), Qt::ElideMiddle, body_);
     name->setFont(styleFont(TextStyle::body));
     auto* cancel = new QToolButton(body_);
     makeIconButton(cancel, QStringLiteral("xmark.circle.fill"), QStringLiteral("Cancel"), 14);
@@ -153,7 +154,7 @@ void SendJobView::buildCompactRunning(QVBoxLayout* root) {
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
     bar_->setFixedHeight(6);
-    bar_->setAccessibleName(job_->plan.name);
+    bar_->setAccessibleName(displayedName(job_->plan.name));
     root->addWidget(bar_);
 
     progressText_ = makeLabel({}, TextStyle::caption2, body_);
@@ -193,7 +194,7 @@ void SendJobView::buildCompactFinished(QVBoxLayout* root) {
     row->addWidget(symbolOnly(symbol, color, body_), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = new ElidedLabel(job_->plan.name, Qt::ElideMiddle, body_);
+    auto* name = new ElidedLabel(displayedName(job_->plan.name), Qt::ElideMiddle, body_);
     name->setFont(styleFont(TextStyle::body));
     auto* detailLabel = new ElidedLabel(detail, Qt::ElideRight, body_);
     detailLabel->setFont(styleFont(TextStyle::caption));
@@ -214,7 +215,7 @@ void SendJobView::buildFullRunning(QVBoxLayout* root) {
     header->addWidget(new TypeIcon(job_->plan.name, 40, card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new ElidedLabel(job_->plan.name, Qt::ElideMiddle, card);
+    auto* name = new ElidedLabel(displayedName(job_->plan.name), Qt::ElideMiddle, card);
     name->setFont(styleFont(TextStyle::headline));
     auto* sub = makeLabel(subtitle(*job_), TextStyle::callout, card);
     setSecondary(sub);
@@ -234,7 +235,7 @@ void SendJobView::buildFullRunning(QVBoxLayout* root) {
 void SendJobView::buildFullFailed(QVBoxLayout* root) {
     auto* card = new Card(body_);
     auto* title = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
-                                  QStringLiteral("Couldn't send ") + job_->plan.name, card);
+                                  QStringLiteral("Couldn't send ") + displayedName(job_->plan.name), card);
     title->setTextStyle(TextStyle::headline);
     title->setColor(warningOrange());
     title->setSingleLine(false);
@@ -262,7 +263,7 @@ void SendJobView::buildFullCancelled(QVBoxLayout* root) {
     auto* card = new Card(body_);
     auto* title = new SymbolLabel(QStringLiteral("xmark.circle"), QStringLiteral("Cancelled"), card);
     title->setTextStyle(TextStyle::headline);
-    auto* name = new ElidedLabel(job_->plan.name, Qt::ElideMiddle, card);
+    auto* name = new ElidedLabel(displayedName(job_->plan.name), Qt::ElideMiddle, card);
     setSecondary(name);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
