@@ -3,7 +3,9 @@
 // a remove button per row and a compact drop zone; the send options; the reason the
 // files cannot be sent; "Counting files…" while the plan is built; "Cancel" (Escape) and
 // "Send" or "Send to My Devices" (Return). The items, options and reason scroll; the row
-// of "Cancel" and "Send" stays at the bottom, in view at every window size.
+// of "Cancel" and "Send" stays at the bottom, in view at every window size. Names and the
+// summary are shortened in the middle and the reason wraps, so no text makes the panel
+// wider than the window.
 
 #include "model/app_model.h"
 #include "screens/keyed_row_list.h"

@@ -359,6 +359,15 @@ TEST_F(SendScreenFitTest, ReturnAfterAMouseClickOnAButtonOnlySends) {
             }
         }
     }
+
+    // A button reached with Tab still takes Return as its own press.
+    restage({a, b});
+    panel().addButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), panel().clearButton()) << describeFocus();
+    press(Qt::Key_Return);
+    EXPECT_TRUE(model().staged().isEmpty()) << "Clear was pressed";
+    EXPECT_EQ(picks, 0);
 }
 
 }  // namespace
