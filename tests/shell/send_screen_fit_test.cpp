@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +142,7 @@ TEST_F(SendScreenFitTest, EveryControlOfTheStagingPanelFitsTheWindowAtEverySize)
     const struct Staging {
         const char* name;
         std::function<QList<QUrl>()> urls;
+        bool sendTried = false;  // Send pressed, and refused with its reason
     } stagings[] = {
         {"an ordinary name", [&] { return QList<QUrl>{fileURL("report.txt", "hello")}; }},
         {"a 200-character name", [&] { return QList<QUrl>{fileURL(longName(200, ".pdf"), "hello")}; }},
@@ -156,11 +158,23 @@ TEST_F(SendScreenFitTest, EveryControlOfTheStagingPanelFitsTheWindowAtEverySize)
              fileURL(longName(200, "") + "/IMG_0001.jpg", "1");
              return QList<QUrl>{fileURL("notes.txt", "n"), folder(QString::fromStdString(longName(200, ""))), fileURL("b.txt", "b")};
          }},
+        {"a file over the size limit, of a 200-character name",
+         [&] {
+             const QUrl url = fileURL(longName(200, ".iso"), "x");
+             std::filesystem::resize_file(url.toLocalFile().toStdString(), 600'000'000);  // sparse
+             return QList<QUrl>{url};
+         },
+         true},
     };
     const QSize sizes[] = {{680, 520}, {760, 620}, {860, 620}, {1280, 800}, {700, 1000}};
 
     for (const Staging& staging : stagings) {
         restage(staging.urls());
+        if (staging.sendTried) {
+            model().sendStaged();
+            ASSERT_TRUE(model().stagedError()) << "the send is refused";
+            QCoreApplication::processEvents();
+        }
         for (const QSize& size : sizes) {
             SCOPED_TRACE(std::string(staging.name) + " at " + sizeText(size).toStdString());
             ASSERT_TRUE(showAt(size)) << "the window takes the size; it is " << sizeText(window().size()).toStdString();
