@@ -13,9 +13,12 @@
 #include "views/symbol_label.h"
 #include "views/view_style.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -121,7 +124,9 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     // The items card: header, one row per staged item, "Drop more here".
     auto* items = new Card;
     auto* header = new QHBoxLayout;
-    summary_ = new QLabel;
+    // One line, shortened in the middle like the rows' names: a long name never widens the
+    // card past the window.
+    summary_ = new ElidedLabel(QString(), Qt::ElideMiddle);
     setTextStyle(summary_, TextStyle::headline);
     summary_->setTextInteractionFlags(Qt::NoTextInteraction);
     header->addWidget(summary_, 1);
@@ -143,6 +148,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
 
     error_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString());
     error_->setColor(warningOrange());
+    error_->setSingleLine(false);  // the whole message, wrapped to the panel's width
     stack->addWidget(error_);
 
     stack->addStretch(1);
@@ -177,6 +183,16 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     bindCancelKey(this, cancel_);
     bindDefaultKey(this, send_);
 
+    QPlainTextEdit* message = options_->messageField();
+    connect(message, &QPlainTextEdit::cursorPositionChanged, this, &StagingPanel::keepTypingInView);
+    for (QLineEdit* field : {options_->passwordField(), options_->titleField()})
+        connect(field, &QLineEdit::textEdited, this, &StagingPanel::keepTypingInView);
+    // The message field grows with its text after the text has changed, when the layout
+    // runs; the view's range follows, and the cursor is brought back into view then.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, message] {
+        if (message->hasFocus()) keepTypingInView();
+    });
+
     for (auto signal : {&AppModel::stagedChanged, &AppModel::stagedPlanChanged, &AppModel::planningChanged,
                         &AppModel::stagedErrorChanged, &AppModel::optionsChanged})
         connect(&model_, signal, this, &StagingPanel::refresh);
@@ -188,10 +204,27 @@ void StagingPanel::clear() {
     model_.setOptions(SendOptions{model_.defaultExpiry(), 0, QString(), QString(), QString(), false});
 }
 
+void StagingPanel::keepTypingInView() {
+    QWidget* content = scroll_->widget();
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !content->isAncestorOf(focus)) return;
+    QRect cursor;
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus))
+        cursor = QRect(text->viewport()->mapTo(content, text->cursorRect().topLeft()), text->cursorRect().size());
+    else if (!qobject_cast<QLineEdit*>(focus))
+        return;
+    // The whole field when it fits, and its cursor's line in any case. (The scroll area's
+    // own ensureWidgetVisible shows only the cursor of a text field.)
+    const QRect field(focus->mapTo(content, QPoint(0, 0)), focus->size());
+    scroll_->ensureVisible(field.center().x(), field.center().y(), 0, field.height() / 2 + kPanelSpacing);
+    if (cursor.isValid())
+        scroll_->ensureVisible(cursor.center().x(), cursor.center().y(), 0, cursor.height() / 2 + kPanelPadding);
+}
+
 void StagingPanel::scrollToTop() { scroll_->verticalScrollBar()->setValue(0); }
 
 void StagingPanel::refresh() {
-    summary_->setText(summaryText());
+    summary_->setFullText(summaryText());
     refreshRows();
     const std::optional<QString>& error = model_.stagedError();
     error_->setText(error.value_or(QString()));

@@ -3,10 +3,13 @@
 // a remove button per row and a compact drop zone; the send options; the reason the
 // files cannot be sent; "Counting files…" while the plan is built; "Cancel" (Escape) and
 // "Send" or "Send to My Devices" (Return). The items, options and reason scroll; the row
-// of "Cancel" and "Send" stays at the bottom, in view at every window size.
+// of "Cancel" and "Send" stays at the bottom, in view at every window size. Names and the
+// summary are shortened in the middle and the reason wraps, so no text makes the panel
+// wider than the window.
 
 #include "model/app_model.h"
 #include "screens/keyed_row_list.h"
+#include "views/elided_label.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -15,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -34,10 +36,11 @@ public:
     const QUrl& url() const { return url_; }
     QToolButton* removeButton() const { return remove_; }
     QString nameText() const;
+    ElidedLabel* nameLabel() const { return name_; }
 
 private:
     QUrl url_;
-    class ElidedLabel* name_;
+    ElidedLabel* name_;
     QToolButton* remove_;
 };
 
@@ -61,7 +64,7 @@ public:
     // The send button's label for the current options.
     static QString sendButtonText(bool toSelf);
 
-    QLabel* summaryLabel() const { return summary_; }
+    ElidedLabel* summaryLabel() const { return summary_; }
     QPushButton* addButton() const { return add_; }
     QPushButton* clearButton() const { return clear_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -77,10 +80,13 @@ public:
 private:
     void refresh();
     void refreshRows();
+    // The text field being typed in, and its cursor, in view: a growing message field
+    // would otherwise push its last line under the bottom of the view.
+    void keepTypingInView();
 
     AppModel& model_;
     QScrollArea* scroll_;
-    QLabel* summary_;
+    ElidedLabel* summary_;
     QPushButton* add_;
     QPushButton* clear_;
     DropZone* dropZone_;

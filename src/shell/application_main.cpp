@@ -9,6 +9,7 @@
 #include "shell/launch_request.h"
 #include "service/site_links.h"
 #include "transfer/background_tasks.h"
+#include "views/input_policy.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
@@ -218,6 +219,8 @@ void setApplicationIdentity() {
 std::unique_ptr<FerrywellApp> startApplication(AppModel& model, const LaunchRequest& request, ApplicationBus* bus) {
     // Windows take the palette they are built in: the saved appearance comes first.
     model.applySavedTheme();
+    // Before any window too: every button and picker is polished under it.
+    installInputPolicy();
     auto ferrywell = std::make_unique<FerrywellApp>(model);
     AppDelegate& delegate = ferrywell->delegate();
     if (bus) bus->setHandlers(delegate.busHandlers());

@@ -4,21 +4,15 @@
 // through every screen, the Send screen's buttons at the window's sizes, and one owner for
 // every key.
 
-#include "platform/settings.h"
 #include "qt_printers.h"
 #include "screens/options_form.h"
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
 #include "screens/staging_panel.h"
 #include "screens/transfer_card.h"
-#include "shell/application_main.h"
 #include "shell/content_view.h"
-#include "shell/ferrywell_app.h"
-#include "shell/launch_request.h"
-#include "shell/main_window.h"
-#include "support/model_fixture.h"
-#include "support/view_test_access.h"
 #include "views/account_footer.h"
+#include "whole_window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -45,7 +39,10 @@
 namespace fw::test {
 namespace {
 
-using Access = ViewTestAccess;
+class WholeWindowTest : public WholeWindowFixture {
+protected:
+    void expectTabStopsInReadingOrder(const std::vector<std::pair<const char*, std::function<void()>>>& faces);
+};
 
 // Every message Qt prints while it lives, so a test can say none was an ambiguous key.
 class QtMessages {
@@ -69,78 +66,6 @@ private:
     }
     QtMessageHandler previous_ = nullptr;
     QStringList lines_;
-};
-
-class WholeWindowTest : public ModelTest {
-protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        // A start finds the appearance the user saved.
-        settings().setValue(keys::theme, QStringLiteral("dark"));
-    }
-    void TearDown() override {
-        app_.reset();
-        applyTheme(std::nullopt);
-        ModelTest::TearDown();
-    }
-
-    // The main window of a plain start, shown and active.
-    MainWindow& start() {
-        setApplicationIdentity();
-        app_ = startApplication(model(), LaunchRequest{}, nullptr);
-        // The launch's own requests (account, update offer) end before the keys start, so
-        // nothing they show comes up halfway through a test.
-        EXPECT_TRUE(waitForIdle());
-        MainWindow* window = app_->mainWindow();
-        EXPECT_NE(window, nullptr);
-        QApplication::setActiveWindow(window);
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        return *window;
-    }
-    MainWindow& window() { return *app_->mainWindow(); }
-    ContentView& content() { return *window().contentView(); }
-    template <class Screen>
-    Screen* screen() {
-        return qobject_cast<Screen*>(content().screen());
-    }
-
-    // A key as the keyboard gives it: to an open popup, else to the focused widget.
-    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
-        QCoreApplication::processEvents();
-    }
-    static bool settle(const std::function<bool()>& done) { return waitUntil(done, std::chrono::seconds(20)); }
-
-    // Stages a real file and waits until its plan is there.
-    QUrl stageFile(const std::string& name) {
-        const QUrl url = fileURL(name, "hello");
-        model().stage({url}, std::nullopt);
-        EXPECT_TRUE(settle([this] { return !model().planning() && model().stagedPlan(); }));
-        return url;
-    }
-
-    // A finished send started from the tray panel, so "Other transfers" lists it.
-    SendJobPtr finishedTrayJob(const QString& name) {
-        SendPlan plan;
-        plan.items.push_back(SendItem{});
-        plan.name = name;
-        plan.size = 1000;
-        auto job = std::make_shared<SendJob>(plan, SendOptions{}, SendJob::Origin::menuBar);
-        HistoryEntry entry;
-        entry.id = name;
-        entry.code = QStringLiteral("123456");
-        entry.url = QStringLiteral("https://x.test/d/") + name;
-        entry.name = name;
-        entry.size = 1000;
-        entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) + 86'400'000.0;
-        job->setState(SendJobState::done(entry));
-        return job;
-    }
-
-    void expectTabStopsInReadingOrder(const std::vector<std::pair<const char*, std::function<void()>>>& faces);
-
-    std::unique_ptr<FerrywellApp> app_;
 };
 
 TEST_F(WholeWindowTest, StartNamesTheApplicationForPeopleAndKeepsItsFolderName) {
