@@ -9,6 +9,7 @@
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/elided_label.h"
+#include "views/plain_tool_tip.h"
 #include "views/view_style.h"
 
 #include <QCheckBox>
@@ -43,7 +44,7 @@ public:
     explicit TwoLineNameLabel(QString full) : full_(std::move(full)) {
         setTextFormat(Qt::PlainText);  // a name that looks like markup reads as typed
         setWordWrap(true);
-        setToolTip(full_);
+        setToolTip(plainToolTip(full_));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setText(full_);
     }

@@ -7,6 +7,7 @@
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/menu_button.h"
+#include "views/plain_tool_tip.h"
 #include "views/view_style.h"
 
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ void AccountFooter::refresh() {
     signedOut_->setVisible(!model_.isSignedIn());
     name_->setFullText(model_.accountName());
     plan_->setText(model_.planName() + QStringLiteral(" · ") + formatByteCount(model_.limits().maxBytes));
-    account_->setToolTip(model_.accountName());
+    account_->setToolTip(plainToolTip(model_.accountName()));
     account_->setAccessibleName(model_.accountName());
 }
 

@@ -1,5 +1,7 @@
 #include "views/elided_label.h"
 
+#include "views/plain_tool_tip.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -159,7 +161,7 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
 void ElidedLabel::relayout() {
     const QString shown = shownText(contentsRect().width());
     if (shown != text()) QLabel::setText(shown);
-    setToolTip(shown == full_ ? QString() : full_);
+    setToolTip(shown == full_ ? QString() : plainToolTip(full_));
 }
 
 }  // namespace fw

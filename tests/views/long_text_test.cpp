@@ -4,6 +4,7 @@
 #include "view_test.h"
 #include "views/elided_label.h"
 #include "views/notice_banner.h"
+#include "views/plain_tool_tip.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
 #include "views/sign_in_sheet.h"
@@ -12,6 +13,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace fw::test {
@@ -59,6 +61,33 @@ TEST(ElidedLabel, TwoLinesWrapThenShortenInTheMiddle) {
     ElidedLabel single(kWords, Qt::ElideMiddle);
     EXPECT_FALSE(single.hasHeightForWidth());
     EXPECT_EQ(QFontMetrics(single.font()).horizontalAdvance(single.shownText(width)) <= width, true);
+}
+
+// A tooltip shows a name from outside as it was written: one that looks like markup
+// must neither be drawn as markup nor load what an image tag names.
+TEST(ElidedLabel, TheFullNameInTheTooltipReadsAsTyped) {
+    const QString names[] = {
+        QStringLiteral("<b>bold</b> and long enough to be shortened in the middle of the label.txt"),
+        QStringLiteral("<img src=\"file:///etc/passwd\"> a picture that must not be fetched at all.png"),
+        QStringLiteral("Tom & Jerry &amp; friends, long enough to be shortened by the label.txt"),
+        QStringLiteral("Plain name that is long enough to be shortened in the middle.txt"),
+    };
+    for (const QString& name : names) {
+        ElidedLabel label(name, Qt::ElideMiddle);
+        label.resize(QFontMetrics(label.font()).horizontalAdvance(name) / 3, label.sizeHint().height());
+        label.show();
+        const QString tip = label.toolTip();
+        ASSERT_FALSE(tip.isEmpty()) << name.toStdString();
+        if (!Qt::mightBeRichText(tip)) {
+            EXPECT_EQ(tip, name);
+            continue;
+        }
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(shown.toPlainText(), name);
+        EXPECT_FALSE(tip.contains(QStringLiteral("<img"))) << tip.toStdString();
+    }
+    EXPECT_EQ(plainToolTip(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
 }
 
 using LongTextTest = ViewTest;
