@@ -1,5 +1,7 @@
 #include "views/brand.h"
 
+#include <QPalette>
+
 namespace fw {
 
 const QColor& brandGreen() {
@@ -10,6 +12,14 @@ const QColor& brandGreen() {
 const QColor& warningOrange() {
     static const QColor color = QColor::fromRgb(230, 126, 0);
     return color;
+}
+
+QColor readableShade(const QColor& color, const QPalette& palette) {
+    if (color != warningOrange()) return color;
+    // The desktop palette's oranges: its darkest one darkened a little further for light
+    // windows (its own measures 4.1:1 on a card there), its light one for dark windows.
+    const bool darkWindow = palette.color(QPalette::Window).lightness() < 128;
+    return darkWindow ? QColor::fromRgb(255, 163, 72) : QColor::fromRgb(176, 62, 0);
 }
 
 }  // namespace fw
