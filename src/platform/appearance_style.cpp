@@ -84,7 +84,7 @@ private:
     // highlighted item.
     static bool wantsRing(const QWidget* widget) {
         return widget && !widget->isWindow() && !qobject_cast<const QAbstractItemView*>(widget) &&
-               widget->window()->windowType() != Qt::Popup;
+               widget->window()->windowType() != Qt::Popup && !widget->property(kDrawsOwnFocusProperty).toBool();
     }
     void follow(QWidget* now) {
         if (!wantsRing(now)) {

@@ -34,6 +34,10 @@ public:
     static constexpr int kSymbolGap = 6;
 };
 
+// Set to true on a control that draws its own focus plainly (at least 2 px of the
+// highlight along its edge): it gets no second ring.
+inline constexpr const char* kDrawsOwnFocusProperty = "fwDrawsOwnFocus";
+
 // Keeps a ring round whichever control of the application has the keyboard focus, in the
 // palette's highlight, with a gap between ring and control so that it shows on a fill of
 // the highlight too. Lists are left out: their current row shows it. Once per application;

@@ -20,6 +20,7 @@
 #include "support/model_fixture.h"
 #include "support/view_test_access.h"
 #include "views/account_footer.h"
+#include "views/brand.h"
 #include "views/sign_in_sheet.h"
 
 #include <QAccessible>
@@ -122,8 +123,11 @@ bool near(QRgb pixel, const QColor& color, int tolerance = 40) {
 
 // How thick a ring focusing drew round `edge` (in picture coordinates): across each side,
 // along its middle half, the longest run of pixels from 3 inside the edge to 6 outside it
-// that took the ring's colour when the focus came; the thinnest side's tenth percentile.
-int ringThickness(const QImage& before, const QImage& after, const QRect& edge, const QColor& ring) {
+// that took a ring colour when the focus came; the thinnest side's tenth percentile.
+int ringThickness(const QImage& before, const QImage& after, const QRect& edge, const std::vector<QColor>& rings) {
+    const auto ringColored = [&rings](QRgb pixel) {
+        return std::any_of(rings.begin(), rings.end(), [pixel](const QColor& ring) { return near(pixel, ring); });
+    };
     const auto runAcross = [&](QPoint start, QPoint step) {
         int best = 0, run = 0;
         for (int i = 0; i < 10; ++i) {
@@ -132,7 +136,7 @@ int ringThickness(const QImage& before, const QImage& after, const QRect& edge, 
                 run = 0;
                 continue;
             }
-            const bool became = near(after.pixel(p), ring) && !near(before.pixel(p), ring);
+            const bool became = ringColored(after.pixel(p)) && !ringColored(before.pixel(p));
             run = became ? run + 1 : 0;
             best = std::max(best, run);
         }
@@ -152,8 +156,11 @@ int ringThickness(const QImage& before, const QImage& after, const QRect& edge, 
     return thinnest;
 }
 
-// The window's highlight; our light and dark palettes make it the brand colour.
-QColor ringColor(const QWidget* widget) { return widget->window()->palette().color(QPalette::Highlight); }
+// What a focus ring may be drawn in: the window's highlight (our light and dark palettes
+// make it the brand colour) or the brand colour.
+std::vector<QColor> ringColors(const QWidget* widget) {
+    return {widget->window()->palette().color(QPalette::Highlight), brandGreen()};
+}
 
 TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
     start(GetParam());
@@ -186,6 +193,8 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
         {"the Title field", staging, [form] { return form()->titleField(); }},
         {"the Message field", staging, [form] { return form()->messageField(); }},
         {"the expiry picker", staging, [form] { return form()->expiryPicker(); }},
+        {"the code field (it draws its own)", [this] { model().setTab(AppTab::receive); },
+         [this] { return screen<ReceiveView>()->codeField(); }},
         {"“Unzip after download”", [this] { showFoundTransfer(); },
          [this] { return screen<ReceiveView>()->transferCard()->findChild<QCheckBox*>(); }},
     };
@@ -209,8 +218,8 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
         ASSERT_EQ(QApplication::focusWidget(), widget);
         const QImage after = seen(widget, margin, part);
         const QRect edge(QPoint(margin, margin), part.size());
-        const int thickness = ringThickness(before, after, edge, ringColor(widget));
-        EXPECT_GE(thickness, 2) << "a ring of " << thickness << " px in " << ringColor(widget).name().toStdString();
+        const int thickness = ringThickness(before, after, edge, ringColors(widget));
+        EXPECT_GE(thickness, 2) << "a ring of " << thickness << " px";
         if (qEnvironmentVariableIsSet("FERRYWELL_SCREENSHOT_DIR") && thickness < 2) {
             const QString dir = qEnvironmentVariable("FERRYWELL_SCREENSHOT_DIR");
             const QString name = QString::fromUtf8(control.name).left(12);
@@ -238,7 +247,7 @@ TEST_F(FocusAndContrastTest, TheRingStaysThroughALiveSwitchOfAppearance) {
         QCoreApplication::processEvents();
         const QImage unfocused = seen(title, margin);
         const QRect edge(QPoint(margin, margin), title->size());
-        EXPECT_GE(ringThickness(unfocused, focused, edge, ringColor(title)), 2);
+        EXPECT_GE(ringThickness(unfocused, focused, edge, ringColors(title)), 2);
     }
 }
 
