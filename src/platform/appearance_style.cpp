@@ -116,7 +116,8 @@ void AppearanceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(pressed ? fill.darker(115) : fill);
-        painter->drawRoundedRect(QRectF(option->rect).adjusted(0, 0.5, 0, -0.5), 3, 3);
+        // Over the pixels Fusion's bevel covers, so that it lines up with the buttons beside it.
+        painter->drawRoundedRect(QRectF(option->rect.adjusted(0, 1, -1, 0)), 3, 3);
         painter->restore();
         return;
     }

@@ -16,8 +16,8 @@ const QColor& warningOrange() {
 
 QColor readableShade(const QColor& color, const QPalette& palette) {
     if (color != warningOrange()) return color;
-    // The desktop palette's oranges: its darkest one darkened a little further for light
-    // windows (its own measures 4.1:1 on a card there), its light one for dark windows.
+    // The desktop palette's oranges: its darkest (198, 70, 0) a little darker still for light
+    // windows (it measures only 4.1:1 on a card there), a light one for dark windows.
     const bool darkWindow = palette.color(QPalette::Window).lightness() < 128;
     return darkWindow ? QColor::fromRgb(255, 163, 72) : QColor::fromRgb(176, 62, 0);
 }

@@ -153,7 +153,8 @@ void SymbolLabel::changeEvent(QEvent* event) {
 
 void SymbolLabel::refresh() {
     const QPalette base = QApplication::palette(this);
-    const QColor color = color_ ? readableShade(*color_, base) : secondary_ ? secondaryColor(base) : primaryColor(base);
+    const QColor color =
+        color_ ? readableShade(*color_, base) : secondary_ ? secondaryColor(base) : primaryColor(base);
     QPalette palette = text_->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
