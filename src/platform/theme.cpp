@@ -1,3 +1,4 @@
+#include "platform/appearance_style.h"
 #include "platform/settings.h"
 
 #include <QApplication>
@@ -78,25 +79,34 @@ QString& platformStyleName() {
     return name;
 }
 
+// The name of the style drawn under ours.
+QString baseStyleName(QStyle* style) {
+    if (auto* ours = qobject_cast<AppearanceStyle*>(style)) return ours->baseStyle()->name();
+    return style->name();
+}
+
+// The style of that name, under ours; the one in use stays when it is that style already.
+void useStyle(const QString& name) {
+    if (qobject_cast<AppearanceStyle*>(QApplication::style()) &&
+        baseStyleName(QApplication::style()).compare(name, Qt::CaseInsensitive) == 0)
+        return;
+    if (QStyle* base = QStyleFactory::create(name)) QApplication::setStyle(new AppearanceStyle(base));
+}
+
 }  // namespace
 
 void applyTheme(const std::optional<QString>& theme) {
     auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!widgets && !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    if (widgets && platformStyleName().isEmpty()) platformStyleName() = QApplication::style()->name();
+    if (widgets && platformStyleName().isEmpty()) platformStyleName() = baseStyleName(QApplication::style());
 
+    // "light" and "dark": Fusion with our palettes; any other value: the platform's own
+    // style and palette again.
     const bool light = theme && *theme == QLatin1String("light");
     const bool dark = theme && *theme == QLatin1String("dark");
-    if (light || dark) {
-        if (widgets && QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QGuiApplication::setPalette(light ? lightPalette() : darkPalette());
-        return;
-    }
-    // Any other value: the platform's own style and palette again.
-    if (widgets && QApplication::style()->name().compare(platformStyleName(), Qt::CaseInsensitive) != 0)
-        if (QStyle* style = QStyleFactory::create(platformStyleName())) QApplication::setStyle(style);
-    QGuiApplication::setPalette(QPalette());
+    if (widgets) useStyle(light || dark ? QStringLiteral("Fusion") : platformStyleName());
+    QGuiApplication::setPalette(light ? lightPalette() : dark ? darkPalette() : QPalette());
+    if (widgets) showFocusRings();
 }
 
 }  // namespace fw

@@ -198,6 +198,11 @@ void HistoryRow::applyValues() {
     if (name_->fullText() != values_.name || name_->fullText().isEmpty()) {
         icon_->setName(values_.name);
         name_->setFullText(values_.name);
+        // A screen reader going down the list hears which transfer each button is for; the
+        // tooltips keep the plain action.
+        linkButton_->setAccessibleName(QStringLiteral("Copy link to ") + values_.name);
+        qrButton_->setAccessibleName(QStringLiteral("QR code of ") + values_.name);
+        menuButton_->setAccessibleName(QStringLiteral("Actions for ") + values_.name);
     }
     devicesSymbol_->setVisible(values_.toSelf);
     if (values_.toSelf) refreshDevicesSymbol();

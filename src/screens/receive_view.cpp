@@ -1,6 +1,7 @@
 #include "screens/receive_view.h"
 
 #include "model/app_model.h"
+#include "platform/appearance_style.h"
 #include "views/spinner.h"
 #include "screens/key_bindings.h"
 #include "screens/transfer_card.h"
@@ -53,6 +54,7 @@ CodeField::CodeField(QWidget* parent) : QLineEdit(parent) {
     setPlaceholderText(QStringLiteral("123 456"));
     setAccessibleName(QStringLiteral("Code or link"));
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    setProperty(kDrawsOwnFocusProperty, true);
     // The field draws its own fill; the style's base colour would hide it.
     QPalette transparent = palette();
     transparent.setColor(QPalette::Base, Qt::transparent);

@@ -77,6 +77,7 @@ StagedRow::StagedRow(AppModel& model, const QUrl& url, QWidget* parent) : QWidge
     row->addWidget(name_, 1);
     remove_ = new QToolButton;
     makeIconButton(remove_, QStringLiteral("minus.circle.fill"), QStringLiteral("Remove"), 16);
+    remove_->setAccessibleName(QStringLiteral("Remove ") + name_->fullText());
     row->addWidget(remove_);
     connect(remove_, &QToolButton::clicked, this, [&model, url] { model.unstage(url); });
 }

@@ -1,6 +1,7 @@
 #include "shell/content_view.h"
 
 #include "model/app_model.h"
+#include "platform/appearance_style.h"
 #include "screens/devices_view.h"
 #include "screens/history_view.h"
 #include "screens/receive_view.h"
@@ -56,6 +57,9 @@ namespace {
 
 constexpr int kTabRole = Qt::UserRole + 1;
 constexpr int kTabIconSize = 18;
+// A row, and how far its selection lies inside it: room for the focus ring and a gap.
+constexpr int kTabRowHeight = 34;
+constexpr int kFillInset = kFocusRingGap + kFocusRingWidth;
 
 // A tab's symbol in the brand colour, and in the highlighted text colour while its row
 // is selected (green on the green selection would vanish). The symbol is drawn when the
@@ -107,20 +111,44 @@ private:
     std::function<void(const QMimeData*)> onDrop_;
 };
 
-// Draws the count capsule at the right end of a row that has one.
-class BadgeDelegate : public QStyledItemDelegate {
+// Draws a row: its selection as a rounded fill inset from the row's edges, the focus as a
+// ring along them (outside the fill, so that the brand colour shows on the brand-coloured
+// selection too), and the count capsule at the right end of a row that has one.
+class TabDelegate : public QStyledItemDelegate {
 public:
-    BadgeDelegate(std::function<int(AppTab)> count, QObject* parent)
+    TabDelegate(std::function<int(AppTab)> count, QObject* parent)
         : QStyledItemDelegate(parent), count_(std::move(count)) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(size.height(), 30));
+        size.setHeight(std::max(size.height(), kTabRowHeight));
         return size;
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        const bool selected = option.state & QStyle::State_Selected;
+        const QRect fill = option.rect.adjusted(kFillInset, kFillInset, -kFillInset, -kFillInset);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (selected) {
+            QPainterPath path;
+            path.addRoundedRect(fill, 5, 5);
+            painter->fillPath(path, option.palette.brush(QPalette::Highlight));
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            const double half = kFocusRingWidth / 2.0;
+            painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), kFocusRingWidth));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(half, half, -half, -half), 7, 7);
+        }
+        painter->restore();
+        // The style draws the symbol and title (white while selected), on the fill drawn above.
+        QStyleOptionViewItem inner = option;
+        inner.rect = fill;
+        inner.state &= ~QStyle::State_HasFocus;
+        inner.palette.setBrush(QPalette::Highlight, Qt::transparent);
+        QStyledItemDelegate::paint(painter, inner, index);
+
         const int count = count_(static_cast<AppTab>(index.data(kTabRole).toInt()));
         if (count <= 0) return;
         const QString text = QString::number(count);
@@ -128,15 +156,14 @@ public:
         const QFontMetrics metrics(font);
         const int height = metrics.height() + 2;
         const int width = std::max(height, metrics.horizontalAdvance(text) + 12);
-        const QRect capsule(option.rect.right() - 8 - width, option.rect.center().y() - height / 2, width, height);
+        const QRect capsule(fill.right() - 4 - width, fill.center().y() - height / 2, width, height);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const bool selected = option.state & QStyle::State_Selected;
-        QColor fill = option.palette.color(QPalette::Text);
-        fill.setAlphaF(selected ? 0.25 : 0.12);
+        QColor capsuleFill = option.palette.color(QPalette::Text);
+        capsuleFill.setAlphaF(selected ? 0.25 : 0.12);
         QPainterPath path;
         path.addRoundedRect(capsule, height / 2.0, height / 2.0);
-        painter->fillPath(path, fill);
+        painter->fillPath(path, capsuleFill);
         painter->setFont(font);
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(capsule, Qt::AlignCenter, text);
@@ -162,8 +189,9 @@ ContentView::ContentView(AppModel& model, std::function<void()> openWindow, QWid
     side->setMaximumWidth(kSidebarMaximum);
     side->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* sideLayout = new QVBoxLayout(side);
-    // The rows sit inset from the column's edges, as sidebars draw them.
-    sideLayout->setContentsMargins(8, 8, 8, 0);
+    // The rows sit inset from the column's edges, as sidebars draw them (their fills
+    // another kFillInset inside).
+    sideLayout->setContentsMargins(8 - kFillInset, 8 - kFillInset, 8 - kFillInset, 0);
     sideLayout->setSpacing(0);
     sidebar_ = new QListWidget(side);
     sidebar_->setFrameShape(QFrame::NoFrame);
@@ -173,7 +201,7 @@ ContentView::ContentView(AppModel& model, std::function<void()> openWindow, QWid
     sidebar_->viewport()->setAutoFillBackground(false);
     sidebar_->setAutoFillBackground(false);
     sidebar_->setAccessibleName(QStringLiteral("Tabs"));
-    sidebar_->setItemDelegate(new BadgeDelegate([this](AppTab tab) { return badgeCount(tab); }, sidebar_));
+    sidebar_->setItemDelegate(new TabDelegate([this](AppTab tab) { return badgeCount(tab); }, sidebar_));
     for (AppTab tab : kAllTabs) {
         auto* item = new QListWidgetItem(tabIcon(tab, palette()), tabTitle(tab), sidebar_);
         item->setData(kTabRole, static_cast<int>(tab));

@@ -1,5 +1,6 @@
 #include "views/symbol_label.h"
 
+#include "views/brand.h"
 #include "views/elided_label.h"
 #include "views/icons.h"
 #include "views/view_style.h"
@@ -152,7 +153,8 @@ void SymbolLabel::changeEvent(QEvent* event) {
 
 void SymbolLabel::refresh() {
     const QPalette base = QApplication::palette(this);
-    const QColor color = color_ ? *color_ : secondary_ ? secondaryColor(base) : primaryColor(base);
+    const QColor color =
+        color_ ? readableShade(*color_, base) : secondary_ ? secondaryColor(base) : primaryColor(base);
     QPalette palette = text_->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);

@@ -1,5 +1,6 @@
 #include "views/view_style.h"
 
+#include "platform/appearance_style.h"
 #include "views/brand.h"
 #include "views/icons.h"
 
@@ -35,12 +36,6 @@ double styleRatio(TextStyle style) {
     case TextStyle::caption2: return 10.0 / 13;
     }
     return 1.0;
-}
-
-QColor mix(const QColor& a, const QColor& b, double amountOfA) {
-    return QColor::fromRgbF(static_cast<float>(a.redF() * amountOfA + b.redF() * (1 - amountOfA)),
-                            static_cast<float>(a.greenF() * amountOfA + b.greenF() * (1 - amountOfA)),
-                            static_cast<float>(a.blueF() * amountOfA + b.blueF() * (1 - amountOfA)));
 }
 
 // Re-applies a colour choice whenever the palette the widget inherits changes (the theme
@@ -134,7 +129,7 @@ QColor secondaryColor(const QPalette& palette) {
     // Two thirds of the way from the window to the text: dimmed, yet at least 4.5:1 against
     // the window and the faint fills drawn on it (cards, banners, the sidebar) in the
     // light and the dark palettes alike.
-    return mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66);
+    return mixColors(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66);
 }
 
 QColor primaryAt(const QPalette& palette, double opacity) {
@@ -148,6 +143,12 @@ void setTextStyle(QWidget* widget, TextStyle style, std::optional<QFont::Weight>
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
+    // A colour whose shade the appearance picks is picked again when it switches.
+    if (color == warningOrange()) {
+        followPalette(widget, "fwForeground",
+                      [color](QWidget* w) { setForeground(w, readableShade(color, QApplication::palette(w))); });
+        return;
+    }
     if (auto* old = widget->findChild<PaletteFollower*>(QStringLiteral("fwForeground"), Qt::FindDirectChildrenOnly))
         delete old;
     setForeground(widget, color);
@@ -160,7 +161,8 @@ void setSecondary(QWidget* widget) {
 void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<QColor> tint) {
     followPalette(label, "fwSymbol", [symbol, size, tint](QWidget* w) {
         auto* target = static_cast<QLabel*>(w);
-        const QColor color = tint ? *tint : secondaryColor(QApplication::palette(w));
+        const QPalette palette = QApplication::palette(w);
+        const QColor color = tint ? readableShade(*tint, palette) : secondaryColor(palette);
         target->setPixmap(symbolPixmap(symbol, size, color, w->devicePixelRatioF()));
     });
 }
@@ -184,16 +186,16 @@ void makeProminent(QAbstractButton* button) {
         // Disabled, the green fades halfway into the window so the button does not look
         // ready to press; the window's colour is the current appearance's.
         palette.setColor(QPalette::Disabled, QPalette::Button,
-                         mix(brandGreen(), QApplication::palette(w).color(QPalette::Window), 0.5));
+                         mixColors(brandGreen(), QApplication::palette(w).color(QPalette::Window), 0.5));
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 170));
         w->setPalette(palette);
     });
     if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
-    button->setProperty("fwProminent", true);
+    button->setProperty(kProminentButtonProperty, true);
 }
 
 void padSides(QPushButton* button, int padding) {
-    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + AppearanceStyle::kSymbolGap;
     const int wanted = button->fontMetrics().horizontalAdvance(button->text()) + icon + 2 * padding;
     button->setMinimumWidth(std::max(button->minimumWidth(), std::max(wanted, button->sizeHint().width())));
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -214,13 +215,18 @@ TEST_F(SettingsTest, SupportFolderIsMadeOwnerOnlyAndAnExistingOneKeepsItsMode) {
 
 TEST_F(SettingsTest, ThemesSetOurPalettesAndAnythingElseGivesThePlatformsBack) {
     const QColor brandGreen(30, 142, 62);
+    // The style drawn under the application's own (which adds focus rings and the like).
+    const auto styleName = [] {
+        auto* ours = qobject_cast<QProxyStyle*>(QApplication::style());
+        return ours ? ours->baseStyle()->name() : QApplication::style()->name();
+    };
     const QPalette platform = QGuiApplication::palette();
-    const QString platformStyle = QApplication::style()->name();
+    const QString platformStyle = styleName();
 
     applyTheme(QStringLiteral("dark"));
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), brandGreen);
     EXPECT_LT(QGuiApplication::palette().color(QPalette::Window).lightness(), 128);
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(styleName().toLower(), QStringLiteral("fusion"));
 
     applyTheme(QStringLiteral("light"));
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), brandGreen);
@@ -232,7 +238,7 @@ TEST_F(SettingsTest, ThemesSetOurPalettesAndAnythingElseGivesThePlatformsBack) {
         applyTheme(QStringLiteral("dark"));
         applyTheme(other);
         EXPECT_EQ(QGuiApplication::palette(), platform) << other.value_or("none").toStdString();
-        EXPECT_EQ(QApplication::style()->name(), platformStyle);
+        EXPECT_EQ(styleName(), platformStyle);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/settings.h"
 #include "views/account_footer.h"
+#include "views/brand.h"
 #include "views/elided_label.h"
 #include "views/notice_banner.h"
 #include "views/drop_zone.h"
@@ -11,6 +12,7 @@
 #include "views/symbol_label.h"
 #include "views/update_banner.h"
 #include "views/view_style.h"
+#include "support/contrast.h"
 #include "view_test.h"
 
 #include <QApplication>
@@ -20,28 +22,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <memory>
 
 namespace fw::test {
 namespace {
-
-// The WCAG contrast ratio of two opaque colours.
-double luminance(const QColor& color) {
-    auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-// A translucent fill (a card's, a banner's) over an opaque background.
-QColor over(const QColor& fill, const QColor& background) {
-    const double a = fill.alphaF();
-    return QColor::fromRgbF(static_cast<float>(fill.redF() * a + background.redF() * (1 - a)),
-                            static_cast<float>(fill.greenF() * a + background.greenF() * (1 - a)),
-                            static_cast<float>(fill.blueF() * a + background.blueF() * (1 - a)));
-}
 
 QLabel* labelWithText(const QWidget* root, const QString& text) {
     for (QLabel* label : root->findChildren<QLabel*>()) {
@@ -67,6 +51,8 @@ struct Widgets {
     QLabel* cardScan = nullptr;     // "Scan to download" (secondary)
     SymbolLabel* cardStatus = nullptr;
     QPushButton* prominent = nullptr;  // "Copy link"
+    SymbolLabel* failure = nullptr;    // a failure line in the warning orange
+    QLabel* warning = nullptr;         // a plain label in the warning orange
 };
 
 class AppearanceSwitchTest : public ViewTest {
@@ -98,6 +84,13 @@ protected:
         column->addWidget(new SendJobView(model(), cancelled, true, w.window.get()));
         column->addWidget(new DropZone(model(), QStringLiteral("paperplane.circle.fill"), QStringLiteral("Drop to get a link"),
                                        QStringLiteral("The link is copied when it's ready"), true, {}, w.window.get()));
+        w.failure = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Wrong password."),
+                                    w.window.get());
+        w.failure->setColor(warningOrange());
+        column->addWidget(w.failure);
+        w.warning = makeLabel(QStringLiteral("Couldn't register the login item."), TextStyle::caption, w.window.get());
+        setTextColor(w.warning, warningOrange());
+        column->addWidget(w.warning);
         auto* disabled = new QPushButton(QStringLiteral("Send"), w.window.get());
         makeProminent(disabled);
         disabled->setEnabled(false);
@@ -146,6 +139,9 @@ TEST_F(AppearanceSwitchTest, LiveWidgetsTakeTheColoursOfTheNewAppearance) {
                 {"update notes", {live.updateNotes, fresh.updateNotes}},
                 {"card details", {live.cardDetails, fresh.cardDetails}},
                 {"scan caption", {live.cardScan, fresh.cardScan}},
+                {"failure line", {labelWithText(live.failure, live.failure->text()),
+                                  labelWithText(fresh.failure, fresh.failure->text())}},
+                {"warning label", {live.warning, fresh.warning}},
             };
             for (const auto& [what, pair] : texts)
                 EXPECT_EQ(textColor(pair.first), textColor(pair.second)) << step << ": " << what;
@@ -166,8 +162,10 @@ TEST_F(AppearanceSwitchTest, LiveWidgetsTakeTheColoursOfTheNewAppearance) {
                 << step;
             EXPECT_EQ(live.prominent->palette().color(QPalette::Active, QPalette::Window), window) << step;
 
-            // And the whole window looks like the fresh one, pixel for pixel.
+            // And the whole window looks like the fresh one, pixel for pixel (without the
+            // focus ring, which only the window with the focus shows).
             fresh.window->resize(live.window->size());
+            if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
             processEvents();
             const QImage livePicture = live.window->grab().toImage();
             const QImage freshPicture = fresh.window->grab().toImage();
@@ -181,8 +179,15 @@ TEST_F(AppearanceSwitchTest, LiveWidgetsTakeTheColoursOfTheNewAppearance) {
             // Secondary text stays readable on the window and on the faint fills of cards
             // and banners (at most 5 % of the text colour over the window).
             for (const QColor& background : {window, over(primaryAt(palette, 0.05), window)})
-                EXPECT_GE(contrast(secondary, background), 4.5)
+                EXPECT_GE(contrastRatio(secondary, background), 4.5)
                     << step << ": " << secondary.name().toStdString() << " on " << background.name().toStdString();
+            // So does the orange of warnings, in the shade of the new appearance.
+            if (QByteArray(to) != "system") {
+                const QColor orange = live.warning->palette().color(QPalette::WindowText);
+                for (const QColor& background : {window, over(primaryAt(palette, 0.05), window)})
+                    EXPECT_GE(contrastRatio(orange, background), 4.5)
+                        << step << ": " << orange.name().toStdString() << " on " << background.name().toStdString();
+            }
         }
     }
 }
@@ -194,7 +199,7 @@ TEST_F(AppearanceSwitchTest, TheSavedAppearanceIsAppliedForTheFirstWindow) {
     const QPalette palette = QApplication::palette();
     EXPECT_LT(palette.color(QPalette::Window).lightness(), 80);
     EXPECT_EQ(textColor(first.secondary), secondaryColor(palette).name().toStdString());
-    EXPECT_GE(contrast(first.cardDetails->palette().color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5);
+    EXPECT_GE(contrastRatio(first.cardDetails->palette().color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5);
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+#include "platform/appearance_style.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCommonStyle>
+#include <QFocusFrame>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleOption>
+#include <QWidget>
+
+namespace fw {
+
+QColor mixColors(const QColor& a, const QColor& b, double amountOfA) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * amountOfA + b.redF() * (1 - amountOfA)),
+                            static_cast<float>(a.greenF() * amountOfA + b.greenF() * (1 - amountOfA)),
+                            static_cast<float>(a.blueF() * amountOfA + b.blueF() * (1 - amountOfA)));
+}
+
+namespace {
+
+bool isProminent(const QWidget* widget) { return widget && widget->property(kProminentButtonProperty).toBool(); }
+
+bool hasSymbolAndTitle(const QStyleOption* option) {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    return button && !button->icon.isNull() && !button->text.isEmpty() &&
+           !(button->features & QStyleOptionButton::HasMenu);
+}
+
+// The style of the focus ring alone: QFocusFrame takes its margins, its mask and its
+// picture from the style it is drawn with.
+class FocusRingStyle : public QCommonStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin) return kFocusRingGap + kFocusRingWidth;
+        return QCommonStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        // Above the control and its neighbours, in the nearest scrolled view or window, so
+        // that a card's tight margin does not cut it.
+        if (hint == SH_FocusFrame_AboveWidget) return 1;
+        if (hint == SH_FocusFrame_Mask) {
+            // Only the band outside the control: the control itself stays as it is drawn.
+            if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(answer); mask && option) {
+                const int margin = kFocusRingGap + kFocusRingWidth;
+                mask->region = QRegion(option->rect) - QRegion(option->rect.adjusted(margin, margin, -margin, -margin));
+            }
+            return 1;
+        }
+        return QCommonStyle::styleHint(hint, option, widget, answer);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element != CE_FocusFrame) {
+            QCommonStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The pen's middle half its width inside the edge: the straight parts cover whole
+        // pixels.
+        const double half = kFocusRingWidth / 2.0;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), kFocusRingWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(half, half, -half, -half), 5, 5);
+        painter->restore();
+    }
+};
+
+class FocusRings : public QObject {
+public:
+    static constexpr const char* kName = "fwFocusRings";
+
+    explicit FocusRings(QApplication* application) : QObject(application) {
+        setObjectName(QString::fromLatin1(kName));
+        connect(application, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+        follow(QApplication::focusWidget());
+    }
+    ~FocusRings() override { delete frame_; }
+
+private:
+    // Lists show the focus on their current row, and menus and popup lists on their
+    // highlighted item.
+    static bool wantsRing(const QWidget* widget) {
+        return widget && !widget->isWindow() && !qobject_cast<const QAbstractItemView*>(widget) &&
+               widget->window()->windowType() != Qt::Popup && !widget->property(kDrawsOwnFocusProperty).toBool();
+    }
+    void follow(QWidget* now) {
+        if (!wantsRing(now)) {
+            if (frame_) frame_->setWidget(nullptr);
+            return;
+        }
+        // The frame goes with the window it was last shown in; a new one follows.
+        if (!frame_) {
+            frame_ = new QFocusFrame;
+            frame_->setStyle(&style_);
+        }
+        frame_->setWidget(now);
+    }
+
+    FocusRingStyle style_;
+    QPointer<QFocusFrame> frame_;
+};
+
+}  // namespace
+
+AppearanceStyle::AppearanceStyle(QStyle* base) : QProxyStyle(base) {}
+
+void AppearanceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                    const QWidget* widget) const {
+    if (element == PE_PanelButtonCommand && isProminent(widget)) {
+        const bool pressed = option->state & (State_Sunken | State_On);
+        const QColor fill = option->palette.color(QPalette::Button);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pressed ? fill.darker(115) : fill);
+        // Over the pixels Fusion's bevel covers, so that it lines up with the buttons beside it.
+        painter->drawRoundedRect(QRectF(option->rect.adjusted(0, 1, -1, 0)), 3, 3);
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_IndicatorCheckBox) {
+        // The box's edge, two thirds of the way from the window to the text (the base
+        // style's darkened window all but vanishes on a dark one).
+        const QPalette& palette = option->palette;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(mixColors(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+}
+
+void AppearanceStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                  const QWidget* widget) const {
+    if (element != CE_PushButtonLabel || !hasSymbolAndTitle(option)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // Symbol and title centred as one piece, kSymbolGap apart.
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    const bool enabled = button->state & State_Enabled;
+    QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
+    if (mode == QIcon::Normal && (button->state & State_HasFocus)) mode = QIcon::Active;
+    const QIcon::State on = (button->state & State_On) ? QIcon::On : QIcon::Off;
+    const QPixmap pixmap = button->icon.pixmap(button->iconSize, painter->device()->devicePixelRatio(), mode, on);
+    const QSize symbol = pixmap.deviceIndependentSize().toSize();
+
+    int flags = Qt::AlignVCenter | Qt::TextShowMnemonic;
+    if (!proxy()->styleHint(SH_UnderlineShortcut, button, widget)) flags |= Qt::TextHideMnemonic;
+    QRect textRect = button->rect;
+    const int textWidth = button->fontMetrics.boundingRect(textRect, flags, button->text).width();
+    const int width = symbol.width() + kSymbolGap + textWidth;
+    QRect symbolRect(QPoint(textRect.x() + (textRect.width() - width) / 2,
+                            textRect.y() + (textRect.height() - symbol.height()) / 2),
+                     symbol);
+    symbolRect = visualRect(button->direction, textRect, symbolRect);
+    if (button->direction == Qt::RightToLeft) {
+        flags |= Qt::AlignRight;
+        textRect.setRight(symbolRect.left() - kSymbolGap);
+    } else {
+        flags |= Qt::AlignLeft;
+        textRect.setLeft(symbolRect.right() + 1 + kSymbolGap);
+    }
+    painter->drawPixmap(symbolRect, pixmap);
+    proxy()->drawItemText(painter, textRect, flags, button->palette, enabled, button->text, QPalette::ButtonText);
+}
+
+QSize AppearanceStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                        const QWidget* widget) const {
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    // QPushButton measures its symbol and title 4 apart.
+    if (type == CT_PushButton && hasSymbolAndTitle(option)) result.rwidth() += kSymbolGap - 4;
+    return result;
+}
+
+void showFocusRings() {
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application ||
+        application->findChild<QObject*>(QString::fromLatin1(FocusRings::kName), Qt::FindDirectChildrenOnly))
+        return;
+    new FocusRings(application);
+}
+
+}  // namespace fw
