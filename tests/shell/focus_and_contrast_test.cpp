@@ -19,6 +19,7 @@
 #include "support/contrast.h"
 #include "support/model_fixture.h"
 #include "support/view_test_access.h"
+#include "whole_window_fixture.h"
 #include "views/account_footer.h"
 #include "views/brand.h"
 #include "views/sign_in_sheet.h"
@@ -47,38 +48,11 @@
 namespace fw::test {
 namespace {
 
-using Access = ViewTestAccess;
-
-class FocusAndContrastTest : public ModelTest {
+class FocusAndContrastTest : public WholeWindowFixture {
 protected:
-    void TearDown() override {
-        app_.reset();
-        applyTheme(std::nullopt);
-        ModelTest::TearDown();
-    }
-
-    // The main window of a start that finds this appearance saved, shown and active.
-    MainWindow& start(const char* theme) {
-        settings().setValue(keys::theme, QString::fromLatin1(theme));
-        setApplicationIdentity();
-        app_ = startApplication(model(), LaunchRequest{}, nullptr);
-        EXPECT_TRUE(waitForIdle());
-        MainWindow* window = app_->mainWindow();
-        EXPECT_NE(window, nullptr);
-        QApplication::setActiveWindow(window);
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        return *window;
-    }
-    MainWindow& window() { return *app_->mainWindow(); }
-    ContentView& content() { return *window().contentView(); }
-    template <class Screen>
-    Screen* screen() {
-        return qobject_cast<Screen*>(content().screen());
-    }
-    static bool settle(const std::function<bool()>& done) { return waitUntil(done, std::chrono::seconds(20)); }
-
-    QUrl stageFile(const std::string& name, const std::string& bytes = "hello") {
+    // Stages a real file and waits until the model has judged it (an empty file is
+    // refused, and so has no plan).
+    QUrl stageAnyFile(const std::string& name, const std::string& bytes = "hello") {
         const QUrl url = fileURL(name, bytes);
         model().stage({url}, std::nullopt);
         EXPECT_TRUE(settle([this] { return !model().planning(); }));
@@ -96,8 +70,6 @@ protected:
         Access::setLookup(model(), LookupState::found(meta));
         return meta;
     }
-
-    std::unique_ptr<FerrywellApp> app_;
 };
 
 // Once per appearance a start can find saved.
@@ -176,7 +148,7 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
         model().setStaged({});
     };
     const auto staging = [this] {
-        if (model().staged().isEmpty()) stageFile("report.txt");
+        if (model().staged().isEmpty()) stageAnyFile("report.txt");
     };
     const auto form = [this] { return screen<SendView>()->stagingPanel()->optionsForm(); };
     const Control controls[] = {
@@ -232,7 +204,7 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
 // control under a new style; the focused one keeps its ring, in the new highlight.
 TEST_F(FocusAndContrastTest, TheRingStaysThroughALiveSwitchOfAppearance) {
     start("light");
-    stageFile("report.txt");
+    stageAnyFile("report.txt");
     QLineEdit* title = screen<SendView>()->stagingPanel()->optionsForm()->titleField();
     for (const char* theme : {"dark", "system", "light"}) {
         SCOPED_TRACE(theme);
@@ -311,7 +283,7 @@ TEST_P(OurPalettesTest, OrangeMessagesReachFourAndAHalfToOne) {
         {"zero.bin is empty.",
          [this]() -> QWidget* {
              model().setTab(AppTab::send);
-             stageFile("zero.bin", "");
+             stageAnyFile("zero.bin", "");
              return content().screen();
          }},
         {"Wrong password.",
@@ -353,7 +325,7 @@ TEST_P(OurPalettesTest, AnUncheckedBoxHasABorderOfThreeToOne) {
         {"“Send to my devices”",
          [this] {
              model().setTab(AppTab::send);
-             stageFile("report.txt");
+             stageAnyFile("report.txt");
              return screen<SendView>()->stagingPanel()->optionsForm()->toSelfToggle();
          }},
         {"“Unzip after download”",
@@ -418,7 +390,7 @@ TEST_P(AppearanceTest, SymbolsOnButtonsKeepTheUsualGapBeforeTheTitle) {
     const std::pair<std::function<void()>, std::function<std::vector<QPushButton*>()>> faces[] = {
         {[this] { model().setTab(AppTab::send); },
          [this] { return std::vector{screen<SendView>()->chooseButton(), screen<SendView>()->pasteButton()}; }},
-        {[this] { stageFile("report.txt"); },
+        {[this] { stageAnyFile("report.txt"); },
          [this] { return std::vector{screen<SendView>()->stagingPanel()->addButton()}; }},
     };
     for (const auto& [reach, buttons] : faces) {

@@ -38,6 +38,13 @@ protected:
         ModelTest::TearDown();
     }
 
+    // The main window of a start that finds this appearance saved ("light", "dark" or
+    // "system").
+    MainWindow& start(const char* theme) {
+        settings().setValue(keys::theme, QString::fromLatin1(theme));
+        return start();
+    }
+
     // The main window of a plain start, shown and active.
     MainWindow& start() {
         setApplicationIdentity();
