@@ -6,18 +6,22 @@
 #include "panel_menu_client.h"
 #include "platform/tray/status_notifier_item.h"
 #include "qt_printers.h"
+#include "second_process.h"
 #include "shell/dock_menu.h"
 #include "shell/menu_bar_label.h"
 #include "shell_fixture.h"
 #include "support/desktop_peer.h"
+#include "support/service_fixture.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -346,6 +350,55 @@ TEST_F(TrayMenuTest, TheIconsClickIsAnsweredBeforeWhatItOpens) {
     current = &pending;
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered.ran; }, eventBound));
     EXPECT_TRUE(answered.answeredWhileRunning) << "Activate was answered only after the panel's loop";
+}
+
+// The real application, on its own, as a panel's library finds it on the bus.
+class TrayMenuOfTheApplication : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        if (!inPrivateSession()) GTEST_SKIP() << "needs scripts/with-session-bus.sh";
+    }
+    void TearDown() override {
+        if (app_.state() != QProcess::NotRunning) {
+            app_.kill();
+            app_.waitForFinished(5000);
+        }
+        ServiceTest::TearDown();
+    }
+    QProcess app_;
+};
+
+TEST_F(TrayMenuOfTheApplication, QuitFerrywellInThePanelsMenuEndsIt) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FERRYWELL_SERVICE_URL"), QString::fromStdString(service().baseURL()));
+    app_.setProcessEnvironment(environment);
+    app_.setProgram(ferrywellExecutable());
+    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app_.start();
+    ASSERT_TRUE(app_.waitForStarted(10000));
+    // The item's name, as a panel's watcher is given it.
+    const QString item = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(app_.processId());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(item).value(); }, eventBound))
+        << "the application put up no tray item";
+
+    PanelMenuClient client(item, menuPath);
+    ASSERT_TRUE(client.started()) << client.errorOutput().toStdString();
+    const QJsonArray layout = client.waitForLayout([](const QJsonArray& items) {
+        return !PanelMenuClient::itemLabelled(items, QStringLiteral("Quit Ferrywell")).isEmpty();
+    });
+    ASSERT_FALSE(layout.isEmpty()) << client.errorOutput().toStdString();
+    EXPECT_EQ(PanelMenuClient::labels(layout),
+              (QStringList{"Send Files…", "Receive…", "", "Quit Ferrywell"}))
+        << "signed out, nothing sent yet";
+
+    ASSERT_EQ(app_.state(), QProcess::Running);
+    client.send("click " + QByteArray::number(PanelMenuClient::itemLabelled(layout, "Quit Ferrywell")["id"].toInt()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app_.state() == QProcess::NotRunning; }, eventBound))
+        << "the application still runs";
+    EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app_.exitCode(), 0);
 }
 
 }  // namespace
