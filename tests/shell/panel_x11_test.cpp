@@ -35,7 +35,7 @@ QString run(const QString& program, const QStringList& args) {
 QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args); }
 
 void click(QPoint at) {
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 class PanelX11 : public ShellTest {
@@ -66,7 +66,10 @@ protected:
             << "openbox did not take the screen";
     }
     void TearDown() override {
-        source_.reset();
+        if (source_.state() != QProcess::NotRunning) {
+            source_.kill();
+            source_.waitForFinished(5000);
+        }
         ShellTest::TearDown();
     }
 
@@ -85,12 +88,17 @@ protected:
     }
     static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
-    // Another program's window at the left half of the screen, files to drag in it.
+    // Another program's window at the left half of the screen, files to drag in it. Its
+    // start is waited for with our event loop running: the window manager may wait for
+    // our windows' answers meanwhile.
     QPoint startSource(const QStringList& files) {
-        source_ = std::make_unique<DesktopPeer>(QStringLiteral("ferrywell-test-drag-source"),
-                                                QStringList{QStringLiteral("80"), QStringLiteral("300")} + files);
-        EXPECT_TRUE(source_->started()) << source_->errorOutput().toStdString();
-        const QString found = xdotool({"search", "--sync", "--name", "^Ferrywell test drag source$"}).section('\n', 0, 0);
+        source_.setProgram(DesktopPeer::programPath(QStringLiteral("ferrywell-test-drag-source")));
+        source_.setArguments(QStringList{QStringLiteral("80"), QStringLiteral("300")} + files);
+        source_.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return source_.canReadLine(); }, eventBound))
+            << source_.readAllStandardError().toStdString();
+        EXPECT_TRUE(source_.readLine().startsWith("ready"));
+        const QString found = xdotool({"search", "--sync", "--name", "^Ferrywell test drag source"}).section('\n', 0, 0);
         const QString geometry = xdotool({"getwindowgeometry", "--shell", found});
         QPoint at;
         int width = 0;
@@ -106,7 +114,7 @@ protected:
     }
 
     static inline QProcess* windowManager_ = nullptr;
-    std::unique_ptr<DesktopPeer> source_;
+    QProcess source_;
 };
 
 TEST_F(PanelX11, DISABLED_IsNoTaskbarOrPagerEntry) {
@@ -177,13 +185,13 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
     const QPoint target = centreOf(zone);
 
     // Press in the other program: the panel stays while the button is held.
-    xdotool({"mousemove", "--sync", QString::number(source.x()), QString::number(source.y()), "mousedown", "1"});
+    xdotool({"mousemove", QString::number(source.x()), QString::number(source.y()), "mousedown", "1"});
     for (int step = 1; step <= 4; ++step)
-        xdotool({"mousemove", "--sync", QString::number(source.x() + step * 6), QString::number(source.y())});
+        xdotool({"mousemove", QString::number(source.x() + step * 6), QString::number(source.y())});
     EXPECT_TRUE(panel->isVisible()) << "closed at the press that starts the drag";
     // Over the zone: it lights up once the drag reaches it.
     const QPoint path[] = {(source + target) / 2, target - QPoint(10, 0), target};
-    for (const QPoint& at : path) xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    for (const QPoint& at : path) xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
     EXPECT_TRUE(QTest::qWaitFor([&] { return zone->isTargeted(); }, eventBound)) << "the drag never reached the zone";
     xdotool({"mouseup", "1"});
 
@@ -194,12 +202,15 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
     ASSERT_TRUE(waitForEnd(sent));
     ASSERT_EQ(sent->state().kind, SendJobState::Kind::done) << sent->state().message.toStdString();
 
-    // Still open after the release: a recent link's row takes a click (and copies once
-    // more, after the send's own copy of its link).
+    // Still open after the release: a recent link's row takes a click. First the send's
+    // own copy of its link, and the panel's layout after the finished job's view.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes().clipboard->text == sent->state().entry->url; }, eventBound));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     ASSERT_FALSE(panel->recentRows().empty());
-    const int copies = fakes().clipboard->copies;
     click(centreOf(panel->recentRows().back()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fakes().clipboard->copies == copies + 1; }, eventBound))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fakes().clipboard->text == panel->recentRows().back()->entry().url; },
+                                eventBound))
         << "the panel closed under the drop";
     EXPECT_TRUE(panel->isVisible());
 
