@@ -58,7 +58,10 @@ def main():
     client.connect("layout-updated", lambda *_: say({"layout": layout()}))
 
     def on_result(_client, item, event, _data, _timestamp, error):
-        say({"result": item.get_id(), "event": event, "error": error.message if error else None})
+        # The binding hands the error over as a GError or, in some versions, as a bare
+        # pointer: either way, anything but none is the menu refusing the event.
+        message = getattr(error, "message", None) or ("refused" if error else None)
+        say({"result": item.get_id(), "event": event, "error": message})
 
     try:
         client.connect("event-result", on_result)
