@@ -63,9 +63,12 @@ std::optional<QDateTime> nextRecentLinkExpiry(const std::vector<HistoryEntry>& h
 
 QString recentLinkTitle(const HistoryEntry& entry) {
     // First strong isolate … pop directional isolate: the name's own direction stays
-    // inside, and the code after it keeps its place whatever the name's script.
+    // inside, and the code after it keeps its place whatever the name's script. GTK's
+    // menus take a line's direction from its first strong character, isolates or not: a
+    // left-to-right mark first keeps the line left to right there too.
     const QString name = shortenedInTheMiddle(displayedName(entry.name), kRecentLinkNameLength);
-    return QChar(0x2068) + name + QChar(0x2069) + QStringLiteral(" · ") + groupedCode(displayedName(entry.code));
+    return QString(QChar(0x200E)) + QChar(0x2068) + name + QChar(0x2069) + QStringLiteral(" · ") +
+           groupedCode(displayedName(entry.code));
 }
 
 int DockMenuIds::forEntry(const QString& entryId) {

@@ -35,8 +35,8 @@ std::optional<QDateTime> nextRecentLinkExpiry(const std::vector<HistoryEntry>& h
 
 // A recent link's title: the name as every view shows it, cut in its middle beyond
 // kRecentLinkNameLength characters so that a long name cannot stretch the menu, kept in
-// its own direction (a right-to-left name leaves the code at the end), then " · " and
-// the grouped code. Plain text: no mnemonic marks.
+// its own direction inside a left-to-right line (a right-to-left name leaves the code at
+// the end), then " · " and the grouped code. Plain text: no mnemonic marks.
 QString recentLinkTitle(const HistoryEntry& entry);
 inline constexpr int kRecentLinkNameLength = 40;
 

@@ -27,7 +27,8 @@ protected:
     DockMenuIds ids_;
 };
 
-QString isolated(const QString& name) { return QChar(0x2068) + name + QChar(0x2069); }
+// A name as a title shows it: in its own direction inside a left-to-right line.
+QString isolated(const QString& name) { return QChar(0x200E) + (QChar(0x2068) + name + QChar(0x2069)); }
 
 std::vector<Kind> kinds(const std::vector<DockMenuItem>& items) {
     std::vector<Kind> result;

@@ -189,8 +189,10 @@ TEST_F(TrayItemTest, PanelDrawsTheLauncherMenuAndItsClicksAct) {
     }
     EXPECT_TRUE(labels.contains(QStringLiteral("Send Files…"))) << labels.join(", ").toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("My Devices"))) << "signed in";
-    // The name kept in its own direction (first strong isolate … pop directional isolate).
-    EXPECT_TRUE(labels.contains(QChar(0x2068) + QStringLiteral("a__b.txt") + QChar(0x2069) + QStringLiteral(" · 123 456")))
+    // The name kept in its own direction (first strong isolate … pop directional isolate)
+    // inside a left-to-right line.
+    EXPECT_TRUE(labels.contains(QChar(0x200E) + (QChar(0x2068) + QStringLiteral("a__b.txt") + QChar(0x2069)) +
+                                QStringLiteral(" · 123 456")))
         << labels.join(", ").toStdString();
     ASSERT_NE(receive, 0) << labels.join(", ").toStdString();
 

@@ -36,10 +36,12 @@ namespace {
 constexpr int eventBound = 20000;
 const QString menuPath = QStringLiteral("/MenuBar");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+constexpr QChar leftToRight(0x200E);
 constexpr QChar isolate(0x2068);
 constexpr QChar popIsolate(0x2069);
 
-QString isolated(const QString& name) { return isolate + name + popIsolate; }
+// A name as a title shows it: in its own direction inside a left-to-right line.
+QString isolated(const QString& name) { return leftToRight + (isolate + name + popIsolate); }
 
 // One event of EventGroup as a panel sends it.
 struct MenuEvent {
@@ -165,8 +167,8 @@ TEST_F(TrayMenuTest, ThePanelLibraryReadsTheLabelsAsWrittenAndItsClicksAct) {
         if (label.endsWith(QStringLiteral(" · 654 321"))) shortened = label;
     ASSERT_FALSE(shortened.isEmpty()) << labels.join(" | ").toStdString();
     const QString shownName = shortened.section(QStringLiteral(" · "), 0, 0);
-    EXPECT_LE(shownName.size(), kRecentLinkNameLength + 2) << shownName.toStdString();
-    EXPECT_TRUE(shownName.startsWith(isolate + QStringLiteral("QQQ"))) << shownName.toStdString();
+    EXPECT_LE(shownName.size(), kRecentLinkNameLength + 3) << shownName.toStdString();
+    EXPECT_TRUE(shownName.startsWith(leftToRight + (isolate + QStringLiteral("QQQ")))) << shownName.toStdString();
     EXPECT_TRUE(shownName.endsWith(QStringLiteral("ZZ.pdf") + popIsolate)) << shownName.toStdString();
     EXPECT_TRUE(shownName.contains(QChar(0x2026))) << shownName.toStdString();
 
