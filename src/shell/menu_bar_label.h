@@ -59,7 +59,6 @@ public:
     StatusNotifierItem* item() const { return item_; }
     // The XEmbed stand-in, while there is one.
     QSystemTrayIcon* xembedIcon() const { return xembed_; }
-    QMenu* contextMenu() const { return menu_; }
 
 private:
     void follow();

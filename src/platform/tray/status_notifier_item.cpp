@@ -24,7 +24,6 @@ namespace {
 constexpr const char* itemPath = "/StatusNotifierItem";
 constexpr const char* menuPath = "/MenuBar";
 constexpr const char* watcherPath = "/StatusNotifierWatcher";
-constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 
 }  // namespace
 
