@@ -1,7 +1,7 @@
 // The tray's panel on a real X server with a window manager (run by the ctest test
 // shell.x11_panel under Xvfb, with openbox started here), driven by xdotool as a user
-// would: no taskbar entry, closed by a click on the desktop, on another program's window
-// or on the main window, and still open under a drag of files from another program that
+// would: no taskbar entry, closed by a click on the desktop, on another program's window,
+// on the main window or by Escape, and still open under a drag of files from another program that
 // ends on a drop zone, which sends them.
 
 #include "shell/menu_bar_view.h"
@@ -174,6 +174,11 @@ TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
         click(c.at);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the panel stayed open";
     }
+    // Escape too, typed on the keyboard: the panel has the focus once it is open.
+    panel = openPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isActiveWindow(); }, eventBound)) << "the panel has no focus";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "Escape left the panel open";
 }
 
 TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickElsewhereCloses) {
