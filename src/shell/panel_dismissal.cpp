@@ -64,7 +64,9 @@ void PanelDismissal::released(bool onPanel) {
     pressedElsewhere_ = false;
     // The press may have started a drag that ended here.
     if (!panel_.isVisible() || onPanel || droppedOnPanel_) return;
-    closedAtRelease_ = true;
+    // Only a watch of the whole screen hears the click on the icon, and the presses after
+    // it that tell a later toggle from this one.
+    closedAtRelease_ = pointer_ != nullptr;
     close_();
 }
 

@@ -33,7 +33,8 @@ public:
 
     // A click on the tray icon closes the panel at its release as any click elsewhere,
     // then toggles it: true once for that click (no press since the panel closed at a
-    // release), so that the toggle does not open the panel again.
+    // release), so that the toggle does not open the panel again. Without a watch of the
+    // whole screen the icon's click is never heard here, and this is always false.
     bool takeClosingClick();
 
 protected:

@@ -273,11 +273,9 @@ TEST_F(MenuBarViewTest, AClickElsewhereClosesItUnlessThatPressDragsFilesOntoIt) 
     EXPECT_FALSE(panel->isVisible()) << "a click elsewhere left the panel open";
     EXPECT_EQ(closed.count(), 1);
 
-    // When that click was on the icon, the icon's own toggle follows: it stays closed.
+    // The icon is another program's (the panel's): its click opens the panel again.
     app().togglePanel(icon);
-    EXPECT_FALSE(panel->isVisible()) << "the icon's click that closed the panel opened it again";
-    app().togglePanel(icon);
-    EXPECT_TRUE(panel->isVisible()) << "the next click of the icon opens it";
+    EXPECT_TRUE(panel->isVisible()) << "the icon's click after a click elsewhere did not open it";
     ASSERT_TRUE(waitForEnd(model().jobs().front()));
     waitForIdle();
 }

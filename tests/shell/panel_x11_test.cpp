@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -37,6 +38,18 @@ QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"),
 void click(QPoint at) {
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
+
+// Signals each mouse release that reaches one of our windows.
+class ReleaseSpy : public QObject {
+    Q_OBJECT
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType()) emit seen();
+        return false;
+    }
+signals:
+    void seen();
+};
 
 class PanelX11 : public ShellTest {
 protected:
@@ -115,6 +128,7 @@ protected:
 
     static inline QProcess* windowManager_ = nullptr;
     QProcess source_;
+    ReleaseSpy releases_;
 };
 
 TEST_F(PanelX11, DISABLED_IsNoTaskbarOrPagerEntry) {
@@ -174,6 +188,21 @@ TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
         click(c.at);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the panel stayed open";
     }
+
+    // When the click that closed it was on the icon, the icon's own toggle follows it:
+    // the panel stays closed. The icon's next click opens it.
+    const QRect icon(1200, 0, 24, 24);
+    app().togglePanel(icon);
+    EXPECT_FALSE(panel->isVisible()) << "the icon's click that closed the panel opened it again";
+    // A click first (in the main window, where this process sees it arrive: the screen's
+    // raw events for it come no later).
+    QSignalSpy released(&releases_, &ReleaseSpy::seen);
+    qApp->installEventFilter(&releases_);
+    click(window->mapToGlobal(QPoint(window->width() / 2, window->height() - 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released.count() > 0; }, eventBound));
+    QCoreApplication::processEvents();
+    app().togglePanel(icon);
+    EXPECT_TRUE(panel->isVisible()) << "the icon's next click did not open it";
     // Escape too, typed on the keyboard: the panel has the focus once it is open.
     panel = openPanel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isActiveWindow(); }, eventBound)) << "the panel has no focus";
@@ -227,3 +256,5 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
 
 }  // namespace
 }  // namespace fw::test
+
+#include "panel_x11_test.moc"
