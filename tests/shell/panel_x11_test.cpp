@@ -189,20 +189,26 @@ TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the panel stayed open";
     }
 
-    // When the click that closed it was on the icon, the icon's own toggle follows it:
-    // the panel stays closed. The icon's next click opens it.
+    // After the click that closed it, another one (in the main window, where this process
+    // sees it arrive: the screen's raw events for it come no later): the icon's toggle
+    // opens the panel.
     const QRect icon(1200, 0, 24, 24);
-    app().togglePanel(icon);
-    EXPECT_FALSE(panel->isVisible()) << "the icon's click that closed the panel opened it again";
-    // A click first (in the main window, where this process sees it arrive: the screen's
-    // raw events for it come no later).
     QSignalSpy released(&releases_, &ReleaseSpy::seen);
     qApp->installEventFilter(&releases_);
     click(window->mapToGlobal(QPoint(window->width() / 2, window->height() - 20)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return released.count() > 0; }, eventBound));
     QCoreApplication::processEvents();
     app().togglePanel(icon);
-    EXPECT_TRUE(panel->isVisible()) << "the icon's next click did not open it";
+    EXPECT_TRUE(panel->isVisible()) << "the icon's click after a click elsewhere did not open it";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
+
+    // When the click that closes it is the icon's own, the icon's toggle follows it: the
+    // panel stays closed.
+    click(QPoint(1270, 790));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound));
+    app().togglePanel(icon);
+    EXPECT_FALSE(panel->isVisible()) << "the icon's click that closed the panel opened it again";
+
     // Escape too, typed on the keyboard: the panel has the focus once it is open.
     panel = openPanel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isActiveWindow(); }, eventBound)) << "the panel has no focus";
