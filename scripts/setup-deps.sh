@@ -12,7 +12,8 @@ packages=(
   dbus dbus-x11 gnome-keyring xvfb xauth xclip zbar-tools fonts-dejavu-core
   openbox xdotool imagemagick x11-utils at-spi2-core python3-pyatspi
   desktop-file-utils appstream libglib2.0-bin
-  libxcb-damage0-dev
+  libxcb-damage0-dev libxcb-xinput-dev
+  python3-gi gir1.2-dbusmenu-glib-0.4
 )
 
 missing=()

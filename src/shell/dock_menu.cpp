@@ -1,54 +1,110 @@
 #include "shell/dock_menu.h"
 
 #include "model/app_model.h"
+#include "platform/tray/dbus_menu_exporter.h"
+#include "transfer/place_download.h"
 #include "views/formatters.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QTextBoundaryFinder>
+#include <QTimeZone>
+
+#include <cmath>
 
 namespace fw {
 
+namespace {
+
+bool expired(const HistoryEntry& entry, double nowSeconds) {
+    // An entry that expires exactly now is still offered.
+    return entry.expiresAt / 1000.0 < nowSeconds;
+}
+
+double secondsOf(const QDateTime& time) { return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0; }
+
+// At most `length` characters (as the reader counts them: grapheme clusters), the cut
+// ones replaced by "…" in the middle, so that both the start and the extension stay.
+QString shortenedInTheMiddle(const QString& text, int length) {
+    std::vector<qsizetype> ends;  // where each character ends
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) ends.push_back(at);
+    if (static_cast<int>(ends.size()) <= length) return text;
+    const int kept = length - 1;
+    const int head = kept - kept / 2;
+    const int tail = kept / 2;
+    const qsizetype headEnd = ends[head - 1];
+    const qsizetype tailStart = ends[ends.size() - tail - 1];
+    return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
+}
+
+QString qtMenuText(QString title) { return title.replace(u'&', QLatin1String("&&")); }
+
+}  // namespace
+
 std::vector<HistoryEntry> recentLinkEntries(const std::vector<HistoryEntry>& history, const QDateTime& now) {
-    const double nowSeconds = static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0;
+    const double nowSeconds = secondsOf(now);
     std::vector<HistoryEntry> recent;
     for (const HistoryEntry& entry : history) {
         if (recent.size() == kRecentLinkCount) break;
-        // An entry that expires exactly now is still offered.
-        if (entry.expiresAt / 1000.0 < nowSeconds) continue;
-        recent.push_back(entry);
+        if (!expired(entry, nowSeconds)) recent.push_back(entry);
     }
     return recent;
 }
 
-std::vector<DockMenuItem> dockMenuItems(const AppModel& model) {
+std::optional<QDateTime> nextRecentLinkExpiry(const std::vector<HistoryEntry>& history, const QDateTime& now) {
+    std::optional<double> earliest;
+    for (const HistoryEntry& entry : recentLinkEntries(history, now))
+        if (!earliest || entry.expiresAt < *earliest) earliest = entry.expiresAt;
+    if (!earliest) return std::nullopt;
+    // Gone one millisecond after its expiry.
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(*earliest)) + 1, QTimeZone::utc());
+}
+
+QString recentLinkTitle(const HistoryEntry& entry) {
+    // First strong isolate … pop directional isolate: the name's own direction stays
+    // inside, and the code after it keeps its place whatever the name's script. GTK's
+    // menus take a line's direction from its first strong character, isolates or not: a
+    // left-to-right mark first keeps the line left to right there too.
+    const QString name = shortenedInTheMiddle(displayedName(entry.name), kRecentLinkNameLength);
+    return QString(QChar(0x200E)) + QChar(0x2068) + name + QChar(0x2069) + QStringLiteral(" · ") +
+           groupedCode(displayedName(entry.code));
+}
+
+int DockMenuIds::forEntry(const QString& entryId) {
+    const auto [it, added] = entries_.try_emplace(entryId, next_);
+    if (added) ++next_;
+    return it->second;
+}
+
+std::vector<DockMenuItem> dockMenuItems(const AppModel& model, DockMenuIds& ids) {
     using Kind = DockMenuItem::Kind;
     std::vector<DockMenuItem> items;
-    items.push_back({Kind::sendFiles, QStringLiteral("Send Files…"), {}, true});
-    items.push_back({Kind::receive, QStringLiteral("Receive…"), {}, true});
-    if (model.isSignedIn()) items.push_back({Kind::devices, QStringLiteral("My Devices"), {}, true});
+    items.push_back({Kind::sendFiles, DockMenuIds::sendFiles, QStringLiteral("Send Files…"), {}, true});
+    items.push_back({Kind::receive, DockMenuIds::receive, QStringLiteral("Receive…"), {}, true});
+    if (model.isSignedIn())
+        items.push_back({Kind::devices, DockMenuIds::devices, QStringLiteral("My Devices"), {}, true});
     const QDateTime now = model.platform().clock ? model.platform().clock->now() : QDateTime::currentDateTimeUtc();
     const std::vector<HistoryEntry> recent = recentLinkEntries(model.history(), now);
     if (!recent.empty()) {
-        items.push_back({Kind::separator, {}, {}, true});
-        items.push_back({Kind::heading, QStringLiteral("Copy Link"), {}, false});
+        items.push_back({Kind::separator, DockMenuIds::linksSeparator, {}, {}, true});
+        items.push_back({Kind::heading, DockMenuIds::heading, QStringLiteral("Copy Link"), {}, false});
         for (const HistoryEntry& entry : recent)
-            items.push_back({Kind::copyLink, entry.name + QStringLiteral(" · ") + groupedCode(entry.code), entry.url, true});
+            items.push_back({Kind::copyLink, ids.forEntry(entry.id), recentLinkTitle(entry), entry.url, true});
     }
     // Linux has no application menu that always stays reachable: quitting lives here too.
-    items.push_back({Kind::separator, {}, {}, true});
-    items.push_back({Kind::quit, QStringLiteral("Quit Ferrywell"), {}, true});
+    items.push_back({Kind::separator, DockMenuIds::quitSeparator, {}, {}, true});
+    items.push_back({Kind::quit, DockMenuIds::quit, QStringLiteral("Quit Ferrywell"), {}, true});
     return items;
 }
 
-void fillDockMenu(QMenu& menu, AppModel& model, const DockMenuActions& actions) {
+void fillDockMenu(QMenu& menu, AppModel& model, DockMenuIds& ids, const DockMenuActions& actions) {
     using Kind = DockMenuItem::Kind;
     menu.clear();
-    for (const DockMenuItem& item : dockMenuItems(model)) {
-        if (item.kind == Kind::separator) {
-            menu.addSeparator();
-            continue;
-        }
-        QAction* action = menu.addAction(item.title);
+    for (const DockMenuItem& item : dockMenuItems(model, ids)) {
+        QAction* action = item.kind == Kind::separator ? menu.addSeparator() : menu.addAction(qtMenuText(item.title));
+        DBusMenuExporter::setItemId(action, item.id);
+        if (item.kind == Kind::separator) continue;
         action->setEnabled(item.enabled);
         AppModel* target = &model;
         switch (item.kind) {

@@ -2,8 +2,7 @@
 
 #include "model/app_model.h"
 #include "platform/settings.h"
-#include "shell/dock_menu.h"
-#include "shell/status_notifier_item.h"
+#include "platform/tray/status_notifier_item.h"
 #include "views/brand.h"
 #include "views/icons.h"
 
@@ -16,7 +15,17 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+#include <chrono>
+
 namespace fw {
+
+namespace {
+
+// A long wait for an expiry is taken in steps: a timer's range is limited.
+constexpr std::chrono::milliseconds kLongestExpiryWait = std::chrono::hours(1);
+
+}  // namespace
 
 MenuBarLabel::MenuBarLabel(AppModel& model, Actions actions, QObject* parent)
     : QObject(parent), model_(model), actions_(std::move(actions)), symbol_(symbolFor(model)) {
@@ -31,11 +40,15 @@ MenuBarLabel::MenuBarLabel(AppModel& model, Actions actions, QObject* parent)
         watchJobs();
         refreshSymbol();
     });
+    // A finished send adds a link, and signing in or out shows or hides "My Devices".
+    connect(&model_, &AppModel::historyChanged, this, &MenuBarLabel::menuContentChanged);
+    connect(&model_, &AppModel::tokenChanged, this, &MenuBarLabel::menuContentChanged);
     watchJobs();
     follow();
 }
 
 MenuBarLabel::~MenuBarLabel() {
+    if (expiryCall_) expiryCall_->cancel();
     delete xembed_;
     delete item_;
     delete menu_;
@@ -70,7 +83,25 @@ QList<QImage> MenuBarLabel::pixmapsFor(const QString& symbol) {
     return images;
 }
 
-void MenuBarLabel::refillMenu() { fillDockMenu(*menu_, model_, DockMenuActions{actions_.quit}); }
+void MenuBarLabel::refillMenu() { fillDockMenu(*menu_, model_, menuIds_, DockMenuActions{actions_.quit}); }
+
+void MenuBarLabel::menuContentChanged() {
+    if (item_) item_->menuContentChanged();
+    waitForNextExpiry();
+}
+
+void MenuBarLabel::waitForNextExpiry() {
+    if (expiryCall_) expiryCall_->cancel();
+    expiryCall_.reset();
+    Clock* clock = model_.platform().clock.get();
+    if (!item_ || !clock) return;
+    const QDateTime now = clock->now();
+    const std::optional<QDateTime> next = nextRecentLinkExpiry(model_.history(), now);
+    if (!next) return;
+    const auto wait = std::clamp(std::chrono::milliseconds(now.msecsTo(*next)), std::chrono::milliseconds(0),
+                                 kLongestExpiryWait);
+    expiryCall_ = clock->callAfter(wait, [this] { menuContentChanged(); });
+}
 
 bool MenuBarLabel::wanted() const { return model_.settings().boolValue(QLatin1String(keys::showMenuBarExtra)); }
 
@@ -78,10 +109,12 @@ bool MenuBarLabel::isShown() const { return item_ && item_->isRegistered(); }
 
 void MenuBarLabel::follow() {
     if (!wanted()) {
-        // Releasing the item's name takes it off every panel.
+        // Releasing the item's name takes it off every panel; the panel goes with it.
         delete item_;
         item_ = nullptr;
+        waitForNextExpiry();
         followXEmbed();
+        if (actions_.closePanel) actions_.closePanel();
         return;
     }
     if (!item_) {
@@ -96,6 +129,7 @@ void MenuBarLabel::follow() {
         connect(item_, &StatusNotifierItem::registeredChanged, this, &MenuBarLabel::followXEmbed);
         symbol_.clear();
         refreshSymbol();
+        waitForNextExpiry();
     }
     followXEmbed();
     // Appearing hands the model the way to open the main window.

@@ -3,11 +3,16 @@
 // "showMenuBarExtra" setting is on, following the setting live, and shown whenever a
 // panel's watcher is on the session bus, also one that comes after us. Its image is a
 // busy symbol while any send runs; a click opens or closes the panel; its context menu is
-// the launcher menu (send, receive, devices, recent links, quit), built anew each time.
-// When the panel's watcher leaves, our panel closes with it.
+// the launcher menu (send, receive, devices, recent links, quit), built anew each time it
+// opens and whenever what it shows changes (a send finishes, a link expires, the user
+// signs in or out), so that a menu a panel holds open is told. When the panel's watcher
+// leaves, or the setting goes off, our panel closes with it.
 //
 // On X11 panels that only have an XEmbed tray (no watcher on the bus when the icon is put
 // up), Qt's tray icon stands in until a watcher takes our item.
+
+#include "platform/desktop_services.h"
+#include "shell/dock_menu.h"
 
 #include <QImage>
 #include <QList>
@@ -54,11 +59,14 @@ public:
     StatusNotifierItem* item() const { return item_; }
     // The XEmbed stand-in, while there is one.
     QSystemTrayIcon* xembedIcon() const { return xembed_; }
-    QMenu* contextMenu() const { return menu_; }
 
 private:
     void follow();
     void refillMenu();
+    // What the menu shows may have changed: the exported menu tells the panels, and the
+    // next expiry of a shown link is waited for.
+    void menuContentChanged();
+    void waitForNextExpiry();
     void refreshSymbol();
     void watchJobs();
     void followXEmbed();
@@ -69,6 +77,8 @@ private:
     StatusNotifierItem* item_ = nullptr;
     QSystemTrayIcon* xembed_ = nullptr;
     QMenu* menu_ = nullptr;
+    DockMenuIds menuIds_;
+    Clock::CallHandle expiryCall_;
     QString symbol_;
 };
 

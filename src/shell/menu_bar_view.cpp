@@ -3,7 +3,9 @@
 #include "model/app_model.h"
 #include "transfer/place_download.h"
 #include "screens/keyed_row_list.h"
-#include "shell/window_compositing.h"
+#include "shell/panel_dismissal.h"
+#include "platform/tray/panel_window_state.h"
+#include "platform/tray/window_compositing.h"
 #include "views/brand.h"
 #include "views/divider.h"
 #include "views/drop_zone.h"
@@ -85,9 +87,10 @@ void RecentLinkRow::paintEvent(QPaintEvent*) {
 }
 
 MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    // A tool window, not a popup: a popup would close as soon as a drag from the file
-    // manager took the focus away, and the drop would never arrive.
+    // A tool window, not a popup: a popup takes the pointer, so the press that starts a
+    // drag from the file manager would only close it, and no drop could arrive.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    dismissal_ = std::make_unique<PanelDismissal>(*this, [this] { closePanel(); });
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle("Ferrywell");
 
@@ -237,6 +240,8 @@ void MenuBarView::toggleAt(const QRect& trayGeometry) {
         hide();
         return;
     }
+    // The click on the icon that closed the panel as a click elsewhere: it stays closed.
+    if (dismissal_->takeClosingClick()) return;
     showNear(trayGeometry);
 }
 
@@ -259,6 +264,9 @@ void MenuBarView::keyPressEvent(QKeyEvent* event) {
 }
 
 void MenuBarView::showEvent(QShowEvent* event) {
+    // Before the window maps, when the window manager reads its states.
+    keepOffTaskbarAndPager(windowHandle());
+    dismissal_->watch();
     QWidget::showEvent(event);
     // The expiry test is made when the panel is drawn.
     reconcileRecent();

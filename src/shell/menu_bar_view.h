@@ -1,9 +1,11 @@
 #pragma once
 // The tray icon's panel: a frameless tool window with compact drop zones, the latest jobs,
-// recent links and shortcuts. It does not close when it loses focus (a drag from the file
-// manager must be able to reach its drop zones); it closes on Escape, on a second click of
-// the icon (the shell calls toggleAt), or after an action that goes elsewhere (opening the
-// window or Settings, quitting). After a drop it stays open, so the new job shows in it.
+// recent links and shortcuts, which taskbars and pagers leave out. It closes on Escape, on
+// a click anywhere else (PanelDismissal: at the release, unless that press started a drag
+// that ended on the panel, so that files dragged from the file manager reach its drop
+// zones), on a second click of the icon (the shell calls toggleAt), or after an action
+// that goes elsewhere (opening the window or Settings, quitting). After a drop it stays
+// open, so the new job shows in it.
 
 #include "model/history_entry.h"
 #include "model/jobs.h"
@@ -23,6 +25,7 @@ namespace fw {
 
 class AppModel;
 class DropZone;
+class PanelDismissal;
 class ElidedLabel;
 class SendJobView;
 class TypeIcon;
@@ -123,6 +126,7 @@ private:
     QPushButton* unseen_;
     std::unique_ptr<KeyedRowList<SendJobView>> jobs_;
     std::unique_ptr<KeyedRowList<RecentLinkRow>> recent_;
+    std::unique_ptr<PanelDismissal> dismissal_;
     bool rounded_ = true;
 };
 

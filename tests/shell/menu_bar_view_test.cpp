@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,43 @@ TEST_F(MenuBarViewTest, ClosesOnEscapeAndOnASecondClickNotOnFocusLoss) {
     EXPECT_EQ(closed.count(), 1);
 }
 
+TEST_F(MenuBarViewTest, AClickElsewhereClosesItUnlessThatPressDragsFilesOntoIt) {
+    app().openMainWindow();
+    QWidget* window = app().mainWindow();
+    const QRect icon(100, 0, 24, 24);
+    app().togglePanel(icon);
+    MenuBarView* panel = app().panel();
+    ASSERT_TRUE(panel->isVisible());
+    QSignalSpy closed(panel, &MenuBarView::closeRequested);
+
+    // A press elsewhere may start a drag toward the panel: while it is held the panel
+    // stays, and a drag that ends with a drop on it leaves it open.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(panel->isVisible()) << "closed while the button was held";
+    drop(panel->linkDropZone(), {fileURL("dragged.txt", "dragged over")});
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(panel->isVisible()) << "closed under the drop";
+    ASSERT_TRUE(waitUntil([&] { return !model().jobs().empty(); })) << "the drop sent nothing";
+    EXPECT_EQ(model().jobs().front()->origin, Origin::menuBar);
+
+    // A click inside it leaves it open.
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(panel->isVisible());
+
+    // A click in the main window closes it, at the release.
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_TRUE(panel->isVisible());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_FALSE(panel->isVisible()) << "a click elsewhere left the panel open";
+    EXPECT_EQ(closed.count(), 1);
+
+    // The icon is another program's (the panel's): its click opens the panel again.
+    app().togglePanel(icon);
+    EXPECT_TRUE(panel->isVisible()) << "the icon's click after a click elsewhere did not open it";
+    ASSERT_TRUE(waitForEnd(model().jobs().front()));
+    waitForIdle();
+}
+
 TEST_F(MenuBarViewTest, Placement) {
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(320, 400);
@@ -318,9 +356,13 @@ TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
     const auto iconUp = [this] { return app().menuBarLabel()->isPutUp(); };
     ASSERT_TRUE(iconUp());
 
+    // The panel open meanwhile goes with the icon.
+    app().togglePanel(QRect());
+    ASSERT_TRUE(app().panel()->isVisible());
     toggle->click();
     EXPECT_FALSE(settings().boolValue(keys::showMenuBarExtra));
     EXPECT_FALSE(iconUp());
+    EXPECT_FALSE(app().panel()->isVisible()) << "the panel outlived its icon";
     toggle->click();
     EXPECT_TRUE(iconUp());
 }

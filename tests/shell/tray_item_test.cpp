@@ -3,7 +3,7 @@
 // comes after the application, as a panel does at login.
 
 #include "shell/menu_bar_label.h"
-#include "shell/status_notifier_item.h"
+#include "platform/tray/status_notifier_item.h"
 #include "shell_fixture.h"
 #include "support/desktop_peer.h"
 
@@ -189,7 +189,11 @@ TEST_F(TrayItemTest, PanelDrawsTheLauncherMenuAndItsClicksAct) {
     }
     EXPECT_TRUE(labels.contains(QStringLiteral("Send Files…"))) << labels.join(", ").toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("My Devices"))) << "signed in";
-    EXPECT_TRUE(labels.contains(QStringLiteral("a__b.txt · 123 456"))) << labels.join(", ").toStdString();
+    // The name kept in its own direction (first strong isolate … pop directional isolate)
+    // inside a left-to-right line.
+    EXPECT_TRUE(labels.contains(QChar(0x200E) + (QChar(0x2068) + QStringLiteral("a__b.txt") + QChar(0x2069)) +
+                                QStringLiteral(" · 123 456")))
+        << labels.join(", ").toStdString();
     ASSERT_NE(receive, 0) << labels.join(", ").toStdString();
 
     askWatcher(QStringLiteral("Click"), {receive});

@@ -8,6 +8,10 @@
 //
 // Its context menu is the given QMenu, exported as a com.canonical.dbusmenu so that the
 // panel draws it (Wayland lets no client place a menu of its own next to the panel).
+//
+// Every call a panel makes has its answer first; what it asks for runs after that, from
+// the event loop (a modal dialog opened inside a call would hold its answer until the
+// dialog closes, and the panel stops waiting long before).
 
 #include <QDBusConnection>
 #include <QImage>
@@ -31,13 +35,13 @@ class StatusNotifierItem : public QObject {
 public:
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
 
-    // menu: the context menu, refreshed by `refreshMenu` each time a panel opens it.
-    StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::function<void()> refreshMenu,
+    // menu: the context menu, refilled by `refillMenu` each time a panel opens it or the
+    // owner says its content changed. Its actions carry their ids
+    // (DBusMenuExporter::setItemId).
+    StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::function<void()> refillMenu,
                        QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // The exported name and path are on the bus (false when the bus refused them).
-    bool isExported() const { return exported_; }
     // A watcher took the item: a panel may show it.
     bool isRegistered() const { return registered_; }
     QString serviceName() const { return serviceName_; }
@@ -50,6 +54,9 @@ public:
     const QList<QImage>& pixmaps() const { return pixmaps_; }
     QString iconThemePath() const { return iconThemePath_; }
     void popUpMenu(QPoint at);
+
+    // What the menu shows may have changed: panels holding it hear of it.
+    void menuContentChanged();
 
 signals:
     // A click on the icon (Activate), at the screen point the panel gives (or 0, 0).
@@ -66,7 +73,6 @@ private:
 
     QDBusConnection bus_;
     QMenu* menu_;
-    std::function<void()> refreshMenu_;
     std::unique_ptr<DBusMenuExporter> menuExporter_;
     QDBusServiceWatcher* watcher_ = nullptr;
     QString serviceName_;

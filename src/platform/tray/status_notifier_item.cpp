@@ -1,6 +1,6 @@
-#include "shell/status_notifier_item.h"
+#include "platform/tray/status_notifier_item.h"
 
-#include "shell/dbus_menu_exporter.h"
+#include "platform/tray/dbus_menu_exporter.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 #include <QtEndian>
 
 namespace fw {
@@ -23,7 +24,6 @@ namespace {
 constexpr const char* itemPath = "/StatusNotifierItem";
 constexpr const char* menuPath = "/MenuBar";
 constexpr const char* watcherPath = "/StatusNotifierWatcher";
-constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 
 }  // namespace
 
@@ -136,9 +136,13 @@ public:
     QDBusObjectPath menu() const { return QDBusObjectPath(QLatin1String(menuPath)); }
 
 public slots:
-    void Activate(int x, int y) { emit item_->activated(QPoint(x, y)); }
+    void Activate(int x, int y) {
+        later([item = item_, at = QPoint(x, y)] { emit item->activated(at); });
+    }
     // Panels that do not draw the exported menu ask for ours.
-    void ContextMenu(int x, int y) { item_->popUpMenu(QPoint(x, y)); }
+    void ContextMenu(int x, int y) {
+        later([item = item_, at = QPoint(x, y)] { item->popUpMenu(at); });
+    }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
 
@@ -151,6 +155,9 @@ signals:
     void NewStatus(const QString& status);
 
 private:
+    // After the call has had its answer.
+    void later(std::function<void()> act) { QTimer::singleShot(0, item_, std::move(act)); }
+
     StatusNotifierItem* item_;
 };
 
@@ -163,9 +170,9 @@ QString installedIconThemePath() {
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::function<void()> refreshMenu,
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::function<void()> refillMenu,
                                        QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), menu_(menu), refreshMenu_(std::move(refreshMenu)) {
+    : QObject(parent), bus_(std::move(bus)), menu_(menu) {
     static const bool typesRegistered = [] {
         qDBusRegisterMetaType<SNIPixmap>();
         qDBusRegisterMetaType<SNIPixmaps>();
@@ -179,7 +186,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::fu
     new StatusNotifierItemAdaptor(this);
     // One item per process, under the name panels expect of an item.
     serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
-    menuExporter_ = std::make_unique<DBusMenuExporter>(menu_, refreshMenu_);
+    menuExporter_ = std::make_unique<DBusMenuExporter>(menu_, std::move(refillMenu));
     exported_ = bus_.registerObject(QLatin1String(itemPath), this, QDBusConnection::ExportAdaptors) &&
                 menuExporter_->exportOn(bus_, QLatin1String(menuPath)) && bus_.registerService(serviceName_);
     if (!exported_) return;
@@ -234,6 +241,10 @@ void StatusNotifierItem::setIcon(const QString& iconName, const QList<QImage>& p
 void StatusNotifierItem::popUpMenu(QPoint at) {
     // The menu fills itself as it opens.
     if (menu_) menu_->popup(at);
+}
+
+void StatusNotifierItem::menuContentChanged() {
+    if (menuExporter_) menuExporter_->contentChanged();
 }
 
 }  // namespace fw

@@ -1,4 +1,4 @@
-#include "shell/window_compositing.h"
+#include "platform/tray/window_compositing.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

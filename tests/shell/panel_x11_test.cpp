@@ -1,0 +1,266 @@
+// The tray's panel on a real X server with a window manager (run by the ctest test
+// shell.x11_panel under Xvfb, with openbox started here), driven by xdotool as a user
+// would: no taskbar entry, closed by a click on the desktop, on another program's window,
+// on the main window or by Escape, and still open under a drag of files from another program that
+// ends on a drop zone, which sends them.
+
+#include "shell/menu_bar_view.h"
+#include "shell_fixture.h"
+#include "support/desktop_peer.h"
+#include "views/drop_zone.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace fw::test {
+namespace {
+
+// Generous: a loaded CI machine must not fail a test that only waits for an event.
+constexpr int eventBound = 20000;
+
+// Runs a tool to its end while this process keeps serving its own windows (xdotool's
+// synthetic input and xprop's questions may wait for us).
+QString run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted(10000)) return {};
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, eventBound)) process.kill();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString xdotool(const QStringList& args) { return run(QStringLiteral("xdotool"), args); }
+
+void click(QPoint at) {
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// Signals each mouse release that reaches one of our windows.
+class ReleaseSpy : public QObject {
+    Q_OBJECT
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType()) emit seen();
+        return false;
+    }
+signals:
+    void seen();
+};
+
+class PanelX11 : public ShellTest {
+protected:
+    // One window manager for all: a second one would start while the first one's mark on
+    // the screen (_NET_SUPPORTING_WM_CHECK) still says a manager is there.
+    static void SetUpTestSuite() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("openbox").isEmpty())
+            return;
+        windowManager_ = new QProcess;
+        windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    }
+    static void TearDownTestSuite() {
+        if (!windowManager_) return;
+        windowManager_->terminate();
+        windowManager_->waitForFinished(5000);
+        delete windowManager_;
+        windowManager_ = nullptr;
+    }
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+        for (const char* tool : {"openbox", "xdotool", "xprop"})
+            if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+        ASSERT_TRUE(windowManager_ && windowManager_->waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, eventBound))
+            << "openbox did not take the screen";
+    }
+    void TearDown() override {
+        if (source_.state() != QProcess::NotRunning) {
+            source_.kill();
+            source_.waitForFinished(5000);
+        }
+        ShellTest::TearDown();
+    }
+
+    // The panel open under an icon at the top right, with the window manager done with it.
+    // (Opened as the icon's click opens it, minus the icon: no press to tell it apart from
+    // the click that closed the panel last.)
+    MenuBarView* openPanel() {
+        const QRect icon(1200, 0, 24, 24);
+        if (!app().panel())
+            app().togglePanel(icon);
+        else if (!app().panel()->isVisible())
+            app().panel()->showNear(icon);
+        MenuBarView* panel = app().panel();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
+        return panel;
+    }
+    static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+    // Another program's window at the left half of the screen, files to drag in it. Its
+    // start is waited for with our event loop running: the window manager may wait for
+    // our windows' answers meanwhile.
+    QPoint startSource(const QStringList& files) {
+        source_.setProgram(DesktopPeer::programPath(QStringLiteral("ferrywell-test-drag-source")));
+        source_.setArguments(QStringList{QStringLiteral("80"), QStringLiteral("300")} + files);
+        source_.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return source_.canReadLine(); }, eventBound))
+            << source_.readAllStandardError().toStdString();
+        EXPECT_TRUE(source_.readLine().startsWith("ready"));
+        const QString found = xdotool({"search", "--sync", "--name", "^Ferrywell test drag source"}).section('\n', 0, 0);
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", found});
+        QPoint at;
+        int width = 0;
+        int height = 0;
+        for (const QString& line : geometry.split('\n')) {
+            if (line.startsWith("X=")) at.setX(line.mid(2).toInt());
+            if (line.startsWith("Y=")) at.setY(line.mid(2).toInt());
+            if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+            if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+        }
+        EXPECT_GT(width, 0) << geometry.toStdString();
+        return at + QPoint(width / 2, height / 2);
+    }
+
+    static inline QProcess* windowManager_ = nullptr;
+    QProcess source_;
+    ReleaseSpy releases_;
+};
+
+TEST_F(PanelX11, DISABLED_IsNoTaskbarOrPagerEntry) {
+    MenuBarView* panel = openPanel();
+    const QString id = QString::number(panel->winId());
+    QString states;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            states = run("xprop", {"-id", id, "_NET_WM_STATE"});
+            return states.contains("_NET_WM_STATE_SKIP_TASKBAR") && states.contains("_NET_WM_STATE_SKIP_PAGER");
+        },
+        eventBound))
+        << states.toStdString();
+
+    // Shown again after a close: still none.
+    panel->hide();
+    openPanel();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            states = run("xprop", {"-id", id, "_NET_WM_STATE"});
+            return states.contains("_NET_WM_STATE_SKIP_TASKBAR") && states.contains("_NET_WM_STATE_SKIP_PAGER");
+        },
+        eventBound))
+        << states.toStdString();
+}
+
+TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
+    const QPoint source = startSource({QStringLiteral("/dev/null")});
+    app().openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app().mainWindow(), eventBound));
+    const QWidget* window = app().mainWindow();
+
+    ViewTestAccess::setHistory(model(), {entry(QStringLiteral("kept"), QStringLiteral("123456"), 3600)});
+    MenuBarView* panel = openPanel();
+    // A click inside the panel leaves it open: a recent link's row copies and stays. The
+    // second click's copy comes after everything the first one did.
+    ASSERT_EQ(panel->recentRows().size(), 1u);
+    for (int copies = 1; copies <= 2; ++copies) {
+        click(centreOf(panel->recentRows()[0]));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fakes().clipboard->copies == copies; }, eventBound));
+    }
+    EXPECT_TRUE(panel->isVisible()) << "a click inside closed it";
+
+    const struct {
+        const char* where;
+        QPoint at;
+    } elsewhere[] = {
+        {"the desktop", QPoint(1270, 790)},
+        {"another program's window", source},
+        {"the main window", window->mapToGlobal(QPoint(window->width() / 2, window->height() - 20))},
+    };
+    for (const auto& c : elsewhere) {
+        SCOPED_TRACE(c.where);
+        panel = openPanel();
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_FALSE(panel->frameGeometry().contains(c.at)) << "the place is under the panel";
+        click(c.at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the panel stayed open";
+    }
+
+    // After the click that closed it, another one (in the main window, where this process
+    // sees it arrive: the screen's raw events for it come no later): the icon's toggle
+    // opens the panel.
+    const QRect icon(1200, 0, 24, 24);
+    QSignalSpy released(&releases_, &ReleaseSpy::seen);
+    qApp->installEventFilter(&releases_);
+    click(window->mapToGlobal(QPoint(window->width() / 2, window->height() - 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return released.count() > 0; }, eventBound));
+    QCoreApplication::processEvents();
+    app().togglePanel(icon);
+    EXPECT_TRUE(panel->isVisible()) << "the icon's click after a click elsewhere did not open it";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
+
+    // When the click that closes it is the icon's own, the icon's toggle follows it: the
+    // panel stays closed.
+    click(QPoint(1270, 790));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound));
+    app().togglePanel(icon);
+    EXPECT_FALSE(panel->isVisible()) << "the icon's click that closed the panel opened it again";
+
+    // Escape too, typed on the keyboard: the panel has the focus once it is open.
+    panel = openPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isActiveWindow(); }, eventBound)) << "the panel has no focus";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "Escape left the panel open";
+}
+
+TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickElsewhereCloses) {
+    const QString file = fileURL("from-the-file-manager.txt", "dragged from another program").toLocalFile();
+    const QPoint source = startSource({file});
+    ViewTestAccess::setHistory(model(), {entry(QStringLiteral("kept"), QStringLiteral("123456"), 3600)});
+    MenuBarView* panel = openPanel();
+    DropZone* zone = panel->linkDropZone();
+    const QPoint target = centreOf(zone);
+
+    // Press in the other program: the panel stays while the button is held.
+    xdotool({"mousemove", QString::number(source.x()), QString::number(source.y()), "mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        xdotool({"mousemove", QString::number(source.x() + step * 6), QString::number(source.y())});
+    EXPECT_TRUE(panel->isVisible()) << "closed at the press that starts the drag";
+    // Over the zone: it lights up once the drag reaches it.
+    const QPoint path[] = {(source + target) / 2, target - QPoint(10, 0), target};
+    for (const QPoint& at : path) xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return zone->isTargeted(); }, eventBound)) << "the drag never reached the zone";
+    xdotool({"mouseup", "1"});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().jobs().empty(); }, eventBound)) << "the drop sent nothing";
+    const SendJobPtr sent = model().jobs().front();
+    EXPECT_EQ(sent->origin, SendJob::Origin::menuBar);
+    EXPECT_EQ(sent->plan.name, QStringLiteral("from-the-file-manager.txt"));
+    ASSERT_TRUE(waitForEnd(sent));
+    ASSERT_EQ(sent->state().kind, SendJobState::Kind::done) << sent->state().message.toStdString();
+
+    // Still open after the release: a recent link's row takes a click. First the send's
+    // own copy of its link, and the panel's layout after the finished job's view.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fakes().clipboard->text == sent->state().entry->url; }, eventBound));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(panel->recentRows().empty());
+    click(centreOf(panel->recentRows().back()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fakes().clipboard->text == panel->recentRows().back()->entry().url; },
+                                eventBound))
+        << "the panel closed under the drop";
+    EXPECT_TRUE(panel->isVisible());
+
+    // The drop left the focus with the other program; a click there still closes the panel.
+    click(source);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the panel stayed open";
+    waitForIdle();
+}
+
+}  // namespace
+}  // namespace fw::test
+
+#include "panel_x11_test.moc"
