@@ -1,11 +1,12 @@
 #include "shell/menu_bar_view.h"
 
 #include "model/app_model.h"
-#include "transfer/place_download.h"
-#include "screens/keyed_row_list.h"
-#include "shell/panel_dismissal.h"
 #include "platform/tray/panel_window_state.h"
 #include "platform/tray/window_compositing.h"
+#include "screens/keyed_row_list.h"
+#include "shell/dock_menu.h"
+#include "shell/panel_dismissal.h"
+#include "transfer/place_download.h"
 #include "views/brand.h"
 #include "views/divider.h"
 #include "views/drop_zone.h"
@@ -38,7 +39,6 @@ namespace {
 // zones, the jobs, the divider and the "Recent" heading.
 constexpr int kFirstRecentIndex = 6;
 constexpr int kMaxJobs = 3;
-constexpr int kMaxRecent = 5;
 
 }  // namespace
 
@@ -197,17 +197,6 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
 MenuBarView::~MenuBarView() = default;
 
-std::vector<HistoryEntry> MenuBarView::recentEntries(const std::vector<HistoryEntry>& history, const QDateTime& now) {
-    std::vector<HistoryEntry> recent;
-    const double nowMs = static_cast<double>(now.toMSecsSinceEpoch());
-    for (const HistoryEntry& entry : history) {
-        if (recent.size() == kMaxRecent) break;
-        // An entry that expires exactly now still counts.
-        if (entry.expiresAt >= nowMs) recent.push_back(entry);
-    }
-    return recent;
-}
-
 QPoint MenuBarView::placement(const QRect& trayGeometry, const QPoint& cursor, const QRect& available,
                               const QSize& panel) {
     const QRect anchor = trayGeometry.isValid() && !trayGeometry.isEmpty() ? trayGeometry : QRect(cursor, QSize(1, 1));
@@ -335,7 +324,7 @@ void MenuBarView::reconcileJobs() {
 }
 
 void MenuBarView::reconcileRecent() {
-    const std::vector<HistoryEntry> recent = recentEntries(model_.history(), model_.platform().clock->now());
+    const std::vector<HistoryEntry> recent = recentLinkEntries(model_.history(), model_.platform().clock->now());
     std::vector<QString> ids;
     for (const HistoryEntry& entry : recent) ids.push_back(entry.id);
     recent_->reconcile(

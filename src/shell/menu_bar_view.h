@@ -73,9 +73,6 @@ public:
     static QPoint placement(const QRect& trayGeometry, const QPoint& cursor, const QRect& available,
                             const QSize& panel);
 
-    // The unexpired entries of the history, newest first, at most five.
-    static std::vector<HistoryEntry> recentEntries(const std::vector<HistoryEntry>& history, const QDateTime& now);
-
     // For tests and screenshots.
     QString planText() const;
     DropZone* linkDropZone() const { return linkZone_; }

@@ -5,6 +5,7 @@
 // panel's states when FERRYWELL_SCREENSHOT_DIR is set.
 
 #include "screens/general_settings.h"
+#include "shell/dock_menu.h"
 #include "shell/menu_bar_label.h"
 #include "shell/menu_bar_view.h"
 #include "shell_fixture.h"
@@ -161,7 +162,7 @@ TEST_F(MenuBarViewTest, RecentLinks) {
     settle();
     ASSERT_EQ(panel.recentRows().size(), 1u);
     EXPECT_EQ(panel.recentRows()[0]->entry().id, "now");
-    EXPECT_EQ(MenuBarView::recentEntries({entry("x", "1", 0)}, clock().now()).size(), 1u);
+    EXPECT_EQ(recentLinkEntries({entry("x", "1", 0)}, clock().now()).size(), 1u);
 }
 
 TEST_F(MenuBarViewTest, NewItemsRowOpensTheDevicesTabAndCloses) {

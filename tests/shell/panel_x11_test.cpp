@@ -135,24 +135,16 @@ TEST_F(PanelX11, DISABLED_IsNoTaskbarOrPagerEntry) {
     MenuBarView* panel = openPanel();
     const QString id = QString::number(panel->winId());
     QString states;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            states = run("xprop", {"-id", id, "_NET_WM_STATE"});
-            return states.contains("_NET_WM_STATE_SKIP_TASKBAR") && states.contains("_NET_WM_STATE_SKIP_PAGER");
-        },
-        eventBound))
-        << states.toStdString();
+    const auto skipsTaskbarAndPager = [&] {
+        states = run("xprop", {"-id", id, "_NET_WM_STATE"});
+        return states.contains("_NET_WM_STATE_SKIP_TASKBAR") && states.contains("_NET_WM_STATE_SKIP_PAGER");
+    };
+    EXPECT_TRUE(QTest::qWaitFor(skipsTaskbarAndPager, eventBound)) << states.toStdString();
 
     // Shown again after a close: still none.
     panel->hide();
     openPanel();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            states = run("xprop", {"-id", id, "_NET_WM_STATE"});
-            return states.contains("_NET_WM_STATE_SKIP_TASKBAR") && states.contains("_NET_WM_STATE_SKIP_PAGER");
-        },
-        eventBound))
-        << states.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(skipsTaskbarAndPager, eventBound)) << states.toStdString();
 }
 
 TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
