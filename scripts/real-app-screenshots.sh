@@ -9,6 +9,8 @@
 #                                    service's approval page)
 #   send-staging                     a folder and two files staged, with the send options
 #   send-finished                    the finished send with its code and link
+#   send-staging-minimum             a file with a 200-character name staged in the window at
+#                                    its minimum size, 680 × 520
 #   receive-empty, receive-card      the Receive screen, then the card of that send's code
 #   history                          this computer's sends
 #   settings-{general,account,about} the Settings window's tabs, signed out
@@ -32,6 +34,7 @@ build="$(realpath -m "${FERRYWELL_BUILD_DIR:-$root/build}")"
 timeout_s="${FERRYWELL_SHOTS_TIMEOUT:-30}"
 app="$build/src/ferrywell"
 rest=1599,999  # where the pointer waits, off every window
+long_name="Quarterly report $(printf 'x%.0s' $(seq 1 173)) final.pdf"  # 200 characters
 
 fail() {
   echo "real-app-screenshots: $*" >&2
@@ -148,6 +151,7 @@ EOF
   for n in 1 2 3; do head -c $((n * 150000)) /dev/zero | tr '\0' "$n" >"$work/files/Holiday photos/IMG_000$n.jpg"; done
   head -c 420000 /dev/zero | tr '\0' 'r' >"$work/files/Quarterly report.pdf"
   printf 'Meeting notes\n' >"$work/files/notes.txt"
+  printf 'Long\n' >"$work/files/$long_name"
 
   cat >"$work/ui.py" <<'EOF'
 # ui.py wait NAME_REGEX [ROLE] : prints "X Y VIEW" for the first showing match: its centre,
@@ -534,6 +538,16 @@ light | dark)
   code="$(ui name '^(Code )?[0-9]{3} ?[0-9]{3}$' | sed 's/[^0-9]//g')" || fail "the send did not finish within ${timeout_s} s"
   [ -n "$code" ] || fail "the finished send showed no code"
   shot "$theme-send-finished" "$main"
+
+  # The smallest window, with a name far wider than it staged: every control stays in view.
+  click '^Send More$' 'push button'
+  "$app" "$work/files/$long_name" >>"$out/ferrywell.log" 2>&1 ||
+    fail "ferrywell FILE did not hand its file to the running instance"
+  wait_shown '^Expires after$'
+  xdotool windowsize --sync "$main" 680 520 2>/dev/null || xdotool windowsize "$main" 680 520
+  xdotool windowactivate --sync "$main"
+  shot "$theme-send-staging-minimum" "$main"
+  xdotool windowsize --sync "$main" 860 620 2>/dev/null || xdotool windowsize "$main" 860 620
 
   key "$main" ctrl+shift+r
   wait_shown '^Find$' 'push button'
