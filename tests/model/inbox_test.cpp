@@ -8,6 +8,7 @@
 
 #include "service/byte_count.h"
 #include "service/site_links.h"
+#include "support/raw_zip.h"
 
 namespace fw::test {
 namespace {
@@ -503,6 +504,58 @@ TEST_F(UnfinishedAutoDownloadTest, WhatTheStoredRecordSaysDecides) {
         EXPECT_EQ(readWholeFile(settings().downloadFolder() / name), std::string("bytes of ") + name);
     EXPECT_EQ(received().size(), 3u) << "each file placed once";
     EXPECT_TRUE(remembered().isEmpty());
+}
+
+// Fetched by the poll loop itself, with unzipping on: an archive whose entries climb out
+// only once their names are cut to fit ("..a" with 150 accents becomes "..") is refused
+// and kept as it came, nothing beside the download folder or above it is written, and the
+// failure is announced.
+TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingOutside) {
+    std::string climb = "..a";
+    for (int i = 0; i < 150; ++i) climb += "\xCC\x81";
+    const std::string up2 = climb + "/" + climb + "/";
+    const std::string archive = rawZip({{"inside.txt", "harmless"},
+                                        {up2 + "escape-marker.txt", "escaped"},
+                                        {up2 + "victim.txt", "replaced"},
+                                        {up2 + ".config/autostart/x.desktop", "[Desktop Entry]"},
+                                        {up2 + climb + "/.config/autostart/x.desktop", "[Desktop Entry]"}});
+    const fs::path home = root() / "home";
+    const fs::path downloads = home / "Received";
+    fs::create_directories(downloads);
+    writeWholeFile(home / "victim.txt", "mine");
+    settings().setValue(keys::downloadFolder, QString::fromStdString(downloads.string()));
+    settings().setValue(keys::autoDownload, true);
+    settings().setValue(keys::unzipAfterDownload, true);
+
+    const std::string token = service().addAccount();
+    AppModel& m = signedIn(token);
+    m.startPolling();
+    settle();  // the first poll seeds an empty inbox
+    const std::string id = addBigInboxItem(token, "evil.zip", archive);
+    advance(15s);  // the loop's next poll finds it and starts the download by itself
+    ASSERT_TRUE(waitUntil([&] { return m.download(QString::fromStdString(id)) != nullptr; }));
+    const DownloadJobPtr job = m.download(QString::fromStdString(id));
+    ASSERT_TRUE(waitForEnd(job));
+
+    EXPECT_EQ(readWholeFile(home / "victim.txt"), "mine");
+    EXPECT_FALSE(fs::exists(home / "escape-marker.txt"));
+    EXPECT_FALSE(fs::exists(home / ".config"));
+    EXPECT_FALSE(fs::exists(root() / ".config"));
+    std::vector<fs::path> inHome;
+    for (const auto& entry : fs::directory_iterator(home)) inHome.push_back(entry.path().filename());
+    std::sort(inHome.begin(), inHome.end());
+    EXPECT_EQ(inHome, (std::vector<fs::path>{"Received", "victim.txt"}));
+    EXPECT_EQ(received(), std::vector<fs::path>{downloads / "evil.zip"});
+    EXPECT_EQ(readWholeFile(downloads / "evil.zip"), archive) << "the archive is kept as it came";
+
+    EXPECT_EQ(job->state().kind, DownloadJob::State::Kind::failed);
+    EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip.");
+    std::vector<PostedNotification> ends;
+    for (const PostedNotification& n : fakes().notifications->posted)
+        if (!n.inbox) ends.push_back(n);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].title, "Couldn't download evil.zip");
+    EXPECT_EQ(ends[0].body, "Couldn't unzip evil.zip.");
 }
 
 TEST_F(UnfinishedAutoDownloadTest, AKillRightAfterPlacingFetchesNothingAtTheNextStart) {
