@@ -1,5 +1,7 @@
 #include "shell/application_bus.h"
 
+#include "platform/after_the_answer.h"
+
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -37,19 +39,14 @@ bool ApplicationBus::claim(QDBusConnection bus) {
     return owns_;
 }
 
-void ApplicationBus::afterAnswer(std::function<void()> work) {
-    // Queued: Qt sends the answer when the method returns, before the loop runs this.
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
-}
-
 void ApplicationBus::Activate(const QVariantMap& platformData) {
-    afterAnswer([this, platformData] {
+    runAfterTheAnswer(this, [this, platformData] {
         if (handlers_.activate) handlers_.activate(platformData);
     });
 }
 
 void ApplicationBus::Open(const QStringList& uris, const QVariantMap& platformData) {
-    afterAnswer([this, uris, platformData] {
+    runAfterTheAnswer(this, [this, uris, platformData] {
         if (handlers_.open) handlers_.open(uris, platformData);
     });
 }
@@ -64,7 +61,7 @@ void ApplicationBus::ActivateAction(const QString& name, const QVariantList& par
         if (calledFromDBus()) sendErrorReply(QLatin1String(kActionRefusedError), *error);
         return;
     }
-    afterAnswer([this, name, strings, platformData] {
+    runAfterTheAnswer(this, [this, name, strings, platformData] {
         if (handlers_.activateAction) handlers_.activateAction(name, strings, platformData);
     });
 }

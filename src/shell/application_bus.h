@@ -62,9 +62,6 @@ public slots:
                                      const QVariantMap& platformData);
 
 private:
-    // Runs the work from the event loop, once the call being served has been answered.
-    void afterAnswer(std::function<void()> work);
-
     ApplicationHandlers handlers_;
     QDBusConnection bus_{QString()};
     bool registered_ = false;

@@ -2,12 +2,12 @@
 
 #include "model/app_model.h"
 #include "platform/tray/dbus_menu_exporter.h"
+#include "service/text_cut.h"
 #include "transfer/place_download.h"
 #include "views/formatters.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include <cmath>
@@ -26,9 +26,7 @@ double secondsOf(const QDateTime& time) { return static_cast<double>(time.toMSec
 // At most `length` characters (as the reader counts them: grapheme clusters), the cut
 // ones replaced by "…" in the middle, so that both the start and the extension stay.
 QString shortenedInTheMiddle(const QString& text, int length) {
-    std::vector<qsizetype> ends;  // where each character ends
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) ends.push_back(at);
+    const std::vector<qsizetype> ends = characterEnds(text);
     if (static_cast<int>(ends.size()) <= length) return text;
     const int kept = length - 1;
     const int head = kept - kept / 2;

@@ -143,15 +143,9 @@ void setTextStyle(QWidget* widget, TextStyle style, std::optional<QFont::Weight>
 }
 
 void setTextColor(QWidget* widget, const QColor& color) {
-    // A colour whose shade the appearance picks is picked again when it switches.
-    if (color == warningOrange()) {
-        followPalette(widget, "fwForeground",
-                      [color](QWidget* w) { setForeground(w, readableShade(color, QApplication::palette(w))); });
-        return;
-    }
-    if (auto* old = widget->findChild<PaletteFollower*>(QStringLiteral("fwForeground"), Qt::FindDirectChildrenOnly))
-        delete old;
-    setForeground(widget, color);
+    // Its readable shade is the appearance's: picked again when that switches.
+    followPalette(widget, "fwForeground",
+                  [color](QWidget* w) { setForeground(w, readableShade(color, QApplication::palette(w))); });
 }
 
 void setSecondary(QWidget* widget) {

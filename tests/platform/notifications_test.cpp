@@ -158,7 +158,7 @@ TEST_F(NotificationsTest, MarkupSoundAndActionsFollowTheServersCapabilities) {
 }
 
 // The model's own titles: a failure is told apart from a success by its category, every
-// notification is of normal urgency (a byte, as the specification types it), and the texts
+// notification is of normal urgency (a byte, as the notification protocol types that hint), and the texts
 // and actions go as they are.
 TEST_F(NotificationsTest, CategoryAndUrgencySayWhatHappened) {
     struct Case {

@@ -1,5 +1,7 @@
 #include "platform/tray/dbus_menu_exporter.h"
 
+#include "platform/after_the_answer.h"
+
 #include <QAction>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
@@ -9,7 +11,6 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -376,9 +377,8 @@ const DBusMenuExporter::Item* DBusMenuExporter::item(int id) const {
 }
 
 void DBusMenuExporter::activateLater(int id) {
-    // After the call has its answer: the action may open a dialog and run a loop of its own.
     // The id is looked up then: a refill in between makes new actions for the same ids.
-    QTimer::singleShot(0, this, [this, id] {
+    runAfterTheAnswer(this, [this, id] {
         const Item* found = item(id);
         if (found && found->action && found->action->isEnabled()) found->action->trigger();
     });

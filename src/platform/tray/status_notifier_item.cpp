@@ -1,5 +1,6 @@
 #include "platform/tray/status_notifier_item.h"
 
+#include "platform/after_the_answer.h"
 #include "platform/tray/dbus_menu_exporter.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTimer>
 #include <QtEndian>
 
 namespace fw {
@@ -155,8 +155,7 @@ signals:
     void NewStatus(const QString& status);
 
 private:
-    // After the call has had its answer.
-    void later(std::function<void()> act) { QTimer::singleShot(0, item_, std::move(act)); }
+    void later(std::function<void()> act) { runAfterTheAnswer(item_, std::move(act)); }
 
     StatusNotifierItem* item_;
 };
