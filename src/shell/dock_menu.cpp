@@ -3,7 +3,7 @@
 #include "model/app_model.h"
 #include "platform/tray/dbus_menu_exporter.h"
 #include "service/text_cut.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 #include "views/formatters.h"
 
 #include <QAction>

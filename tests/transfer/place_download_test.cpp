@@ -1,3 +1,4 @@
+#include "transfer/file_names.h"
 #include "transfer/place_download.h"
 
 #include "hostile_names.h"
