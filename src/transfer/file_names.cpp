@@ -2,17 +2,20 @@
 
 #include "service/text_cut.h"
 
+#include <limits>
 #include <vector>
 
 namespace fw {
 
 namespace {
 
-constexpr int kMaxCharacters = 200;
+constexpr qsizetype kMaxCharacters = 200;
 // A Linux file name holds 255 bytes; the rest is room for " (n)".
 constexpr qsizetype kMaxNameBytes = 255 - 16;
 // A longer "extension" is just part of a long name and is cut with it.
+constexpr qsizetype kMaxExtensionCharacters = 16;
 constexpr qsizetype kMaxKeptExtensionBytes = 64;
+constexpr qsizetype kNoCharacterLimit = std::numeric_limits<qsizetype>::max();
 
 qsizetype utf8Size(QStringView text) { return text.toUtf8().size(); }
 
@@ -43,15 +46,45 @@ QString cutToBytes(const QString& text, qsizetype maxBytes) {
     return {};
 }
 
-QString fitToFileNameBytes(const QString& name) {
-    if (utf8Size(name) <= kMaxNameBytes) return name;
-    const NameParts parts = splitFileName(name);
-    const qsizetype extensionBytes = utf8Size(parts.extension) + 1;
-    if (!parts.extension.isEmpty() && extensionBytes <= kMaxKeptExtensionBytes) {
-        const QString base = cutToBytes(parts.base, kMaxNameBytes - extensionBytes);
-        if (!base.isEmpty()) return base + u'.' + parts.extension;
+// The position of the dot that starts the extension a cut keeps, or -1: the last dot,
+// not the name's first character and a character of its own (no mark on it), followed by
+// 1 to 16 whole characters none of which is white space. What follows a dot in "v1.2 of
+// the minutes" is a part of the name, not what the file is.
+qsizetype keptExtensionDot(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1) return -1;
+    if (!isCharacterBoundary(name, dot) || !isCharacterBoundary(name, dot + 1)) return -1;
+    const QString extension = name.mid(dot + 1);
+    if (characterCount(extension) > kMaxExtensionCharacters) return -1;
+    if (utf8Size(extension) + 1 > kMaxKeptExtensionBytes) return -1;
+    for (const QChar c : extension)
+        if (c.isSpace()) return -1;
+    return dot;
+}
+
+QString cutToCharactersAndBytes(const QString& text, qsizetype maxCharacters, qsizetype maxBytes) {
+    QString cut = text;
+    if (maxCharacters < text.size()) {
+        const std::vector<qsizetype> ends = characterEnds(text);
+        if (static_cast<qsizetype>(ends.size()) > maxCharacters)
+            cut.truncate(maxCharacters <= 0 ? 0 : ends[static_cast<size_t>(maxCharacters - 1)]);
     }
-    return cutToBytes(name, kMaxNameBytes);
+    return cutToBytes(cut, maxBytes);
+}
+
+// At most maxCharacters whole characters and kMaxNameBytes bytes of name, its extension
+// kept (the stem is cut instead), so that a cut file still opens with its program.
+QString cutKeepingExtension(const QString& name, qsizetype maxCharacters) {
+    if (utf8Size(name) <= kMaxNameBytes && (maxCharacters >= name.size() || characterCount(name) <= maxCharacters))
+        return name;
+    const qsizetype dot = keptExtensionDot(name);
+    if (dot > 0) {
+        const QString extension = name.mid(dot);
+        const QString stem = cutToCharactersAndBytes(name.left(dot), maxCharacters - characterCount(extension),
+                                                     kMaxNameBytes - utf8Size(extension));
+        if (!stem.isEmpty()) return stem + extension;
+    }
+    return cutToCharactersAndBytes(name, maxCharacters, kMaxNameBytes);
 }
 
 bool isBidirectionalControl(char16_t c) {
@@ -87,15 +120,12 @@ QString cleanedFileName(const QString& name) {
     cleaned = withControlCharactersReplaced(cleaned.trimmed());
     if (cleaned.startsWith(u'.')) cleaned[0] = u'_';
 
-    const std::vector<qsizetype> ends = characterEnds(cleaned);
-    if (ends.size() > static_cast<size_t>(kMaxCharacters)) cleaned.truncate(ends[kMaxCharacters - 1]);
-
     // Every cut keeps a start of the name, which no longer begins with "."; the final
     // name is checked all the same, as the bytes it will be created under.
-    cleaned = fitToFileNameBytes(cleaned);
+    cleaned = cutKeepingExtension(cleaned, kMaxCharacters);
     return isPlainFileName(cleaned.toStdString()) ? cleaned : QStringLiteral("download");
 }
 
-QString fitNameToFileSystem(const QString& name) { return fitToFileNameBytes(name); }
+QString fitNameToFileSystem(const QString& name) { return cutKeepingExtension(name, kNoCharacterLimit); }
 
 }  // namespace fw
