@@ -11,7 +11,9 @@
 namespace fw {
 
 // The transfer's name as a file name that stays inside its folder and that a
-// Linux file system can hold, with room left for a " (n)" suffix.
+// Linux file system can hold, with room left for a " (n)" suffix: at most 200 whole
+// characters. A cut keeps the extension (a dot followed by up to 16 characters without
+// white space) and shortens the stem, so that the file still opens with its program.
 QString cleanedFileName(const QString& name);
 
 // A name from outside with every character that hides what it says made "_": control
@@ -28,8 +30,8 @@ QString displayedName(const QString& name);
 // folder: not empty, not "." or "..", no "/" and no NUL.
 bool isPlainFileName(std::string_view name);
 
-// A single name cut (between characters, the extension kept when short) to fit a Linux
-// file name, with room left for a " (n)" suffix.
+// A single name cut (between characters, the extension kept as cleanedFileName keeps
+// it) to fit a Linux file name, with room left for a " (n)" suffix.
 QString fitNameToFileSystem(const QString& name);
 
 // Splits a single file name into base and extension the way uniqueURL numbers
