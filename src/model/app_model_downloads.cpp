@@ -10,6 +10,7 @@
 
 #include "service/errors.h"
 #include "transfer/downloader.h"
+#include "transfer/file_names.h"
 #include "transfer/partial_files.h"
 #include "transfer/place_download.h"
 #include "transfer/unzip.h"

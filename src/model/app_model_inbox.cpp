@@ -7,7 +7,7 @@
 #include "service/byte_count.h"
 #include "service/errors.h"
 #include "service/site_links.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 
 #include <QPointer>
 

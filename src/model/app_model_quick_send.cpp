@@ -3,7 +3,7 @@
 #include "model/app_model.h"
 
 #include "service/errors.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 
 #include <QFile>
 

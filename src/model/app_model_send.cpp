@@ -5,7 +5,7 @@
 #include "service/byte_count.h"
 #include "service/code_text.h"
 #include "service/errors.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 #include "transfer/self_test.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include "service/byte_count.h"
 #include "service/errors.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 
 #include <QFile>
 

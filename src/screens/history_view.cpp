@@ -1,7 +1,7 @@
 #include "screens/history_view.h"
 
 #include "model/app_model.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 #include "views/spinner.h"
 #include "screens/history_row.h"
 #include "screens/inset_list.h"

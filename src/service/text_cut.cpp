@@ -41,4 +41,34 @@ QString firstCharacters(const QString& text, int n) {
 
 qsizetype characterCount(const QString& text) { return static_cast<qsizetype>(characterEnds(text).size()); }
 
+namespace {
+
+const QString kEllipsis = QStringLiteral("\u2026");
+
+// The text's cut between whole characters: the first head and the last tail of them
+// around an ellipsis, or the text itself when it has no more than head + tail.
+QString cutAround(const QString& text, qsizetype head, qsizetype tail) {
+    head = qMax<qsizetype>(0, head);
+    tail = qMax<qsizetype>(0, tail);
+    const std::vector<qsizetype> ends = characterEnds(text);
+    const qsizetype count = static_cast<qsizetype>(ends.size());
+    if (count <= head + tail) return text;
+    const qsizetype headEnd = head == 0 ? 0 : ends[static_cast<size_t>(head - 1)];
+    const qsizetype tailStart = ends[static_cast<size_t>(count - tail - 1)];
+    return text.left(headEnd) + kEllipsis + text.mid(tailStart);
+}
+
+}  // namespace
+
+QString middleCut(const QString& text, qsizetype keep) { return cutAround(text, keep - keep / 2, keep / 2); }
+
+QString endCut(const QString& text, qsizetype keep) { return cutAround(text, keep, 0); }
+
+QString startCut(const QString& text, qsizetype keep) { return cutAround(text, 0, keep); }
+
+QString shortenedInTheMiddle(const QString& text, qsizetype length) {
+    if (characterCount(text) <= length) return text;
+    return middleCut(text, qMax<qsizetype>(0, length - 1));
+}
+
 }  // namespace fw

@@ -23,4 +23,15 @@ QString firstCharacters(const QString& text, int n);
 // The number of grapheme clusters in text.
 qsizetype characterCount(const QString& text);
 
+// Cuts to `keep` whole characters (grapheme clusters) around an ellipsis "…": text itself
+// when it has no more than keep characters. middleCut keeps the first half (the larger
+// one when keep is odd) and the last, so that a name's start and its extension stay;
+// endCut keeps the first keep characters, startCut the last keep.
+QString middleCut(const QString& text, qsizetype keep);
+QString endCut(const QString& text, qsizetype keep);
+QString startCut(const QString& text, qsizetype keep);
+
+// At most length characters, the ellipsis counted: middleCut to length - 1 when too long.
+QString shortenedInTheMiddle(const QString& text, qsizetype length);
+
 }  // namespace fw

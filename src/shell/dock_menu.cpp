@@ -3,7 +3,7 @@
 #include "model/app_model.h"
 #include "platform/tray/dbus_menu_exporter.h"
 #include "service/text_cut.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 #include "views/formatters.h"
 
 #include <QAction>
@@ -22,19 +22,6 @@ bool expired(const HistoryEntry& entry, double nowSeconds) {
 }
 
 double secondsOf(const QDateTime& time) { return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0; }
-
-// At most `length` characters (as the reader counts them: grapheme clusters), the cut
-// ones replaced by "…" in the middle, so that both the start and the extension stay.
-QString shortenedInTheMiddle(const QString& text, int length) {
-    const std::vector<qsizetype> ends = characterEnds(text);
-    if (static_cast<int>(ends.size()) <= length) return text;
-    const int kept = length - 1;
-    const int head = kept - kept / 2;
-    const int tail = kept / 2;
-    const qsizetype headEnd = ends[head - 1];
-    const qsizetype tailStart = ends[ends.size() - tail - 1];
-    return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
-}
 
 QString qtMenuText(QString title) { return title.replace(u'&', QLatin1String("&&")); }
 

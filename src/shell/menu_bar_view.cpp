@@ -6,7 +6,7 @@
 #include "screens/keyed_row_list.h"
 #include "shell/dock_menu.h"
 #include "shell/panel_dismissal.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/divider.h"
 #include "views/drop_zone.h"

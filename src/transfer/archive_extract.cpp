@@ -5,7 +5,7 @@
 
 #include "transfer/unzip.h"
 
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 
 #include <QString>
 

@@ -1,36 +1,13 @@
 #pragma once
-// Gives a finished download its final place: a safe name that is free in the
+// Gives a finished download its final place: its cleaned name (file_names.h), free in the
 // download folder, reached by a rename when possible and a copy otherwise.
 
 #include <QString>
 
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 namespace fw {
-
-// The transfer's name as a file name that stays inside its folder and that a
-// Linux file system can hold, with room left for a " (n)" suffix.
-QString cleanedFileName(const QString& name);
-
-// A name from outside with every character that hides what it says made "_": control
-// characters, and the bidirectional controls that reorder the text on screen
-// ("report\u202Etxt.exe" shows as "reportexe.txt"). Every name from outside that
-// becomes a file name goes through this.
-QString withControlCharactersReplaced(QString name);
-
-// A name from outside as every view, menu and notification shows it: with the same
-// replacement as the file it becomes, so that it never reads differently on screen.
-QString displayedName(const QString& name);
-
-// Whether name, as the bytes given to the file system, names something inside its
-// folder: not empty, not "." or "..", no "/" and no NUL.
-bool isPlainFileName(std::string_view name);
-
-// A single name cut (between characters, the extension kept when short) to fit a Linux
-// file name, with room left for a " (n)" suffix.
-QString fitNameToFileSystem(const QString& name);
 
 // The first of name, "base (2).ext", "base (3).ext", ... in folder under which
 // nothing exists yet (a dangling symbolic link counts as something). Never fails.
@@ -41,14 +18,6 @@ std::filesystem::path uniqueURL(const std::filesystem::path& folder, const QStri
 // std::filesystem::filesystem_error; on failure partial stays where it was.
 std::filesystem::path placeDownloadedFile(const std::filesystem::path& partial, const QString& name,
                                           const std::filesystem::path& folder);
-
-// Splits a single file name into base and extension the way uniqueURL numbers
-// it: the extension follows the last "." that is neither first nor last.
-struct NameParts {
-    QString base;
-    QString extension;  // without the dot; empty when there is none
-};
-NameParts splitFileName(const QString& name);
 
 // Copies source to a file that this call creates itself, with the source's
 // permissions; file_exists when the name is taken. A half-written copy is removed.

@@ -1,6 +1,7 @@
 #include "transfer/unzip.h"
 
 #include "service/errors.h"
+#include "transfer/file_names.h"
 #include "transfer/place_download.h"
 
 #include <QUuid>

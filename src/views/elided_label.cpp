@@ -1,5 +1,6 @@
 #include "views/elided_label.h"
 
+#include "service/text_cut.h"
 #include "views/plain_tool_tip.h"
 
 #include <QEvent>
@@ -18,21 +19,6 @@ QTextOption wrapping() {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
-}
-
-// The first head and the last tail characters around an ellipsis, never splitting a
-// surrogate pair.
-QString middleCut(const QString& text, qsizetype keep) {
-    qsizetype head = (keep + 1) / 2;
-    qsizetype tail = keep / 2;
-    if (head > 0 && head < text.size() && text.at(head - 1).isHighSurrogate()) --head;
-    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate()) --tail;
-    return text.left(head) + QStringLiteral("…") + text.right(tail);
-}
-
-QString endCut(const QString& text, qsizetype keep) {
-    if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate()) --keep;
-    return text.left(keep) + QStringLiteral("…");
 }
 
 }  // namespace
@@ -86,11 +72,12 @@ QString ElidedLabel::shownText(int width) const {
     int lines = 0;
     wrappedHeight(full_, width, &lines);
     if (lines <= maxLines_) return full_;
-    // The most characters that still fit in the allowed lines around the ellipsis.
-    auto cut = [&](qsizetype keep) { return mode_ == Qt::ElideLeft ? QStringLiteral("…") + full_.right(keep)
+    // The most whole characters that still fit in the allowed lines around the ellipsis:
+    // a cut never parts a letter from its marks or the pieces of one emoji.
+    auto cut = [&](qsizetype keep) { return mode_ == Qt::ElideLeft ? startCut(full_, keep)
                                             : mode_ == Qt::ElideRight ? endCut(full_, keep)
                                                                       : middleCut(full_, keep); };
-    qsizetype low = 0, high = full_.size() - 1;
+    qsizetype low = 0, high = characterCount(full_) - 1;
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
         wrappedHeight(cut(mid), width, &lines);

@@ -2,7 +2,7 @@
 
 #include "model/app_model.h"
 #include "service/site_links.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/divider.h"
 #include "views/elided_label.h"

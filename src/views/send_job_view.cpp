@@ -1,7 +1,7 @@
 #include "views/send_job_view.h"
 
 #include "model/app_model.h"
-#include "transfer/place_download.h"
+#include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/card.h"
 #include "views/elided_label.h"

@@ -52,6 +52,11 @@ inline const std::vector<HostileName>& hostileNames() {
         {"dots then control characters", "..\x01\x7f", false},
         {"dots then a right-to-left override", "..\xE2\x80\xAE", false},
         {"dots then many CJK characters", ".." + repeatedText("\xE5\xA0\xB1", 100), false},
+        // A kept extension never makes room for a dot name: what stands before it is
+        // judged as any cut name is.
+        {"two dots and one long character before an extension", ".." + longA + ".txt", false},
+        {"two dots and one long character before too long an extension",
+         ".." + longA + "." + repeatedText("x", 17), true},
     };
     return names;
 }

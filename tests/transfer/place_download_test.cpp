@@ -1,3 +1,4 @@
+#include "transfer/file_names.h"
 #include "transfer/place_download.h"
 
 #include "hostile_names.h"
@@ -53,7 +54,7 @@ TEST(CleanedFileName, Table) {
         {"inner control characters", QString("a\tb") + QChar(0x01) + QChar(0x7f) + "c.txt", "a_b__c.txt"},
         {"NUL", QString("x") + QChar(0) + "y", "x_y"},
         {"only a control character", QString(QChar(0x1b)), "_"},
-        {"250 characters keep 200, the extension is lost", repeated("x", 246) + ".pdf", repeated("x", 200)},
+        {"250 characters keep 200, the extension among them", repeated("x", 246) + ".pdf", repeated("x", 196) + ".pdf"},
         {"200 user-perceived characters, not code units",
          repeated("a", 199) + QString("e") + QChar(0x0301) + "zzz", repeated("a", 199) + QString("e") + QChar(0x0301)},
         {"unicode kept", QString::fromUtf8("bé ✓.bin"), QString::fromUtf8("bé ✓.bin")},

@@ -2,6 +2,7 @@
 // neighbours or widen a fixed-width sheet.
 
 #include "view_test.h"
+#include "service/text_cut.h"
 #include "views/elided_label.h"
 #include "views/notice_banner.h"
 #include "views/plain_tool_tip.h"
@@ -61,6 +62,37 @@ TEST(ElidedLabel, TwoLinesWrapThenShortenInTheMiddle) {
     ElidedLabel single(kWords, Qt::ElideMiddle);
     EXPECT_FALSE(single.hasHeightForWidth());
     EXPECT_EQ(QFontMetrics(single.font()).horizontalAdvance(single.shownText(width)) <= width, true);
+}
+
+// Shortened at any width, in one line or two, a name keeps whole characters around the
+// ellipsis: a letter with its marks, one emoji of several code points, CJK characters.
+TEST(ElidedLabel, ShorteningNeverPartsACharacter) {
+    const QString names[] = {
+        QString("Re\u0301sume\u0301 de\u0301cembre ").repeated(6) + ".pdf",
+        QString::fromUtf8("👨‍👩‍👧 family 🇫🇷🇩🇪 trip 👍🏽👋🏿 ").repeated(5) + ".jpg",
+        QString::fromUtf8("報告書の最終版と添付資料").repeated(5) + ".docx",
+    };
+    const QString ellipsis = QStringLiteral("\u2026");
+    for (const Qt::TextElideMode mode : {Qt::ElideMiddle, Qt::ElideRight, Qt::ElideLeft}) {
+        for (const int lines : {1, 2}) {
+            for (const QString& name : names) {
+                ElidedLabel label(name, mode);
+                label.setMaximumLines(lines);
+                const int full = QFontMetrics(label.font()).horizontalAdvance(name);
+                for (int width = 20; width < full / lines; width += 3) {
+                    const QString shown = label.shownText(width);
+                    const qsizetype at = shown.indexOf(ellipsis);
+                    ASSERT_GE(at, 0) << width << ": " << shown.toStdString();
+                    const QString head = shown.left(at);
+                    const QString tail = shown.mid(at + ellipsis.size());
+                    EXPECT_TRUE(name.startsWith(head) && isCharacterBoundary(name, head.size()))
+                        << "mode " << mode << ", " << lines << " lines, width " << width << ": " << shown.toStdString();
+                    EXPECT_TRUE(name.endsWith(tail) && isCharacterBoundary(name, name.size() - tail.size()))
+                        << "mode " << mode << ", " << lines << " lines, width " << width << ": " << shown.toStdString();
+                }
+            }
+        }
+    }
 }
 
 // A tooltip shows a name from outside as it was written: one that looks like markup

@@ -1,0 +1,100 @@
+// Cuts around an ellipsis keep whole characters as a reader sees them: a letter with its
+// marks, an emoji with its skin tone, a flag, a family joined by zero-width joiners.
+
+#include "service/text_cut.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace fw {
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const QString kEllipsis = u("…");
+
+// Names whose characters are each several code units: cut by code units, almost every
+// position parts something.
+std::vector<QString> manyUnitNames() {
+    return {
+        QString("e\u0301").repeated(12) + ".txt",                     // decomposed "é"
+        QString("a\u0308\u0323").repeated(9) + ".pdf",                // two marks on one letter
+        u("👨‍👩‍👧").repeated(7) + ".jpg",                                // zero-width joiner sequences
+        u("🇫🇷🇩🇪🇯🇵").repeated(4) + ".png",                              // flags
+        u("👍🏽👋🏿").repeated(5) + ".gif",                                // skin tones
+        u("報告書の最終版").repeated(3) + ".docx",                       // CJK
+        u("한국어 파일") + QString("\u1100\u1161\u11A8").repeated(6), // conjoining Hangul jamo
+    };
+}
+
+TEST(TextCut, TablesOfCuts) {
+    struct Case {
+        const char* label;
+        QString text;
+        qsizetype keep;
+        QString middle;
+        QString end;
+        QString start;
+    };
+    const QString e = QString("e\u0301");
+    const QString family = u("👨‍👩‍👧");
+    const Case cases[] = {
+        {"short enough", "abc", 3, "abc", "abc", "abc"},
+        {"ascii", "abcdef", 3, u("ab…f"), u("abc…"), u("…def")},
+        {"nothing kept", "abcdef", 0, u("…"), u("…"), u("…")},
+        {"decomposed", e + "x" + e + "y" + e, 2, e + kEllipsis + e, e + "x" + kEllipsis, kEllipsis + "y" + e},
+        {"family", family + "a" + family + "b" + family, 3, family + "a" + kEllipsis + family,
+         family + "a" + family + kEllipsis, kEllipsis + family + "b" + family},
+        {"flags", u("🇫🇷🇩🇪🇯🇵🇮🇹"), 2, u("🇫🇷…🇮🇹"), u("🇫🇷🇩🇪…"), u("…🇯🇵🇮🇹")},
+        {"skin tones", u("👍🏽👋🏿👍🏻"), 1, u("👍🏽…"), u("👍🏽…"), u("…👍🏻")},
+        {"CJK", u("報告書最終版"), 4, u("報告…終版"), u("報告書最…"), u("…書最終版")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(middleCut(c.text, c.keep), c.middle) << c.label;
+        EXPECT_EQ(endCut(c.text, c.keep), c.end) << c.label;
+        EXPECT_EQ(startCut(c.text, c.keep), c.start) << c.label;
+    }
+}
+
+TEST(TextCut, ShortenedInTheMiddleCountsTheEllipsis) {
+    const QString e = QString("e\u0301");
+    struct Case {
+        QString text;
+        qsizetype length;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"abcdef", 6, "abcdef"},
+        {"abcdef", 5, u("ab…ef")},
+        {"abcdef", 4, u("ab…f")},
+        {"abcdef", 1, u("…")},
+        {e.repeated(6), 6, e.repeated(6)},
+        {e.repeated(6), 4, e + e + kEllipsis + e},
+        {u("🇫🇷🇩🇪🇯🇵🇮🇹🇪🇸"), 3, u("🇫🇷…🇪🇸")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shortenedInTheMiddle(c.text, c.length), c.expected) << c.text.toStdString();
+}
+
+// Every cut of every length: what stands before and after the ellipsis is a start and an
+// end of the text on character boundaries, and the count kept is the count asked for.
+TEST(TextCut, EveryLengthKeepsWholeCharacters) {
+    for (const QString& text : manyUnitNames()) {
+        const qsizetype count = characterCount(text);
+        for (qsizetype keep = 0; keep < count; ++keep) {
+            for (const QString& cut : {middleCut(text, keep), endCut(text, keep), startCut(text, keep)}) {
+                const qsizetype at = cut.indexOf(kEllipsis);
+                ASSERT_GE(at, 0) << cut.toStdString();
+                const QString head = cut.left(at);
+                const QString tail = cut.mid(at + kEllipsis.size());
+                EXPECT_TRUE(text.startsWith(head) && isCharacterBoundary(text, head.size())) << cut.toStdString();
+                EXPECT_TRUE(text.endsWith(tail) && isCharacterBoundary(text, text.size() - tail.size()))
+                    << cut.toStdString();
+                EXPECT_EQ(characterCount(head) + characterCount(tail), keep) << cut.toStdString();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fw
