@@ -1,5 +1,7 @@
 #include "platform/tray/pointer_buttons_watch.h"
 
+#include "platform/tray/x11_display.h"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -29,9 +31,10 @@ std::unique_ptr<PointerButtonsWatch> PointerButtonsWatch::create() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto connection = std::make_unique<Connection>();
     // A connection of our own: selecting raw events on the root window through Qt's
-    // would change what Qt itself selected there.
+    // would change what Qt itself selected there. To the display Qt shows on.
+    const QByteArray display = x11DisplayName();
     int screenNumber = 0;
-    connection->xcb = xcb_connect(nullptr, &screenNumber);
+    connection->xcb = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
     if (!connection->xcb || xcb_connection_has_error(connection->xcb)) return nullptr;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection->xcb));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);

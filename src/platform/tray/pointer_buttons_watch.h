@@ -7,6 +7,7 @@
 // On X11 it listens to XInput 2 raw button events on a connection of its own: they reach
 // every client that asks, also while another program holds the pointer during a drag.
 // Elsewhere (Wayland, offscreen) there is nothing to listen to and `create` gives none.
+// The connection goes to the display Qt shows on (x11DisplayName).
 
 #include <QObject>
 
