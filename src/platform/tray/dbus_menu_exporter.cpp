@@ -11,6 +11,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace fw {
@@ -199,11 +200,15 @@ DBusMenuExporter::~DBusMenuExporter() { unexport(); }
 
 bool DBusMenuExporter::exportOn(QDBusConnection bus, const QString& path) {
     unexport();
-    object_ = new QObject;
-    new DBusMenuAdaptor(object_, *this, bus);
+    auto object = std::make_unique<QObject>();
+    new DBusMenuAdaptor(object.get(), *this, bus);
+    // Another object at the path stays there, and ours is not kept: unexport must not
+    // take that one away.
+    if (!bus.registerObject(path, object.get(), QDBusConnection::ExportAdaptors)) return false;
+    object_ = object.release();
     bus_ = bus;
     path_ = path;
-    return bus_.registerObject(path_, object_, QDBusConnection::ExportAdaptors);
+    return true;
 }
 
 void DBusMenuExporter::unexport() {

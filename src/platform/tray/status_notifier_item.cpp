@@ -185,7 +185,17 @@ void StatusNotifierItem::popUpMenu(QPoint at) {
 }
 
 void StatusNotifierItem::menuContentChanged() {
-    if (menuExporter_) menuExporter_->contentChanged();
+    if (!menuExporter_ || menuCheckPending_) return;
+    // Changes that come together (a send's history and jobs, several entries at once)
+    // refill the menu once, and panels hear of them once.
+    menuCheckPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            menuCheckPending_ = false;
+            menuExporter_->contentChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace fw
