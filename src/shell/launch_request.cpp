@@ -175,7 +175,9 @@ SplitArguments splitQtSwitches(const QStringList& args) {
         }
         const QtSwitchMatch match = matchQtSwitch(args[i]);
         const bool lastArgument = i + 1 >= args.size();
-        if (!match.which || (match.which->takesValue && !match.valueAttached && lastArgument && !match.which->takenAlone)) {
+        const bool leftWithoutValue =
+            match.which && match.which->takesValue && !match.valueAttached && lastArgument && !match.which->takenAlone;
+        if (!match.which || leftWithoutValue) {
             split.own.push_back(args[i]);
             continue;
         }

@@ -90,7 +90,8 @@ bool PanelDismissal::eventFilter(QObject* watched, QEvent* event) {
         if (!pointer_) pressed(isOfPanel(widget->window()));
         break;
     case QEvent::MouseButtonRelease:
-        if (!pointer_) released(isOfPanel(widget->window()), static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        if (!pointer_)
+            released(isOfPanel(widget->window()), static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         break;
     default:
         break;

@@ -273,7 +273,8 @@ TEST_F(TrayMenuTest, AnExportThatFoundItsPathTakenLeavesThatPathAlone) {
         EXPECT_FALSE(exporter.exportOn(bus, QStringLiteral("/Taken")));
         EXPECT_FALSE(exporter.isExported());
         exporter.unexport();
-        EXPECT_EQ(bus.objectRegisteredAt(QStringLiteral("/Taken")), &other) << "unexport took another's object away";
+        EXPECT_EQ(bus.objectRegisteredAt(QStringLiteral("/Taken")), &other)
+            << "unexport took another's object away";
     }
     EXPECT_EQ(bus.objectRegisteredAt(QStringLiteral("/Taken")), &other) << "the exporter's end took it away";
     bus.unregisterObject(QStringLiteral("/Taken"));

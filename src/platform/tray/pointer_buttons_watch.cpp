@@ -28,9 +28,9 @@ struct PointerButtonsWatch::Connection {
         struct {
             xcb_input_event_mask_t head;
             uint32_t mask;
-        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                    buttons ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE)
-                            : 0u};
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, 0u};
+        if (buttons)
+            selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
         xcb_generic_error_t* error =
             xcb_request_check(xcb, xcb_input_xi_select_events_checked(xcb, root, 1, &selection.head));
         const bool selected = !error;
