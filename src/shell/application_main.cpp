@@ -2,6 +2,7 @@
 
 #include "model/app_model.h"
 #include "model/background.h"
+#include "platform/tray/x11_display.h"
 #include "shell/app_delegate.h"
 #include "shell/application_bus.h"
 #include "shell/display_platform.h"
@@ -79,6 +80,7 @@ void quitOnTerminationSignals(QObject* context) {
 struct StartArguments {
     std::vector<char*> qt;  // for QApplication: the program name, then Qt's switches
     QString platform;       // a -platform switch's value
+    QString display;        // a -display switch's value: the X display Qt connects to
     LaunchRequest request;
 };
 
@@ -90,6 +92,7 @@ StartArguments readArguments(int argc, char** argv) {
     start.qt.push_back(argv[0]);
     for (const qsizetype position : split.qtPositions) start.qt.push_back(argv[position + 1]);
     start.platform = split.platform;
+    start.display = split.display;
     start.request = parseLaunchRequest(split.own, QDir::currentPath());
     return start;
 }
@@ -97,8 +100,10 @@ StartArguments readArguments(int argc, char** argv) {
 // Whether a window can show at all; on a display, XWayland is asked for ahead of Qt's
 // other switches when the session prefers it.
 bool choosePlatform(StartArguments& start) {
-    const DisplayEnvironment environment = DisplayEnvironment::current(start.platform);
+    const DisplayEnvironment environment = DisplayEnvironment::current(start.platform, start.display);
     if (!hasDisplay(environment)) return false;
+    // Our own X connections go where Qt's goes.
+    useX11Display(start.display.toLocal8Bit());
     if (prefersXWayland(environment)) {
         static char platformFlag[] = "-platform";
         static char xcb[] = "xcb";
@@ -141,7 +146,7 @@ int handOverWithoutDisplay(char* programName, const LaunchRequest& request) {
     if (const std::optional<int> status = forwardToRunningInstance(QDBusConnection::sessionBus(), request))
         return *status;
     printLine(QStringLiteral("ferrywell: no display to show a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-                             "set); on a machine without one, run it under xvfb-run."));
+                             "set, nor -display given); on a machine without one, run it under xvfb-run."));
     return 1;
 }
 

@@ -2,9 +2,9 @@
 
 namespace fw {
 
-DisplayEnvironment DisplayEnvironment::current(const QString& platformSwitch) {
+DisplayEnvironment DisplayEnvironment::current(const QString& platformSwitch, const QString& displaySwitch) {
     return {qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("XDG_SESSION_TYPE"),
-            qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"), platformSwitch};
+            qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"), platformSwitch, displaySwitch};
 }
 
 namespace {
@@ -18,11 +18,12 @@ bool platformChosen(const DisplayEnvironment& environment) {
 bool prefersXWayland(const DisplayEnvironment& environment) {
     if (platformChosen(environment)) return false;
     const bool wayland = environment.sessionType == QLatin1String("wayland") || !environment.waylandDisplay.isEmpty();
-    return wayland && !environment.x11Display.isEmpty();
+    return wayland && !environment.x11DisplayName().isEmpty();
 }
 
 bool hasDisplay(const DisplayEnvironment& environment) {
-    return platformChosen(environment) || !environment.waylandDisplay.isEmpty() || !environment.x11Display.isEmpty();
+    return platformChosen(environment) || !environment.waylandDisplay.isEmpty() ||
+           !environment.x11DisplayName().isEmpty();
 }
 
 }  // namespace fw

@@ -14,8 +14,11 @@ struct DisplayEnvironment {
     QString waylandDisplay;
     QString x11Display;      // DISPLAY
     QString platformSwitch;  // the value of a "-platform" switch on the command line
-    // The environment's variables, with the command line's platform switch.
-    static DisplayEnvironment current(const QString& platformSwitch);
+    QString displaySwitch;   // the value of a "-display" switch: Qt's X11 platform goes by it over DISPLAY
+    // The environment's variables, with the command line's platform and display switches.
+    static DisplayEnvironment current(const QString& platformSwitch, const QString& displaySwitch);
+    // The X display Qt connects to on X11: the switch's, else DISPLAY's.
+    QString x11DisplayName() const { return displaySwitch.isEmpty() ? x11Display : displaySwitch; }
 };
 
 // True when Qt should be told "-platform xcb".

@@ -45,23 +45,26 @@ bool resemblesSelfTestSwitch(const QString& arg) {
     return bare == QLatin1String("selftest") || bare == QLatin1String("selftest-offline");
 }
 
-// The switches QCoreApplication, QGuiApplication, QApplication and the X11 platform take
-// out of the arguments (Qt 6.4 accepts each with one dash or two). A switch with a value
-// takes the next argument, whatever it says, when there is one.
+// The switches QCoreApplication, QGuiApplication, QApplication and the X11 platform of
+// Qt 6.4 take out of the arguments, each with one dash or two (Qt 4's -sync, -ncols and
+// -cmap are no longer among them: Qt leaves them, so they are options we do not know). A
+// switch with a value takes the next argument, whatever it says; when it is the last
+// argument, some are taken alone and the others are left as they are.
 struct QtSwitch {
     const char* name;
     bool takesValue;
-    bool equalsForm = false;  // also written "-name=value"
+    bool equalsForm = false;    // also written "-name=value"
+    bool takenAlone = false;    // a value switch without its value is taken all the same
 };
 constexpr QtSwitch qtSwitches[] = {
     {"qmljsdebugger", true, true},
-    {"platform", true},
-    {"platformpluginpath", true},
-    {"platformtheme", true},
-    {"plugin", true},
-    {"qwindowgeometry", true},
-    {"qwindowicon", true},
-    {"qwindowtitle", true},
+    {"platform", true, false, true},
+    {"platformpluginpath", true, false, true},
+    {"platformtheme", true, false, true},
+    {"plugin", true, false, true},
+    {"qwindowgeometry", true, false, true},
+    {"qwindowicon", true, false, true},
+    {"qwindowtitle", true, false, true},
     {"reverse", false},
     {"session", true},
     {"testability", false},
@@ -72,16 +75,13 @@ constexpr QtSwitch qtSwitches[] = {
     {"qdebug", false},
     // X11
     {"display", true},
-    {"geometry", true},
-    {"title", true},
-    {"icon", true},
+    {"geometry", true, false, true},
+    {"title", true, false, true},
+    {"icon", true, false, true},
     {"name", true},
     {"visual", true},
     {"nograb", false},
     {"dograb", false},
-    {"sync", false},
-    {"ncols", true},
-    {"cmap", false},
 };
 
 struct QtSwitchMatch {
@@ -174,14 +174,20 @@ SplitArguments splitQtSwitches(const QStringList& args) {
             break;
         }
         const QtSwitchMatch match = matchQtSwitch(args[i]);
-        if (!match.which) {
+        const bool lastArgument = i + 1 >= args.size();
+        const bool leftWithoutValue =
+            match.which && match.which->takesValue && !match.valueAttached && lastArgument && !match.which->takenAlone;
+        if (!match.which || leftWithoutValue) {
             split.own.push_back(args[i]);
             continue;
         }
         split.qtPositions.push_back(i);
-        if (!match.which->takesValue || match.valueAttached || i + 1 >= args.size()) continue;
+        if (!match.which->takesValue || match.valueAttached || lastArgument) continue;
         split.qtPositions.push_back(++i);
-        if (QLatin1String(match.which->name) == QLatin1String("platform")) split.platform = args[i];
+        // Qt goes by the last of each.
+        const QLatin1String name(match.which->name);
+        if (name == QLatin1String("platform")) split.platform = args[i];
+        if (name == QLatin1String("display")) split.display = args[i];
     }
     return split;
 }

@@ -25,13 +25,16 @@ struct LaunchRequest {
 LaunchRequest parseLaunchRequest(const QStringList& args, const QString& workingDir);
 
 // One start's arguments (without the program name) with Qt's own switches taken apart
-// from ours, the way Qt takes them: "-style fusion", "--platform offscreen",
-// "-stylesheet=x.qss"… anywhere before a "--". Made before Qt runs, so that the start
-// answers from the rest, display or none.
+// from ours, the way Qt 6.4 takes them: "-style fusion", "--platform offscreen",
+// "-stylesheet=x.qss"… anywhere before a "--" (Qt itself reads past one: only its own
+// switches are handed to it, so a file named like a switch after "--" stays a file). The
+// X11 switches count whatever the platform, as they do on X11. Made before Qt runs, so
+// that the start answers from the rest, display or none.
 struct SplitArguments {
     QList<qsizetype> qtPositions;  // Qt's switches and their values, in order
     QStringList own;               // the rest, in order, for parseLaunchRequest
     QString platform;              // the value of the last -platform switch; empty when none
+    QString display;               // the value of the last -display switch (the X display); empty when none
 };
 SplitArguments splitQtSwitches(const QStringList& args);
 

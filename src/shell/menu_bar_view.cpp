@@ -230,7 +230,7 @@ void MenuBarView::toggleAt(const QRect& trayGeometry) {
         return;
     }
     // The click on the icon that closed the panel as a click elsewhere: it stays closed.
-    if (dismissal_->takeClosingClick()) return;
+    if (dismissal_->takeClosingClick(trayGeometry)) return;
     showNear(trayGeometry);
 }
 
@@ -255,7 +255,6 @@ void MenuBarView::keyPressEvent(QKeyEvent* event) {
 void MenuBarView::showEvent(QShowEvent* event) {
     // Before the window maps, when the window manager reads its states.
     keepOffTaskbarAndPager(windowHandle());
-    dismissal_->watch();
     QWidget::showEvent(event);
     // The expiry test is made when the panel is drawn.
     reconcileRecent();

@@ -7,29 +7,76 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <chrono>
+
 namespace fw {
 
-PanelDismissal::PanelDismissal(QWidget& panel, std::function<void()> close) : panel_(panel), close_(std::move(close)) {
-    qApp->installEventFilter(this);
+namespace {
+
+// The icon's toggle of the click that closed the panel comes from the panel's process
+// over the bus (or from Qt's tray icon, at the same release): soon, also on a busy
+// desktop.
+constexpr std::chrono::milliseconds kToggleAfterRelease(2000);
+// The place a panel gives with its activation is the pointer's or a corner of the icon;
+// an icon is rarely larger than this.
+constexpr int kIconReach = 64;
+
+}  // namespace
+
+PanelDismissal::PanelDismissal(QWidget& panel, std::function<void()> close, std::function<QPoint()> pointerPosition)
+    : panel_(panel), close_(std::move(close)), pointerPosition_(std::move(pointerPosition)) {
+    if (!pointerPosition_) pointerPosition_ = [] { return QCursor::pos(); };
+    // Only the panel's own showing and hiding, until it shows.
+    panel_.installEventFilter(this);
+    if (panel_.isVisible()) startListening();
 }
 
 PanelDismissal::~PanelDismissal() = default;
 
-void PanelDismissal::watch() {
-    if (pointer_) return;
-    pointer_ = PointerButtonsWatch::create();
-    if (!pointer_) return;
-    connect(pointer_.get(), &PointerButtonsWatch::pressed, this, [this] { pressed(isOnPanel(QCursor::pos())); });
-    connect(pointer_.get(), &PointerButtonsWatch::released, this, [this] { released(isOnPanel(QCursor::pos())); });
+void PanelDismissal::startListening() {
+    pressedElsewhere_ = false;
+    droppedOnPanel_ = false;
+    closingRelease_.reset();
+    if (!filtering_) qApp->installEventFilter(this);
+    filtering_ = true;
+    if (!pointer_) {
+        pointer_ = PointerButtonsWatch::create();
+        if (!pointer_) return;
+        // Events that were on their way when the panel hid are left unasked.
+        connect(pointer_.get(), &PointerButtonsWatch::pressed, this, [this] {
+            if (panel_.isVisible()) pressed(isOnPanel(pointerPosition_()));
+        });
+        connect(pointer_.get(), &PointerButtonsWatch::released, this, [this] {
+            if (!pressedElsewhere_) return;
+            const QPoint at = pointerPosition_();
+            released(isOnPanel(at), at);
+        });
+    }
+    pointer_->setListening(true);
 }
 
-bool PanelDismissal::takeClosingClick() {
-    const bool closing = closedAtRelease_;
-    closedAtRelease_ = false;
-    return closing;
+void PanelDismissal::stopListening() {
+    if (filtering_) qApp->removeEventFilter(this);
+    filtering_ = false;
+    pressedElsewhere_ = false;
+    if (pointer_) pointer_->setListening(false);
+}
+
+bool PanelDismissal::takeClosingClick(const QRect& activation) {
+    const std::optional<ClosingRelease> release = closingRelease_;
+    closingRelease_.reset();
+    if (!release || release->since.elapsed() > kToggleAfterRelease.count()) return false;
+    // A panel that gives no place: the pointer is still where the icon's click was.
+    const QRect where = activation.isEmpty() ? QRect(pointerPosition_(), QSize(1, 1)) : activation;
+    return where.adjusted(-kIconReach, -kIconReach, kIconReach, kIconReach).contains(release->at);
 }
 
 bool PanelDismissal::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &panel_) {
+        if (event->type() == QEvent::Show) startListening();
+        if (event->type() == QEvent::Hide) stopListening();
+    }
+    if (!filtering_) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     switch (event->type()) {
@@ -43,7 +90,8 @@ bool PanelDismissal::eventFilter(QObject* watched, QEvent* event) {
         if (!pointer_) pressed(isOfPanel(widget->window()));
         break;
     case QEvent::MouseButtonRelease:
-        if (!pointer_) released(isOfPanel(widget->window()));
+        if (!pointer_)
+            released(isOfPanel(widget->window()), static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         break;
     default:
         break;
@@ -52,21 +100,23 @@ bool PanelDismissal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PanelDismissal::pressed(bool onPanel) {
-    closedAtRelease_ = false;
+    closingRelease_.reset();
     // A menu of ours that is open takes this press to close itself.
     if (!panel_.isVisible() || onPanel || QApplication::activePopupWidget()) return;
     pressedElsewhere_ = true;
     droppedOnPanel_ = false;
 }
 
-void PanelDismissal::released(bool onPanel) {
+void PanelDismissal::released(bool onPanel, QPoint at) {
     if (!pressedElsewhere_) return;
     pressedElsewhere_ = false;
     // The press may have started a drag that ended here.
     if (!panel_.isVisible() || onPanel || droppedOnPanel_) return;
-    // Only a watch of the whole screen hears the click on the icon, and the presses after
-    // it that tell a later toggle from this one.
-    closedAtRelease_ = pointer_ != nullptr;
+    // Only a watch of the whole screen hears the click on the icon.
+    if (pointer_) {
+        closingRelease_ = ClosingRelease{at, {}};
+        closingRelease_->since.start();
+    }
     close_();
 }
 

@@ -8,12 +8,18 @@
 // release, unless the drag ended on the panel (the pointer is over it, or it took a
 // drop). On X11 it hears every press on the screen (PointerButtonsWatch); without that
 // (Wayland, offscreen) it hears the presses in our own windows only.
+//
+// It listens only while the panel shows: a hidden panel wakes nothing on a press
+// anywhere (no X server events, no application-wide event filter).
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -24,35 +30,46 @@ class PointerButtonsWatch;
 class PanelDismissal : public QObject {
     Q_OBJECT
 public:
-    // close: hides the panel (called at most once per click).
-    PanelDismissal(QWidget& panel, std::function<void()> close);
+    // close: hides the panel (called at most once per click). pointerPosition: where the
+    // pointer is on the screen (QCursor::pos when not given), asked at a press and a
+    // release heard on the whole screen.
+    PanelDismissal(QWidget& panel, std::function<void()> close, std::function<QPoint()> pointerPosition = {});
     ~PanelDismissal() override;
 
-    // Starts hearing presses; called whenever the panel shows.
-    void watch();
-
     // A click on the tray icon closes the panel at its release as any click elsewhere,
-    // then toggles it: true once for that click (no press since the panel closed at a
-    // release), so that the toggle does not open the panel again. Without a watch of the
-    // whole screen the icon's click is never heard here, and this is always false.
-    bool takeClosingClick();
+    // then the icon toggles it. True once for the activation of the icon (at
+    // `activation`, the icon's place or the point the panel gives; empty when none) that
+    // is that click's toggle: it comes right after the closing release, where that
+    // release happened. Any other activation (the keyboard, an assistive tool, a script)
+    // is no click's toggle. Without a watch of the whole screen the icon's click is never
+    // heard here, and this is always false.
+    bool takeClosingClick(const QRect& activation);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void startListening();
+    void stopListening();
     void pressed(bool onPanel);
-    void released(bool onPanel);
+    void released(bool onPanel, QPoint at);
     // The panel, or a window it opened (a menu of one of its buttons).
     bool isOfPanel(const QWidget* window) const;
     bool isOnPanel(QPoint at) const;
 
+    struct ClosingRelease {
+        QPoint at;
+        QElapsedTimer since;
+    };
+
     QWidget& panel_;
     std::function<void()> close_;
+    std::function<QPoint()> pointerPosition_;
     std::unique_ptr<PointerButtonsWatch> pointer_;
+    bool filtering_ = false;
     bool pressedElsewhere_ = false;
     bool droppedOnPanel_ = false;
-    bool closedAtRelease_ = false;
+    std::optional<ClosingRelease> closingRelease_;
 };
 
 }  // namespace fw

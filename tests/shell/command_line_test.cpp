@@ -135,6 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
             EarlyAnswerCase{"StyleThenUnknown", {"-style", "fusion", "--bogus"}, 2, Output::none, unknownBogus},
             EarlyAnswerCase{"UnknownThenPlatform", {"--bogus", "-platform", "offscreen"}, 2, Output::none,
                             unknownBogus},
+            // Qt 4's switches are not Qt 6.4's: Qt leaves them, and so they are unknown options,
+            // and take nothing after them.
+            EarlyAnswerCase{"Qt4SyncThenVersion", {"-sync", "--version"}, 2, Output::none,
+                            QStringLiteral("ferrywell: unknown option -sync (try --help)\n")},
+            EarlyAnswerCase{"Qt4NcolsThenVersion", {"-ncols", "--version"}, 2, Output::none,
+                            QStringLiteral("ferrywell: unknown option -ncols (try --help)\n")},
+            EarlyAnswerCase{"Qt4NcolsThenFile", {"-ncols", "report.pdf"}, 2, Output::none,
+                            QStringLiteral("ferrywell: unknown option -ncols (try --help)\n")},
+            EarlyAnswerCase{"Qt4CmapThenHelp", {"--cmap", "--help"}, 2, Output::none,
+                            QStringLiteral("ferrywell: unknown option --cmap (try --help)\n")},
+            // Left by Qt without its value, as Qt leaves it.
+            EarlyAnswerCase{"StyleWithoutItsValue", {"-style"}, 2, Output::none,
+                            QStringLiteral("ferrywell: unknown option -style (try --help)\n")},
             // Qt takes no value after an equals sign here: no switch of Qt's, so no switch at all.
             EarlyAnswerCase{"PlatformWithEqualsSign", {"-platform=offscreen", "--help"}, 2, Output::none,
                             QStringLiteral("ferrywell: unknown option -platform=offscreen (try --help)\n")}),
@@ -142,6 +155,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<EarlyAnswerCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "WithDisplay" : "WithoutDisplay");
     });
+
+// Run by the shell.x11_tray test under Xvfb: Qt's "-display" switch names the display
+// also when DISPLAY is not set, and the start goes on to its window as with DISPLAY.
+TEST(CommandLineX11, DISABLED_TheDisplaySwitchIsADisplay) {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) GTEST_SKIP() << "needs an X display";
+    if (qEnvironmentVariable("FERRYWELL_PRIVATE_SESSION") != QLatin1String("1"))
+        GTEST_SKIP() << "needs scripts/with-session-bus.sh";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("FERRYWELL_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9"));
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    QDBusServiceWatcher watcher(QLatin1String(kBusName), bus, QDBusServiceWatcher::WatchForRegistration);
+    bool claimed = false;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&] { claimed = true; });
+
+    // Claiming the session's name comes after Qt connected: the start has its display.
+    const test::ProcessResult result =
+        test::runFerrywell({QStringLiteral("-display"), display}, {}, environment, [&] { return claimed; });
+    EXPECT_TRUE(claimed) << "the start found no display: " << result.standardError.toStdString();
+    EXPECT_FALSE(result.standardError.contains(QLatin1String("no display"))) << result.standardError.toStdString();
+}
 
 }  // namespace
 }  // namespace fw

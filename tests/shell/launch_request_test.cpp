@@ -5,6 +5,11 @@
 #include "shell/launch_request.h"
 
 #include "qt_printers.h"
+#include "support/desktop_peer.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -101,16 +106,66 @@ TEST(LaunchRequest, DesktopEntryAction) {
 
 // Qt's switches as Qt 6.4 takes them out of argv (one dash or two; a value after the
 // switch; an equals sign only where Qt reads one), nothing after "--", and the rest in
-// order.
+// order. Under an X server every row (but those with "--", past which Qt reads on and we
+// do not) is checked against what a bare QApplication leaves.
 struct SplitCase {
     const char* name;
     QStringList args;
     QStringList qt;
     QStringList own;
     QString platform = {};
+    QString display = {};
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+const SplitCase splitCases[] = {
+    SplitCase{"Nothing", {}, {}, {}},
+    SplitCase{"OursOnly", {"--get-link", "a.txt"}, {}, {"--get-link", "a.txt"}},
+    SplitCase{"BeforeAndAfterOurs",
+              {"-style", "fusion", "--help", "-reverse", "ferrywell://send", "--platform", "offscreen"},
+              {"-style", "fusion", "-reverse", "--platform", "offscreen"},
+              {"--help", "ferrywell://send"},
+              "offscreen"},
+    SplitCase{"ValueTakenWhateverItSays", {"-style", "--help"}, {"-style", "--help"}, {}},
+    SplitCase{"LastPlatformCounts", {"-platform", "xcb", "-platform", "offscreen:size=10x10"},
+              {"-platform", "xcb", "-platform", "offscreen:size=10x10"}, {}, "offscreen:size=10x10"},
+    SplitCase{"EqualsFormsQtReads",
+              {"-style=fusion", "--stylesheet=a.qss", "-qmljsdebugger=port:1", "--qmljsdebugger", "port:2"},
+              {"-style=fusion", "--stylesheet=a.qss", "-qmljsdebugger=port:1", "--qmljsdebugger", "port:2"},
+              {}},
+    SplitCase{"EqualsFormsQtIgnores", {"-platform=offscreen", "-reverse=1", "-session=s", "-display=:1", "-name=n"},
+              {}, {"-platform=offscreen", "-reverse=1", "-session=s", "-display=:1", "-name=n"}},
+    SplitCase{"SwitchesWithoutValues", {"-widgetcount", "--testability", "-nograb", "-dograb", "--reverse"},
+              {"-widgetcount", "--testability", "-nograb", "-dograb", "--reverse"}, {}},
+    SplitCase{"SwitchesWithValues",
+              {"-platformpluginpath", "/p", "-platformtheme", "gtk3", "-plugin", "evdev", "-qwindowgeometry", "1x1",
+               "-qwindowicon", "i", "-qwindowtitle", "t", "-session", "s", "-geometry", "1x1", "-title", "t", "-icon",
+               "i", "-name", "n", "-visual", "1"},
+              {"-platformpluginpath", "/p", "-platformtheme", "gtk3", "-plugin", "evdev", "-qwindowgeometry", "1x1",
+               "-qwindowicon", "i", "-qwindowtitle", "t", "-session", "s", "-geometry", "1x1", "-title", "t", "-icon",
+               "i", "-name", "n", "-visual", "1"},
+              {}},
+    // Qt goes to the last display named, with one dash or two.
+    SplitCase{"LastDisplayCounts", {"-display", ":1", "a.txt", "--display", ":2"},
+              {"-display", ":1", "--display", ":2"}, {"a.txt"}, {}, ":2"},
+    // Qt 4's: Qt 6.4 leaves them, and with them what would have been their values.
+    SplitCase{"Qt4SwitchesAreNotQts", {"-sync", "-ncols", "--version", "-cmap", "--sync", "--ncols", "3"}, {},
+              {"-sync", "-ncols", "--version", "-cmap", "--sync", "--ncols", "3"}},
+    // Without its value at the end: some are taken alone, the others left.
+    SplitCase{"TakenWithoutTheirValueAtTheEnd", {"a.txt", "-platform"}, {"-platform"}, {"a.txt"}},
+    SplitCase{"GeometryWithoutItsValue", {"a.txt", "--geometry"}, {"--geometry"}, {"a.txt"}},
+    SplitCase{"TitleWithoutItsValue", {"-title"}, {"-title"}, {}},
+    SplitCase{"StyleWithoutItsValue", {"a.txt", "-style"}, {}, {"a.txt", "-style"}},
+    SplitCase{"DisplayWithoutItsValue", {"--display"}, {}, {"--display"}},
+    SplitCase{"NameWithoutItsValue", {"-name"}, {}, {"-name"}},
+    SplitCase{"SessionWithoutItsValue", {"-session"}, {}, {"-session"}},
+    // A name only like a switch of Qt's is ours (and refused as an unknown option).
+    SplitCase{"LookAlikes", {"-styles", "---style", "-Style", "style", "-", "-Display", ":1"}, {},
+              {"-styles", "---style", "-Style", "style", "-", "-Display", ":1"}},
+    SplitCase{"NothingAfterDashDash", {"-reverse", "--", "-style", "fusion"}, {"-reverse"},
+              {"--", "-style", "fusion"}},
+};
 
 class QtSwitchTest : public testing::TestWithParam<SplitCase> {};
 
@@ -122,44 +177,42 @@ TEST_P(QtSwitchTest, TakesQtsOwn) {
     EXPECT_EQ(qt, c.qt);
     EXPECT_EQ(split.own, c.own);
     EXPECT_EQ(split.platform, c.platform);
+    EXPECT_EQ(split.display, c.display);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, QtSwitchTest,
-    testing::Values(
-        SplitCase{"Nothing", {}, {}, {}},
-        SplitCase{"OursOnly", {"--get-link", "a.txt"}, {}, {"--get-link", "a.txt"}},
-        SplitCase{"BeforeAndAfterOurs",
-                  {"-style", "fusion", "--help", "-reverse", "ferrywell://send", "--platform", "offscreen"},
-                  {"-style", "fusion", "-reverse", "--platform", "offscreen"},
-                  {"--help", "ferrywell://send"},
-                  "offscreen"},
-        SplitCase{"ValueTakenWhateverItSays", {"-style", "--help"}, {"-style", "--help"}, {}},
-        SplitCase{"LastPlatformCounts", {"-platform", "xcb", "-platform", "offscreen:size=10x10"},
-                  {"-platform", "xcb", "-platform", "offscreen:size=10x10"}, {}, "offscreen:size=10x10"},
-        SplitCase{"EqualsFormsQtReads",
-                  {"-style=fusion", "--stylesheet=a.qss", "-qmljsdebugger=port:1", "--qmljsdebugger", "port:2"},
-                  {"-style=fusion", "--stylesheet=a.qss", "-qmljsdebugger=port:1", "--qmljsdebugger", "port:2"},
-                  {}},
-        SplitCase{"EqualsFormsQtIgnores", {"-platform=offscreen", "-reverse=1", "-session=s"}, {},
-                  {"-platform=offscreen", "-reverse=1", "-session=s"}},
-        SplitCase{"SwitchesWithoutValues", {"-widgetcount", "--testability", "-nograb", "-dograb", "-sync", "-cmap"},
-                  {"-widgetcount", "--testability", "-nograb", "-dograb", "-sync", "-cmap"}, {}},
-        SplitCase{"SwitchesWithValues",
-                  {"-platformpluginpath", "/p", "-platformtheme", "gtk3", "-plugin", "evdev", "-qwindowgeometry",
-                   "1x1", "-qwindowicon", "i", "-qwindowtitle", "t", "-session", "s", "-display", ":1", "-geometry",
-                   "1x1", "-title", "t", "-icon", "i", "-name", "n", "-visual", "1", "-ncols", "3"},
-                  {"-platformpluginpath", "/p", "-platformtheme", "gtk3", "-plugin", "evdev", "-qwindowgeometry",
-                   "1x1", "-qwindowicon", "i", "-qwindowtitle", "t", "-session", "s", "-display", ":1", "-geometry",
-                   "1x1", "-title", "t", "-icon", "i", "-name", "n", "-visual", "1", "-ncols", "3"},
-                  {}},
-        SplitCase{"SwitchWithoutItsValueAtTheEnd", {"a.txt", "-platform"}, {"-platform"}, {"a.txt"}},
-        // A name only like a switch of Qt's is ours (and refused as an unknown option).
-        SplitCase{"LookAlikes", {"-styles", "---style", "-Style", "style", "-"}, {},
-                  {"-styles", "---style", "-Style", "style", "-"}},
-        SplitCase{"NothingAfterDashDash", {"-reverse", "--", "-style", "fusion"}, {"-reverse"},
-                  {"--", "-style", "fusion"}}),
-    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, QtSwitchTest, testing::ValuesIn(splitCases),
+                         [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+// Run by the shell.x11_tray test under Xvfb: the same rows through a bare QApplication on
+// X11, where its X11 switches count. A display named in a row becomes the test's own, so
+// that Qt can connect.
+class QtSwitchX11 : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(QtSwitchX11, DISABLED_LeavesWhatABareQApplicationLeaves) {
+    const SplitCase& c = GetParam();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+    if (c.args.contains(QStringLiteral("--"))) GTEST_SKIP() << "Qt reads past \"--\"; only its own switches reach it";
+    const QString display = qEnvironmentVariable("DISPLAY");
+    QStringList args = c.args;
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (args[i - 1] == QLatin1String("-display") || args[i - 1] == QLatin1String("--display")) args[i] = display;
+
+    QProcess bare;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    bare.setProcessEnvironment(environment);
+    bare.start(test::DesktopPeer::programPath(QStringLiteral("ferrywell-test-bare-qt-arguments")), args);
+    ASSERT_TRUE(bare.waitForFinished(30000)) << bare.errorString().toStdString();
+    ASSERT_EQ(bare.exitCode(), 0) << bare.readAllStandardError().toStdString();
+    QStringList left = QString::fromLocal8Bit(bare.readAllStandardOutput()).split(QLatin1Char('\n'));
+    left.removeLast();  // after the last line's end
+
+    QStringList own = splitQtSwitches(args).own;
+    EXPECT_EQ(own, left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QtSwitchX11, testing::ValuesIn(splitCases),
+                         [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 struct PlatformCase {
     const char* name;
@@ -181,16 +234,19 @@ TEST_P(DisplayPlatformTest, Chooses) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplayPlatformTest,
     testing::Values(
-        PlatformCase{"WaylandSessionWithXWayland", {"", "wayland", "wayland-0", ":0", ""}, true, true},
-        PlatformCase{"WaylandDisplayOnly", {"", "", "wayland-0", ":1", ""}, true, true},
-        PlatformCase{"UserChoseWayland", {"wayland", "wayland", "wayland-0", ":0", ""}, false, true},
-        PlatformCase{"UserPassedPlatform", {"", "wayland", "wayland-0", ":0", "wayland"}, false, true},
-        PlatformCase{"NoXWayland", {"", "wayland", "wayland-0", "", ""}, false, true},
-        PlatformCase{"X11Session", {"", "x11", "", ":0", ""}, false, true},
-        PlatformCase{"Headless", {"", "", "", "", ""}, false, false},
-        PlatformCase{"Offscreen", {"offscreen", "", "", "", ""}, false, true},
+        PlatformCase{"WaylandSessionWithXWayland", {"", "wayland", "wayland-0", ":0", "", ""}, true, true},
+        PlatformCase{"WaylandDisplayOnly", {"", "", "wayland-0", ":1", "", ""}, true, true},
+        PlatformCase{"UserChoseWayland", {"wayland", "wayland", "wayland-0", ":0", "", ""}, false, true},
+        PlatformCase{"UserPassedPlatform", {"", "wayland", "wayland-0", ":0", "wayland", ""}, false, true},
+        PlatformCase{"NoXWayland", {"", "wayland", "wayland-0", "", "", ""}, false, true},
+        PlatformCase{"X11Session", {"", "x11", "", ":0", "", ""}, false, true},
+        PlatformCase{"Headless", {"", "", "", "", "", ""}, false, false},
+        PlatformCase{"Offscreen", {"offscreen", "", "", "", "", ""}, false, true},
         // Qt's documented way to choose a platform counts as much as the variable.
-        PlatformCase{"HeadlessWithPlatformSwitch", {"", "", "", "", "offscreen"}, false, true}),
+        PlatformCase{"HeadlessWithPlatformSwitch", {"", "", "", "", "offscreen", ""}, false, true},
+        // Qt's X11 platform goes to the display of the -display switch, DISPLAY or not.
+        PlatformCase{"HeadlessWithDisplaySwitch", {"", "", "", "", "", ":57"}, false, true},
+        PlatformCase{"WaylandWithDisplaySwitchOnly", {"", "wayland", "wayland-0", "", "", ":57"}, true, true}),
     [](const testing::TestParamInfo<PlatformCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

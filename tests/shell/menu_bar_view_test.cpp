@@ -8,6 +8,7 @@
 #include "shell/dock_menu.h"
 #include "shell/menu_bar_label.h"
 #include "shell/menu_bar_view.h"
+#include "shell/panel_dismissal.h"
 #include "shell_fixture.h"
 #include "views/drop_zone.h"
 #include "views/send_job_view.h"
@@ -279,6 +280,48 @@ TEST_F(MenuBarViewTest, AClickElsewhereClosesItUnlessThatPressDragsFilesOntoIt) 
     EXPECT_TRUE(panel->isVisible()) << "the icon's click after a click elsewhere did not open it";
     ASSERT_TRUE(waitForEnd(model().jobs().front()));
     waitForIdle();
+}
+
+// The filter that hears our own windows' events, as the class itself gets them.
+class HeardDismissal : public PanelDismissal {
+public:
+    using PanelDismissal::PanelDismissal;
+    QObject* other = nullptr;
+    int heard = 0;  // events of `other` that reached the filter
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == other) ++heard;
+        return PanelDismissal::eventFilter(watched, event);
+    }
+};
+
+TEST_F(MenuBarViewTest, AHiddenPanelFiltersNothingOfOtherWindows) {
+    QWidget panel;
+    QWidget window;
+    window.resize(200, 200);
+    window.show();
+    int closes = 0;
+    HeardDismissal dismissal(panel, [&] {
+        ++closes;
+        panel.hide();
+    });
+    dismissal.other = &window;
+
+    // Shown: a click in another of our windows is heard and closes it.
+    panel.show();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(40, 40));
+    EXPECT_EQ(closes, 1);
+    EXPECT_GT(dismissal.heard, 0);
+
+    // Hidden, once shown: nothing of the other window passes through it.
+    dismissal.heard = 0;
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseMove(&window, QPoint(60, 60));
+    window.update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dismissal.heard, 0) << "a hidden panel's filter saw another window's events";
+    EXPECT_EQ(closes, 1);
 }
 
 TEST_F(MenuBarViewTest, Placement) {

@@ -4,18 +4,31 @@
 // on the main window or by Escape, and still open under a drag of files from another program that
 // ends on a drop zone, which sends them.
 
+#include "platform/tray/pointer_buttons_watch.h"
+#include "platform/tray/status_notifier_item.h"
+#include "platform/tray/window_compositing.h"
+#include "platform/tray/x11_display.h"
+#include "shell/menu_bar_label.h"
 #include "shell/menu_bar_view.h"
+#include "shell/panel_dismissal.h"
 #include "shell_fixture.h"
 #include "support/desktop_peer.h"
 #include "views/drop_zone.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <QtGui/qguiapplication_platform.h>
+
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace fw::test {
 namespace {
@@ -196,7 +209,7 @@ TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
 
     // When the click that closes it is the icon's own, the icon's toggle follows it: the
     // panel stays closed.
-    click(QPoint(1270, 790));
+    click(icon.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound));
     app().togglePanel(icon);
     EXPECT_FALSE(panel->isVisible()) << "the icon's click that closed the panel opened it again";
@@ -250,6 +263,104 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
     click(source);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the panel stayed open";
     waitForIdle();
+}
+
+// Activated with no press since the click elsewhere that closed it (the keyboard in a
+// panel, an assistive tool, a script calling Activate): the panel opens, however long
+// after the click.
+TEST_F(PanelX11, DISABLED_AnActivationWithoutAPressAfterAClickElsewhereOpensIt) {
+    const QRect icon(1200, 0, 24, 24);
+    MenuBarView* panel = openPanel();
+    click(QPoint(1270, 790));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the click did not close it";
+
+    // The item's Activate as a script calls it, at the icon's place.
+    QDBusMessage activate = QDBusMessage::createMethodCall(app().menuBarLabel()->item()->serviceName(),
+                                                           QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+    activate << icon.left() << icon.top();
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(activate);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, eventBound))
+        << "the activation after a click elsewhere was swallowed";
+    ASSERT_TRUE(pending.isFinished() || QTest::qWaitFor([&] { return pending.isFinished(); }, eventBound));
+    EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+
+    // The same after a click elsewhere, with a panel that gives no place.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
+    click(QPoint(1270, 790));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound));
+    xdotool({"mousemove", "1212", "12"});
+    app().togglePanel(QRect());
+    EXPECT_TRUE(panel->isVisible()) << "the activation with no place was swallowed";
+}
+
+// While the panel is hidden a press anywhere wakes nothing: the pointer's place is not
+// asked for, and our own windows' events pass no filter of the panel's.
+TEST_F(PanelX11, DISABLED_APressElsewhereWhileTheShownPanelIsHiddenWakesNothing) {
+    QWidget panel;
+    panel.setGeometry(900, 40, 300, 200);
+    int hidden = 0;
+    const auto pointerPosition = [&] {
+        if (!panel.isVisible()) ++hidden;
+        return QCursor::pos();
+    };
+    int closes = 0;
+    PanelDismissal dismissal(panel, [&] { ++closes; panel.hide(); }, pointerPosition);
+
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, eventBound));
+    click(QPoint(100, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, eventBound)) << "the click elsewhere did not close it";
+
+    // Hidden: a click elsewhere, then one more open-and-close, whose events come after
+    // this click's on the same connection.
+    click(QPoint(120, 700));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, eventBound));
+    click(QPoint(140, 700));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 2; }, eventBound));
+    EXPECT_EQ(hidden, 0) << "the pointer was asked for while the panel was hidden";
+}
+
+// Qt's "-display" switch chooses the display over DISPLAY; our own connections to the X
+// server go to Qt's display too: the pointer watch of the panel, the check for a
+// compositing manager on Qt's screen.
+TEST_F(PanelX11, DISABLED_OurOwnConnectionsGoToTheDisplayQtWentTo) {
+    const QByteArray display = qgetenv("DISPLAY");
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* connection = x11->connection();
+    // A compositing manager on Qt's screen (0), as it says so: it owns the selection.
+    const xcb_window_t owner = xcb_generate_id(connection);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_set_selection_owner(connection, owner, atom->atom, XCB_CURRENT_TIME);
+    std::free(atom);
+    xcb_flush(connection);
+    const auto restore = qScopeGuard([&] {
+        qputenv("DISPLAY", display);
+        useX11Display({});
+        xcb_destroy_window(connection, owner);
+        xcb_flush(connection);
+    });
+
+    // As after "ferrywell -display :N" with DISPLAY naming another screen of a server
+    // that is not there.
+    useX11Display(display);
+    qputenv("DISPLAY", ":57.1");
+    EXPECT_TRUE(compositingManagerRunning()) << "asked another screen than Qt's";
+    const std::unique_ptr<PointerButtonsWatch> watch = PointerButtonsWatch::create();
+    qputenv("DISPLAY", display);  // for xdotool
+    ASSERT_NE(watch, nullptr) << "no watch on Qt's display";
+    QSignalSpy presses(watch.get(), &PointerButtonsWatch::pressed);
+    click(QPoint(100, 700));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presses.count() > 0; }, eventBound)) << "the watch heard no press";
 }
 
 }  // namespace

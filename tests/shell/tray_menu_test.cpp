@@ -4,6 +4,7 @@
 // before what they ask for runs.
 
 #include "panel_menu_client.h"
+#include "platform/tray/dbus_menu_exporter.h"
 #include "platform/tray/status_notifier_item.h"
 #include "qt_printers.h"
 #include "second_process.h"
@@ -21,7 +22,9 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -57,6 +60,16 @@ struct MenuEvent {
 Q_DECLARE_METATYPE(fw::test::MenuEvent)
 
 namespace fw::test {
+
+// Counts a D-Bus signal as a panel hears it.
+class TrayMenuSignalCounter : public QObject {
+    Q_OBJECT
+public:
+    int count = 0;
+public slots:
+    void heard() { ++count; }
+};
+
 namespace {
 
 QDBusArgument& operator<<(QDBusArgument& out, const MenuEvent& event) {
@@ -221,6 +234,50 @@ TEST_F(TrayMenuTest, AMenuHeldOpenFollowsTheModelAndNeverActsOnAnotherEntry) {
     // Signing in shows "My Devices" in the menu held open.
     ViewTestAccess::setToken(model(), QStringLiteral("token"));
     layoutShowing(QStringLiteral("My Devices"));
+}
+
+TEST_F(TrayMenuTest, ChangesOfOneTurnAreToldOnce) {
+    ViewTestAccess::setHistory(model(), {entry(QStringLiteral("a"), QStringLiteral("111111"), 3600)});
+    app();
+    peer_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("panel"));
+    TrayMenuSignalCounter layouts;
+    ASSERT_TRUE(peer_.connect(service(), menuPath, menuInterface, QStringLiteral("LayoutUpdated"), &layouts,
+                              SLOT(heard())));
+    // Whatever the start told has come once this answer is here.
+    call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    QCoreApplication::processEvents();
+    layouts.count = 0;
+
+    // Three sends finish in one turn: three new links.
+    std::vector<HistoryEntry> history = model().history();
+    for (const char* id : {"b", "c", "d"}) {
+        history.insert(history.begin(), entry(QString::fromLatin1(id), QStringLiteral("222222"), 3600));
+        ViewTestAccess::setHistory(model(), history);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layouts.count > 0; }, eventBound)) << "the panel heard of no change";
+    // Any later signal comes before this answer.
+    const QDBusMessage layout = call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(layouts.count, 1) << "one turn's changes were told more than once";
+}
+
+TEST_F(TrayMenuTest, AnExportThatFoundItsPathTakenLeavesThatPathAlone) {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("exporter"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("exporter")); });
+    QObject other;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/Taken"), &other));
+    QMenu menu;
+    {
+        DBusMenuExporter exporter(&menu, {});
+        EXPECT_FALSE(exporter.exportOn(bus, QStringLiteral("/Taken")));
+        EXPECT_FALSE(exporter.isExported());
+        exporter.unexport();
+        EXPECT_EQ(bus.objectRegisteredAt(QStringLiteral("/Taken")), &other)
+            << "unexport took another's object away";
+    }
+    EXPECT_EQ(bus.objectRegisteredAt(QStringLiteral("/Taken")), &other) << "the exporter's end took it away";
+    bus.unregisterObject(QStringLiteral("/Taken"));
 }
 
 TEST_F(TrayMenuTest, IdsAndPropertiesNobodyHasAreAnsweredWithAnError) {
@@ -405,3 +462,5 @@ TEST_F(TrayMenuOfTheApplication, QuitFerrywellInThePanelsMenuEndsIt) {
 
 }  // namespace
 }  // namespace fw::test
+
+#include "tray_menu_test.moc"

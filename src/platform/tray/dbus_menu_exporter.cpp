@@ -1,114 +1,20 @@
 #include "platform/tray/dbus_menu_exporter.h"
 
 #include "platform/after_the_answer.h"
+#include "platform/tray/tray_dbus_types.h"
 
 #include <QAction>
 #include <QDBusAbstractAdaptor>
-#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusError>
-#include <QDBusMetaType>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QMenu>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace fw {
-
-// One node of the layout: id, properties, children (each a variant holding a node).
-struct DBusMenuNode {
-    int id = 0;
-    QVariantMap properties;
-    QList<DBusMenuNode> children;
-};
-// The properties of one item (GetGroupProperties, ItemsPropertiesUpdated).
-struct DBusMenuItemProperties {
-    int id = 0;
-    QVariantMap properties;
-};
-// The names of the properties one item lost (ItemsPropertiesUpdated).
-struct DBusMenuItemPropertyNames {
-    int id = 0;
-    QStringList names;
-};
-// One event of EventGroup: id, event id, data, timestamp.
-struct DBusMenuEvent {
-    int id = 0;
-    QString eventId;
-    QDBusVariant data;
-    uint timestamp = 0;
-};
-
-}  // namespace fw
-
-Q_DECLARE_METATYPE(fw::DBusMenuNode)
-Q_DECLARE_METATYPE(fw::DBusMenuItemProperties)
-Q_DECLARE_METATYPE(fw::DBusMenuItemPropertyNames)
-Q_DECLARE_METATYPE(fw::DBusMenuEvent)
-
-namespace fw {
-
-QDBusArgument& operator<<(QDBusArgument& out, const DBusMenuNode& node) {
-    out.beginStructure();
-    out << node.id << node.properties;
-    out.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const DBusMenuNode& child : node.children) out << QDBusVariant(QVariant::fromValue(child));
-    out.endArray();
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, DBusMenuNode& node) {
-    in.beginStructure();
-    in >> node.id >> node.properties;
-    in.beginArray();
-    node.children.clear();
-    while (!in.atEnd()) {
-        QDBusVariant child;
-        in >> child;
-        node.children.push_back(qdbus_cast<DBusMenuNode>(child.variant()));
-    }
-    in.endArray();
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const DBusMenuItemProperties& item) {
-    out.beginStructure();
-    out << item.id << item.properties;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, DBusMenuItemProperties& item) {
-    in.beginStructure();
-    in >> item.id >> item.properties;
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const DBusMenuItemPropertyNames& item) {
-    out.beginStructure();
-    out << item.id << item.names;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, DBusMenuItemPropertyNames& item) {
-    in.beginStructure();
-    in >> item.id >> item.names;
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const DBusMenuEvent& event) {
-    out.beginStructure();
-    out << event.id << event.eventId << event.data << event.timestamp;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, DBusMenuEvent& event) {
-    in.beginStructure();
-    in >> event.id >> event.eventId >> event.data >> event.timestamp;
-    in.endStructure();
-    return in;
-}
 
 namespace {
 
@@ -285,17 +191,7 @@ private:
 
 DBusMenuExporter::DBusMenuExporter(QMenu* menu, std::function<void()> refill, QObject* parent)
     : QObject(parent), menu_(menu), refill_(std::move(refill)) {
-    static const bool typesRegistered = [] {
-        qDBusRegisterMetaType<DBusMenuNode>();
-        qDBusRegisterMetaType<DBusMenuItemProperties>();
-        qDBusRegisterMetaType<QList<DBusMenuItemProperties>>();
-        qDBusRegisterMetaType<DBusMenuItemPropertyNames>();
-        qDBusRegisterMetaType<QList<DBusMenuItemPropertyNames>>();
-        qDBusRegisterMetaType<DBusMenuEvent>();
-        qDBusRegisterMetaType<QList<DBusMenuEvent>>();
-        return true;
-    }();
-    (void)typesRegistered;
+    registerTrayDBusTypes();
     if (refill_) refill_();
     items_ = readMenu();
 }
@@ -304,11 +200,15 @@ DBusMenuExporter::~DBusMenuExporter() { unexport(); }
 
 bool DBusMenuExporter::exportOn(QDBusConnection bus, const QString& path) {
     unexport();
-    object_ = new QObject;
-    new DBusMenuAdaptor(object_, *this, bus);
+    auto object = std::make_unique<QObject>();
+    new DBusMenuAdaptor(object.get(), *this, bus);
+    // Another object at the path stays there, and ours is not kept: unexport must not
+    // take that one away.
+    if (!bus.registerObject(path, object.get(), QDBusConnection::ExportAdaptors)) return false;
+    object_ = object.release();
     bus_ = bus;
     path_ = path;
-    return bus_.registerObject(path_, object_, QDBusConnection::ExportAdaptors);
+    return true;
 }
 
 void DBusMenuExporter::unexport() {

@@ -31,7 +31,10 @@ public:
     DBusMenuExporter(QMenu* menu, std::function<void()> refill, QObject* parent = nullptr);
     ~DBusMenuExporter() override;
 
+    // False when the path is taken (by another object of this connection): nothing is
+    // exported then, and unexport leaves that path alone.
     bool exportOn(QDBusConnection bus, const QString& path);
+    bool isExported() const { return object_ != nullptr; }
     void unexport();
 
     // Refills the menu and tells the panels when what they show changed. True when it did.
@@ -70,7 +73,7 @@ private:
     std::function<void()> refill_;
     std::vector<Item> items_;
     uint revision_ = 1;
-    QObject* object_ = nullptr;  // the exported object, which holds the adaptor
+    QObject* object_ = nullptr;  // the exported object, which holds the adaptor; null while not registered
     QDBusConnection bus_{QString()};
     QString path_;
 };

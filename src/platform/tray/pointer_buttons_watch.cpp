@@ -1,5 +1,7 @@
 #include "platform/tray/pointer_buttons_watch.h"
 
+#include "platform/tray/x11_display.h"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -18,7 +20,23 @@ bool isWheel(uint32_t button) { return button >= 4 && button <= 7; }
 
 struct PointerButtonsWatch::Connection {
     xcb_connection_t* xcb = nullptr;
+    xcb_window_t root = XCB_WINDOW_NONE;
     uint8_t inputOpcode = 0;
+
+    // Asks the server for the buttons' raw events on the whole screen, or for none.
+    bool select(bool buttons) {
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t mask;
+        } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, 0u};
+        if (buttons)
+            selection.mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+        xcb_generic_error_t* error =
+            xcb_request_check(xcb, xcb_input_xi_select_events_checked(xcb, root, 1, &selection.head));
+        const bool selected = !error;
+        std::free(error);
+        return selected;
+    }
 
     ~Connection() {
         if (xcb) xcb_disconnect(xcb);
@@ -29,14 +47,15 @@ std::unique_ptr<PointerButtonsWatch> PointerButtonsWatch::create() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto connection = std::make_unique<Connection>();
     // A connection of our own: selecting raw events on the root window through Qt's
-    // would change what Qt itself selected there.
+    // would change what Qt itself selected there. To the display Qt shows on.
+    const QByteArray display = x11DisplayName();
     int screenNumber = 0;
-    connection->xcb = xcb_connect(nullptr, &screenNumber);
+    connection->xcb = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
     if (!connection->xcb || xcb_connection_has_error(connection->xcb)) return nullptr;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection->xcb));
     for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
     if (!screens.rem) return nullptr;
-    const xcb_window_t root = screens.data->root;
+    connection->root = screens.data->root;
 
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection->xcb, &xcb_input_id);
     if (!input || !input->present) return nullptr;
@@ -50,16 +69,7 @@ std::unique_ptr<PointerButtonsWatch> PointerButtonsWatch::create() {
     std::free(version);
     if (!recentEnough) return nullptr;
 
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
-    xcb_generic_error_t* error = xcb_request_check(
-        connection->xcb, xcb_input_xi_select_events_checked(connection->xcb, root, 1, &selection.head));
-    const bool selected = !error;
-    std::free(error);
-    if (!selected) return nullptr;
+    if (!connection->select(true)) return nullptr;
     return std::unique_ptr<PointerButtonsWatch>(new PointerButtonsWatch(std::move(connection)));
 }
 
@@ -70,6 +80,16 @@ PointerButtonsWatch::PointerButtonsWatch(std::unique_ptr<Connection> connection)
 }
 
 PointerButtonsWatch::~PointerButtonsWatch() = default;
+
+void PointerButtonsWatch::setListening(bool listening) {
+    if (listening == listening_ || xcb_connection_has_error(connection_->xcb)) return;
+    if (!connection_->select(listening)) return;
+    listening_ = listening;
+    // What came before the server stopped sending is dropped unread.
+    if (!listening_) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->xcb)) std::free(event);
+    }
+}
 
 void PointerButtonsWatch::readEvents() {
     if (xcb_connection_has_error(connection_->xcb)) {
@@ -83,7 +103,7 @@ void PointerButtonsWatch::readEvents() {
         const bool ours = generic && raw->extension == connection_->inputOpcode && !isWheel(raw->detail);
         const uint16_t type = ours ? raw->event_type : 0;
         std::free(event);
-        if (type != XCB_INPUT_RAW_BUTTON_PRESS && type != XCB_INPUT_RAW_BUTTON_RELEASE) continue;
+        if (!listening_ || (type != XCB_INPUT_RAW_BUTTON_PRESS && type != XCB_INPUT_RAW_BUTTON_RELEASE)) continue;
         if (type == XCB_INPUT_RAW_BUTTON_PRESS)
             emit pressed();
         else

@@ -7,6 +7,7 @@
 // On X11 it listens to XInput 2 raw button events on a connection of its own: they reach
 // every client that asks, also while another program holds the pointer during a drag.
 // Elsewhere (Wayland, offscreen) there is nothing to listen to and `create` gives none.
+// The connection goes to the display Qt shows on (x11DisplayName).
 
 #include <QObject>
 
@@ -19,9 +20,14 @@ namespace fw {
 class PointerButtonsWatch : public QObject {
     Q_OBJECT
 public:
-    // None when the display offers no such events.
+    // None when the display offers no such events. It listens from the start.
     static std::unique_ptr<PointerButtonsWatch> create();
     ~PointerButtonsWatch() override;
+
+    // While not listening the server sends nothing, and this process is not woken by a
+    // press anywhere on the screen.
+    void setListening(bool listening);
+    bool isListening() const { return listening_; }
 
 signals:
     // A button went down or up somewhere on the screen. Raw events carry no place: the
@@ -36,6 +42,7 @@ private:
 
     std::unique_ptr<Connection> connection_;
     QSocketNotifier* notifier_ = nullptr;
+    bool listening_ = true;
 };
 
 }  // namespace fw

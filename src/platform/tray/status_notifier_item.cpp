@@ -2,13 +2,12 @@
 
 #include "platform/after_the_answer.h"
 #include "platform/tray/dbus_menu_exporter.h"
+#include "platform/tray/tray_dbus_types.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
-#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -24,57 +23,6 @@ namespace {
 constexpr const char* itemPath = "/StatusNotifierItem";
 constexpr const char* menuPath = "/MenuBar";
 constexpr const char* watcherPath = "/StatusNotifierWatcher";
-
-}  // namespace
-
-// One image of the item's icon: width, height, ARGB32 pixels in network byte order.
-struct SNIPixmap {
-    int width = 0;
-    int height = 0;
-    QByteArray argb;
-};
-using SNIPixmaps = QList<SNIPixmap>;
-
-struct SNIToolTip {
-    QString iconName;
-    SNIPixmaps pixmaps;
-    QString title;
-    QString text;
-};
-
-QDBusArgument& operator<<(QDBusArgument& out, const SNIPixmap& pixmap) {
-    out.beginStructure();
-    out << pixmap.width << pixmap.height << pixmap.argb;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, SNIPixmap& pixmap) {
-    in.beginStructure();
-    in >> pixmap.width >> pixmap.height >> pixmap.argb;
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const SNIToolTip& tip) {
-    out.beginStructure();
-    out << tip.iconName << tip.pixmaps << tip.title << tip.text;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, SNIToolTip& tip) {
-    in.beginStructure();
-    in >> tip.iconName >> tip.pixmaps >> tip.title >> tip.text;
-    in.endStructure();
-    return in;
-}
-
-}  // namespace fw
-
-Q_DECLARE_METATYPE(fw::SNIPixmap)
-Q_DECLARE_METATYPE(fw::SNIToolTip)
-
-namespace fw {
-
-namespace {
 
 SNIPixmap toSNIPixmap(const QImage& image) {
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
@@ -172,13 +120,7 @@ QString installedIconThemePath() {
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::function<void()> refillMenu,
                                        QObject* parent)
     : QObject(parent), bus_(std::move(bus)), menu_(menu) {
-    static const bool typesRegistered = [] {
-        qDBusRegisterMetaType<SNIPixmap>();
-        qDBusRegisterMetaType<SNIPixmaps>();
-        qDBusRegisterMetaType<SNIToolTip>();
-        return true;
-    }();
-    (void)typesRegistered;
+    registerTrayDBusTypes();
     iconThemePath_ = installedIconThemePath();
     if (!bus_.isConnected()) return;
 
@@ -243,7 +185,17 @@ void StatusNotifierItem::popUpMenu(QPoint at) {
 }
 
 void StatusNotifierItem::menuContentChanged() {
-    if (menuExporter_) menuExporter_->contentChanged();
+    if (!menuExporter_ || menuCheckPending_) return;
+    // Changes that come together (a send's history and jobs, several entries at once)
+    // refill the menu once, and panels hear of them once.
+    menuCheckPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            menuCheckPending_ = false;
+            menuExporter_->contentChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace fw

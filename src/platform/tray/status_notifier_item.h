@@ -55,7 +55,8 @@ public:
     QString iconThemePath() const { return iconThemePath_; }
     void popUpMenu(QPoint at);
 
-    // What the menu shows may have changed: panels holding it hear of it.
+    // What the menu shows may have changed: panels holding it hear of it, once for all
+    // the changes of one turn of the event loop.
     void menuContentChanged();
 
 signals:
@@ -81,6 +82,7 @@ private:
     QString iconThemePath_;
     bool exported_ = false;
     bool registered_ = false;
+    bool menuCheckPending_ = false;
 };
 
 }  // namespace fw

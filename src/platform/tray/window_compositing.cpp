@@ -1,5 +1,7 @@
 #include "platform/tray/window_compositing.h"
 
+#include "platform/tray/x11_display.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -15,14 +17,8 @@ bool compositingManagerRunning() {
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return false;
 
-    // The screen Qt connected to, as it read it from DISPLAY.
-    char* host = nullptr;
-    int display = 0;
-    int screen = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
-    std::free(host);
-
-    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(screen);
+    // The screen Qt connected to, as it read it from its -display switch or DISPLAY.
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + QByteArray::number(x11ScreenNumber());
     // Only an existing atom: when nobody ever named it, nobody owns it.
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
