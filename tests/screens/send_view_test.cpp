@@ -209,7 +209,7 @@ TEST_F(SendViewTest, StagedRowsAndTheirRemoveButtons) {
     ASSERT_EQ(p.rowCount(), 1u);
     EXPECT_EQ(p.row(0), second);  // the remaining row is kept, not rebuilt
     ASSERT_TRUE(settle([this] { return !model().planning(); }));
-    EXPECT_EQ(p.summaryLabel()->text(), "two.txt · 2 bytes");
+    EXPECT_EQ(p.summaryLabel()->text(), "\u2068two.txt\u2069 · 2 bytes");
 
     p.row(0)->removeButton()->click();
     EXPECT_TRUE(model().staged().isEmpty());
@@ -277,7 +277,7 @@ TEST_F(SendViewTest, PlanningErrorAndSendButton) {
     EXPECT_EQ(p.sendButton()->text(), "Send to My Devices");
     // A new build keeps the old plan in the summary but disables Send.
     Access::setPlanning(model(), true);
-    EXPECT_EQ(p.summaryLabel()->text(), "a · 10 bytes");
+    EXPECT_EQ(p.summaryLabel()->text(), "\u2068a\u2069 · 10 bytes");
     EXPECT_TRUE(p.countingIndicator()->isVisible());
     EXPECT_FALSE(p.sendButton()->isEnabled());
 }
