@@ -6,6 +6,7 @@
 #include "service/account_endpoints.h"
 #include "service/byte_count.h"
 #include "service/errors.h"
+#include "service/isolated_text.h"
 #include "service/site_links.h"
 #include "transfer/file_names.h"
 
@@ -150,10 +151,12 @@ void AppModel::applyInbox(std::vector<TransferMeta> items) {
         if (notifiedInbox_.contains(item.id)) continue;
         notifiedInbox_.insert(item.id);  // before posting: each item is announced once
         if (platform_.notifications) {
-            const QString from = item.device ? *item.device : QStringLiteral("your device");
+            // The other device chose its own name: cleaned like a file name and isolated like
+            // the item's name (a notification's summary is never markup).
+            const QString from = item.device ? isolated(displayedName(*item.device)) : QStringLiteral("your device");
             platform_.notifications->post(QStringLiteral("New file from ") + from,
-                                          displayedName(item.name) + QStringLiteral(" (") + formatByteCount(item.size) +
-                                              QStringLiteral(")"),
+                                          isolated(displayedName(item.name)) + QStringLiteral(" (") +
+                                              formatByteCount(item.size) + QStringLiteral(")"),
                                           item.id, true);
         }
         if (store.boolValue(QLatin1String(keys::autoDownload)) && item.hasPassword != true) startAutoDownload(item);

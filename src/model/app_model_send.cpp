@@ -5,6 +5,7 @@
 #include "service/byte_count.h"
 #include "service/code_text.h"
 #include "service/errors.h"
+#include "service/isolated_text.h"
 #include "transfer/file_names.h"
 #include "transfer/self_test.h"
 
@@ -174,7 +175,8 @@ void AppModel::recordHistory(const HistoryEntry& entry) {
 }
 
 void AppModel::announceUploadFinished(const SendJob& job, const HistoryEntry& entry) {
-    const QString name = displayedName(entry.name);
+    // Isolated: a right-to-left name keeps the size, the link and the code after it.
+    const QString name = isolated(displayedName(entry.name));
     const QString code = groupedCode(entry.code);
     const QString size = formatByteCount(entry.size);
     const bool toSelf = job.options.toSelf;

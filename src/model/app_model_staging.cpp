@@ -4,6 +4,7 @@
 
 #include "service/byte_count.h"
 #include "service/errors.h"
+#include "service/isolated_text.h"
 #include "transfer/file_names.h"
 
 #include <QFile>
@@ -104,7 +105,7 @@ std::optional<QString> AppModel::limitMessage(const SendPlan& plan, bool toSelf)
     if (plan.size <= maxBytes) return std::nullopt;
     const QString ending = isSignedIn() ? QStringLiteral(" on your plan.")
                                         : QStringLiteral(" without an account. Sign in for free to send up to 2 GB.");
-    return displayedName(plan.name) + QStringLiteral(" is ") + formatByteCount(plan.size) + QStringLiteral("; the limit is ") +
+    return isolated(displayedName(plan.name)) + QStringLiteral(" is ") + formatByteCount(plan.size) + QStringLiteral("; the limit is ") +
            formatByteCount(maxBytes) + QStringLiteral(" per transfer") + ending;
 }
 

@@ -1,11 +1,13 @@
 #include "platform/desktop_notifications.h"
 
 #include "platform/settings.h"
+#include "service/isolated_text.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
 
 namespace fw {
 
@@ -87,6 +89,12 @@ QString DesktopNotifications::escapedBody(const QString& body) {
     return escaped;
 }
 
+QString DesktopNotifications::directionMark() {
+    // Servers lay a body out by its first strong character: a body that starts with a
+    // Hebrew name would otherwise read from the right, its code and link in the wrong order.
+    return QString(QGuiApplication::layoutDirection() == Qt::RightToLeft ? kRightToLeftMark : kLeftToRightMark);
+}
+
 QString DesktopNotifications::categoryOf(const QString& title, bool inbox) {
     if (inbox) return QStringLiteral("transfer");
     // The model's titles are fixed texts: every failure begins "Couldn't", and a send to
@@ -104,7 +112,8 @@ void DesktopNotifications::send(const Pending& pending) {
         actions << QString::fromLatin1(defaultAction) << QStringLiteral("Open");
         if (pending.inbox) actions << QString::fromLatin1(downloadAction) << QStringLiteral("Download");
     }
-    const QString body = capabilities_.contains(QLatin1String("body-markup")) ? escapedBody(pending.body) : pending.body;
+    const QString body = directionMark() +
+                         (capabilities_.contains(QLatin1String("body-markup")) ? escapedBody(pending.body) : pending.body);
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(appIcon));
     hints.insert(QStringLiteral("category"), categoryOf(pending.title, pending.inbox));

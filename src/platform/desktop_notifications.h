@@ -36,6 +36,8 @@ public:
 
     // The markup-escaped form of a body (& < >).
     static QString escapedBody(const QString& body);
+    // What a body starts with: the mark of the interface's direction.
+    static QString directionMark();
     // The freedesktop category of a notification: "transfer" for an inbox arrival,
     // "transfer.error" for a send or download that could not happen, else
     // "transfer.complete".

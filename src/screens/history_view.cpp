@@ -8,6 +8,7 @@
 #include "screens/list_empty_state.h"
 #include "screens/page_stack.h"
 #include "views/brand.h"
+#include "views/exclusive_choice.h"
 #include "views/sign_in_sheet.h"
 #include "views/view_style.h"
 
@@ -56,6 +57,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* picker = new QWidget(this);
     picker->setObjectName("sourcePicker");
     picker->setMaximumWidth(260);
+    makeChoiceGroup(picker, QStringLiteral("Transfers to show"));
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -64,6 +66,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     for (Source source : kAllSources) {
         auto* button = new QPushButton(rawValue(source), picker);
         button->setCheckable(true);
+        makeExclusiveChoice(button);
         button->setChecked(source == source_);
         // A click chooses without taking the focus (and so draws no focus rectangle in
         // the green); Tab still reaches every segment.

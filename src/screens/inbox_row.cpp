@@ -1,6 +1,7 @@
 #include "screens/inbox_row.h"
 
 #include "model/app_model.h"
+#include "service/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/download_job_view.h"
 #include "views/elided_label.h"
@@ -33,6 +34,8 @@ InboxRow::InboxRow(AppModel& model, TransferMeta item, QWidget* parent)
     title_ = new ElidedLabel({}, Qt::ElideMiddle, this);
     texts->addWidget(title_);
     caption_ = new QLabel(this);
+    // The device's name is the other device's to choose: never markup to this label.
+    caption_->setTextFormat(Qt::PlainText);
     setTextStyle(caption_, TextStyle::caption);
     setSecondary(caption_);
     texts->addWidget(caption_);
@@ -62,7 +65,9 @@ void InboxRow::setItem(TransferMeta item) {
 
 QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) {
     QStringList parts;
-    if (item.device) parts << "from " + *item.device;
+    // Cleaned like a file name, and isolated so that a right-to-left name keeps the size
+    // and the age after it.
+    if (item.device) parts << "from " + isolated(displayedName(*item.device));
     parts << formatByteCount(item.size);
     if (item.createdAt) parts << formatRelativeTime(*item.createdAt, now);
     return parts.join(QStringLiteral(" · "));
@@ -74,7 +79,11 @@ QPushButton* InboxRow::downloadButton() const { return download_->isHidden() ? n
 
 void InboxRow::refresh() {
     icon_->setName(item_.name);
-    title_->setFullText(displayedName(item_.title.value_or(item_.name)));
+    const QString title = displayedName(item_.title.value_or(item_.name));
+    title_->setFullText(title);
+    // Every row has these two buttons: a screen reader tells them apart by the item.
+    download_->setAccessibleName(QStringLiteral("Download ") + title);
+    link_->setAccessibleName(QStringLiteral("Copy link to ") + title);
     caption_->setText(caption(item_, model_.platform().clock->now()));
 
     const bool locked = item_.hasPassword.value_or(false);

@@ -4,6 +4,8 @@
 #include "screens/key_bindings.h"
 #include "screens/options_form.h"
 #include "service/byte_count.h"
+#include "service/isolated_text.h"
+#include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/card.h"
 #include "views/drop_zone.h"
@@ -73,7 +75,7 @@ StagedRow::StagedRow(AppModel& model, const QUrl& url, QWidget* parent) : QWidge
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kRowSpacing);
     row->addWidget(new FileIcon(url.toLocalFile(), kFileIconSize));
-    name_ = new ElidedLabel(lastComponent(url), Qt::ElideMiddle);
+    name_ = new ElidedLabel(displayedName(lastComponent(url)), Qt::ElideMiddle);
     row->addWidget(name_, 1);
     remove_ = new QToolButton;
     makeIconButton(remove_, QStringLiteral("minus.circle.fill"), QStringLiteral("Remove"), 16);
@@ -85,10 +87,12 @@ StagedRow::StagedRow(AppModel& model, const QUrl& url, QWidget* parent) : QWidge
 QString StagedRow::nameText() const { return name_->fullText(); }
 
 QString StagingPanel::summaryText(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount) {
+    // The name isolated: a right-to-left name would otherwise turn the line around and take
+    // the size into itself.
     if (plan && plan->isZip)
         return QString::number(plan->items.size()) + QStringLiteral(" files · ") + formatByteCount(plan->size) +
-               QStringLiteral(" · sent as ") + plan->name;
-    if (plan) return plan->name + QStringLiteral(" · ") + formatByteCount(plan->size);
+               QStringLiteral(" · sent as ") + isolated(displayedName(plan->name));
+    if (plan) return isolated(displayedName(plan->name)) + QStringLiteral(" · ") + formatByteCount(plan->size);
     if (planning) return QStringLiteral("Preparing…");
     return QString::number(stagedCount) + QStringLiteral(" item(s)");
 }

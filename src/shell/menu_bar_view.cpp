@@ -53,6 +53,7 @@ RecentLinkRow::RecentLinkRow(const HistoryEntry& entry, QWidget* parent) : QAbst
     name_ = new ElidedLabel({}, Qt::ElideMiddle, this);
     row->addWidget(name_, 1);
     code_ = new QLabel(this);
+    code_->setTextFormat(Qt::PlainText);  // the service's text
     code_->setFont(withMonospacedDigits(styleFont(TextStyle::body)));
     setTextColor(code_, brandGreen());
     row->addWidget(code_);
@@ -71,6 +72,9 @@ void RecentLinkRow::setEntry(const HistoryEntry& entry) {
     icon_->setName(entry_.name);
     name_->setFullText(displayedName(entry_.name));
     code_->setText(groupedCode(entry_.code));
+    // The row is one button whose parts are drawn, not read: it says what it copies.
+    setAccessibleName(QStringLiteral("Copy link to ") + displayedName(entry_.name) + QStringLiteral(", code ") +
+                      code_->text());
 }
 
 QString RecentLinkRow::shownCode() const { return code_->text(); }
@@ -107,6 +111,7 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     headerRow->addWidget(name);
     headerRow->addStretch(1);
     plan_ = new QLabel(header);
+    plan_->setTextFormat(Qt::PlainText);  // the service names the plan
     setTextStyle(plan_, TextStyle::caption);
     setSecondary(plan_);
     headerRow->addWidget(plan_);

@@ -74,6 +74,8 @@ DropZone::DropZone(AppModel& model, const QString& icon, const QString& title, c
     symbol_ = new QLabel(this);
     symbol_->setAlignment(Qt::AlignCenter);
     symbol_->setFixedHeight(m.symbol);
+    // Decoration, left without a name: the zone's title says what it is, and a symbol's
+    // name ("paperplane.circle.fill") means nothing read aloud.
     title_ = new QLabel(title, this);
     subtitle_ = new QLabel(subtitle, this);
     for (QLabel* label : {title_, subtitle_}) {
@@ -135,7 +137,6 @@ void DropZone::setTargeted(bool targeted) {
 void DropZone::refresh() {
     const bool highlighted = isHighlighted();
     symbol_->setPixmap(symbolPixmap(shownSymbol(), metricsFor(compact_).symbol, brandGreen(), devicePixelRatioF()));
-    symbol_->setAccessibleName(shownSymbol());
     if (highlighted == lastHighlight_) return;
     lastHighlight_ = highlighted;
     animation_->stop();

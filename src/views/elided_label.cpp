@@ -28,6 +28,7 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    alignToInterfaceDirection();
     setFullText(text);
 }
 
@@ -120,6 +121,14 @@ void ElidedLabel::changeEvent(QEvent* event) {
         relayout();
         updateGeometry();
     }
+    if (event->type() == QEvent::LayoutDirectionChange) alignToInterfaceDirection();
+}
+
+void ElidedLabel::alignToInterfaceDirection() {
+    // Absolute: a plain AlignLeft means "leading" to Qt, and Qt takes the leading side of a
+    // label from its text's first strong character.
+    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    setAlignment(start | Qt::AlignAbsolute | (alignment() & Qt::AlignVertical_Mask));
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {
@@ -133,7 +142,9 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const QRect box = contentsRect();
     QTextLayout layout(text(), font());
-    layout.setTextOption(wrapping());
+    QTextOption option = wrapping();
+    option.setAlignment(alignment());
+    layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {

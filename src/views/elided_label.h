@@ -3,6 +3,10 @@
 // text as its tooltip when shortened. One line by default; with more lines allowed it
 // wraps (at word boundaries, else anywhere, so a long name without spaces wraps too) and
 // shortens only what does not fit in those lines.
+//
+// The text starts where the interface's reading starts (the left in a left-to-right
+// interface), whatever its own direction: Qt would otherwise align a Hebrew or Arabic name
+// against the right edge of its cell while Latin names sit on the left.
 
 #include <QLabel>
 
@@ -34,6 +38,7 @@ protected:
 
 private:
     void relayout();
+    void alignToInterfaceDirection();
     int wrappedHeight(const QString& text, int width, int* lines = nullptr) const;
     QString full_;
     Qt::TextElideMode mode_;

@@ -145,6 +145,8 @@ void SendJobView::buildCompactRunning(QVBoxLayout* root) {
     name->setFont(styleFont(TextStyle::body));
     auto* cancel = new QToolButton(body_);
     makeIconButton(cancel, QStringLiteral("xmark.circle.fill"), QStringLiteral("Cancel"), 14);
+    // Rows stand in a list: a screen reader tells their buttons apart by the job's name.
+    cancel->setAccessibleName(QStringLiteral("Cancel ") + displayedName(job_->plan.name));
     connect(cancel, &QToolButton::clicked, this, [this] { job_->cancel(); });
     header->addWidget(name, 1);
     header->addWidget(cancel);
@@ -203,6 +205,9 @@ void SendJobView::buildCompactFinished(QVBoxLayout* root) {
     texts->addWidget(detailLabel);
     row->addLayout(texts, 1);
     auto* button = smallButton(buttonTitle, body_);
+    const QString shownName = displayedName(job_->plan.name);
+    button->setAccessibleName(layout_ == Layout::done ? QStringLiteral("Copy link to ") + shownName
+                                                      : buttonTitle + QLatin1Char(' ') + shownName);
     connect(button, &QPushButton::clicked, this, [action] { action(); });
     row->addWidget(button, 0, Qt::AlignVCenter);
     root->addLayout(row);

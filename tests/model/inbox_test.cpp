@@ -1,6 +1,7 @@
 // The devices inbox: the poll loop on virtual time, seeding, announcing, automatic
 // downloads, the seen sets and their pruning, and the failures of a poll.
 #include "account_support.h"
+#include "service/isolated_text.h"
 
 #include "model/unfinished_downloads.h"
 #include "transfer/downloader.h"
@@ -63,7 +64,7 @@ TEST_F(InboxTest, FirstPollSeedsThenNewItemsAreAnnouncedOnce) {
     EXPECT_EQ(inboxRequests(), 2u);
     ASSERT_EQ(posted().size(), 1u);
     EXPECT_EQ(posted()[0].title, "New file from your device");
-    EXPECT_EQ(posted()[0].body, "d.bin (" + formatByteCount(static_cast<int64_t>(std::string("bytes of d.bin").size())) + ")");
+    EXPECT_EQ(posted()[0].body, isolated("d.bin") + " (" + formatByteCount(static_cast<int64_t>(std::string("bytes of d.bin").size())) + ")");
     EXPECT_EQ(posted()[0].transferID, QString::fromStdString(fourth));
     EXPECT_TRUE(posted()[0].inbox);
     EXPECT_EQ(m.unseenInboxCount(), 1);
@@ -89,7 +90,7 @@ TEST_F(InboxTest, AnEmptyFirstPollStillSeeds) {
     settings().setValue(keys::autoDownload, true);
     advance(15s);
     ASSERT_EQ(posted().size(), 2u);
-    EXPECT_EQ(posted()[0].title, "New file from Web");
+    EXPECT_EQ(posted()[0].title, "New file from " + isolated("Web"));
     // A password-protected item is announced but not fetched.
     EXPECT_EQ(m.downloads().size(), 1u);
 }

@@ -2,6 +2,7 @@
 // monitor on virtual time, the history entry, the announcement of every origin, cancel,
 // failure and retry, the list of 20, and dismissing.
 #include "support/model_fixture.h"
+#include "service/isolated_text.h"
 
 #include "service/byte_count.h"
 
@@ -198,7 +199,7 @@ TEST_F(SendJobTest, AnnouncementDependsOnOriginActivityAndToSelf) {
         ASSERT_EQ(fakes().notifications->posted.size(), 1u) << i;
         const PostedNotification& posted = fakes().notifications->posted.front();
         QString body = QString::fromStdString(c.body);
-        body.replace("<name>", "notes.txt")
+        body.replace("<name>", isolated("notes.txt"))
             .replace("<url>", entry.url)
             .replace("<code>", QString::fromStdString(grouped(entry.code)))
             .replace("<size>", "2 KB");
@@ -224,7 +225,7 @@ TEST_F(SendJobTest, CompleteAnswerWithoutCodeUrlAndAShortCode) {
     EXPECT_EQ(entry.codeUrl, QString::fromStdString(service().baseURL() + "/r/" + stored.code));
     EXPECT_DOUBLE_EQ(entry.expiresAt, 1900000000000.0);
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].body, "a.txt · code 12345");
+    EXPECT_EQ(fakes().notifications->posted[0].body, isolated("a.txt") + " · code 12345");
 }
 
 TEST_F(SendJobTest, PermissionIsAskedOnceForSendsFromOutsideTheWindow) {
@@ -349,7 +350,7 @@ TEST_F(SendJobTest, SendButtonChecksLimitsAndExpiry) {
     const SendPlan big = stageFile("big.bin", 1001);
     m.sendStaged();
     EXPECT_TRUE(m.jobs().empty());
-    EXPECT_EQ(m.stagedError(), "big.bin is 1,001 bytes; the limit is 1,000 bytes per transfer on your plan.");
+    EXPECT_EQ(m.stagedError(), "\u2068big.bin\u2069 is 1,001 bytes; the limit is 1,000 bytes per transfer on your plan.");
     EXPECT_EQ(m.stagedPlan(), big);
     EXPECT_EQ(m.staged().size(), 1);
 

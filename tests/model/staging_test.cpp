@@ -198,10 +198,10 @@ TEST_F(StagingTest, LimitMessage) {
         {false, 1, true, "Sign in to send files to your devices."},
         {false, 524288000, false, std::nullopt},
         {false, 524288001, false,
-         "x.bin is 500 MB; the limit is 500 MB per transfer without an account. Sign in for free to send up to 2 GB."},
+         "\u2068x.bin\u2069 is 500 MB; the limit is 500 MB per transfer without an account. Sign in for free to send up to 2 GB."},
         {true, 1000, true, std::nullopt},
-        {true, 1001, false, "x.bin is 1,001 bytes; the limit is 1,000 bytes per transfer on your plan."},
-        {true, 1001, true, "x.bin is 1,001 bytes; the limit is 1,000 bytes per transfer on your plan."},
+        {true, 1001, false, "\u2068x.bin\u2069 is 1,001 bytes; the limit is 1,000 bytes per transfer on your plan."},
+        {true, 1001, true, "\u2068x.bin\u2069 is 1,001 bytes; the limit is 1,000 bytes per transfer on your plan."},
     };
     settings().setData(keys::cachedMe, meWithMaxBytes(1000));
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,10 +123,25 @@ TEST_F(NotificationsTest, PostsAskOnceAndOnlyInboxItemsCarryTheDownloadAction) {
                   QStringLiteral("com.quorvex.ferrywell.desktop"));
     }
     EXPECT_EQ(seen[0][QStringLiteral("summary")].toString(), QStringLiteral("Downloaded"));
-    EXPECT_EQ(seen[0][QStringLiteral("body")].toString(), QStringLiteral("a.txt"));
+    // The body starts with the interface's direction mark: a server lays it out by its
+    // first strong character.
+    EXPECT_EQ(seen[0][QStringLiteral("body")].toString(), QStringLiteral("\u200Ea.txt"));
     EXPECT_EQ(seen[0][QStringLiteral("actions")].toArray(), (QJsonArray{"default", "Open"}));
     EXPECT_EQ(seen[2][QStringLiteral("actions")].toArray(), (QJsonArray{"default", "Open", "FW_DOWNLOAD", "Download"}));
     EXPECT_EQ(seen[2][QStringLiteral("id")].toInt(), static_cast<int>(inbox));
+}
+
+TEST_F(NotificationsTest, ABodyStartsWithTheMarkOfTheInterfacesDirection) {
+    startServer();
+    const QString body = QStringLiteral("\u2068דוח.pdf\u2069 · code 123 456");
+    postAndWait(QStringLiteral("Ready to share"), body, std::nullopt, false);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    postAndWait(QStringLiteral("Ready to share"), body, std::nullopt, false);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    const QJsonArray seen = calls();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0][QStringLiteral("body")].toString(), QChar(0x200E) + body);
+    EXPECT_EQ(seen[1][QStringLiteral("body")].toString(), QChar(0x200F) + body);
 }
 
 TEST_F(NotificationsTest, MarkupSoundAndActionsFollowTheServersCapabilities) {
@@ -149,7 +165,7 @@ TEST_F(NotificationsTest, MarkupSoundAndActionsFollowTheServersCapabilities) {
         postAndWait(QStringLiteral("New"), body, QStringLiteral("T1"), true);
         const QJsonArray seen = calls();
         ASSERT_EQ(seen.size(), 1);
-        EXPECT_EQ(seen[0][QStringLiteral("body")].toString(), c.expectedBody) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(seen[0][QStringLiteral("body")].toString(), QChar(0x200E) + c.expectedBody) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(seen[0][QStringLiteral("actions")].toArray(), c.expectedActions) << c.arguments.join(' ').toStdString();
         // The usual message sound is asked for only where the server plays sounds.
         EXPECT_EQ(seen[0][QStringLiteral("hints")][QStringLiteral("sound-name")].toString(),
@@ -190,7 +206,7 @@ TEST_F(NotificationsTest, CategoryAndUrgencySayWhatHappened) {
         const QJsonValue call = seen[static_cast<qsizetype>(i)];
         const std::string name = cases[i].title.toStdString();
         EXPECT_EQ(call[QStringLiteral("summary")].toString(), cases[i].title) << name;
-        EXPECT_EQ(call[QStringLiteral("body")].toString(), QStringLiteral("body of ") + cases[i].title) << name;
+        EXPECT_EQ(call[QStringLiteral("body")].toString(), QStringLiteral("\u200Ebody of ") + cases[i].title) << name;
         EXPECT_EQ(call[QStringLiteral("actions")].toArray(), cases[i].actions) << name;
         EXPECT_EQ(call[QStringLiteral("hints")][QStringLiteral("category")].toString(), cases[i].category) << name;
         EXPECT_EQ(call[QStringLiteral("hintTypes")][QStringLiteral("category")].toString(), QStringLiteral("s")) << name;

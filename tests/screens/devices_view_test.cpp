@@ -148,7 +148,7 @@ TEST_F(DevicesViewTest, RowVariants) {
     ASSERT_EQ(rows.size(), 3u);
 
     EXPECT_EQ(rows[0]->shownTitle(), "Holiday");
-    EXPECT_EQ(rows[0]->captionText(), "from iPhone · 2 KB · 2 hours ago");
+    EXPECT_EQ(rows[0]->captionText(), "from \u2068iPhone\u2069 · 2 KB · 2 hours ago");  // the device isolated
     EXPECT_EQ(rows[1]->shownTitle(), "secret.pdf");
     EXPECT_EQ(rows[1]->captionText(), "2 KB");
     EXPECT_EQ(rows[2]->captionText(), "100 bytes");

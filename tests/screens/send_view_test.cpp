@@ -181,11 +181,12 @@ TEST_F(SendViewTest, EmptyStateSubtitleFollowsTheSignInNotTheLimitsWhileSignedOu
 TEST(StagingPanelSummary, FirstRuleThatApplies) {
     const SendPlan zipped = zipPlan("Photos.zip", 12, 3 * 1024 * 1024);
     const SendPlan single = singlePlan("notes.txt", 2048);
-    EXPECT_EQ(StagingPanel::summaryText(zipped, false, 1), "12 files · 3 MB · sent as Photos.zip");
+    // Names are isolated (U+2068 … U+2069) from the parts around them.
+    EXPECT_EQ(StagingPanel::summaryText(zipped, false, 1), QStringLiteral("12 files · 3 MB · sent as \u2068Photos.zip\u2069"));
     EXPECT_EQ(StagingPanel::summaryText(zipPlan("a.zip", 1, 10), false, 1),
-              "1 files · 10 bytes · sent as a.zip");
+              QStringLiteral("1 files · 10 bytes · sent as \u2068a.zip\u2069"));
     // The previous plan stays in the summary while a new one is built.
-    EXPECT_EQ(StagingPanel::summaryText(single, true, 2), "notes.txt · 2 KB");
+    EXPECT_EQ(StagingPanel::summaryText(single, true, 2), QStringLiteral("\u2068notes.txt\u2069 · 2 KB"));
     EXPECT_EQ(StagingPanel::summaryText(std::nullopt, true, 3), "Preparing…");
     EXPECT_EQ(StagingPanel::summaryText(std::nullopt, false, 3), "3 item(s)");
     EXPECT_EQ(StagingPanel::summaryText(std::nullopt, false, 1234), "1234 item(s)");
@@ -208,7 +209,7 @@ TEST_F(SendViewTest, StagedRowsAndTheirRemoveButtons) {
     ASSERT_EQ(p.rowCount(), 1u);
     EXPECT_EQ(p.row(0), second);  // the remaining row is kept, not rebuilt
     ASSERT_TRUE(settle([this] { return !model().planning(); }));
-    EXPECT_EQ(p.summaryLabel()->text(), "two.txt · 2 bytes");
+    EXPECT_EQ(p.summaryLabel()->text(), "\u2068two.txt\u2069 · 2 bytes");
 
     p.row(0)->removeButton()->click();
     EXPECT_TRUE(model().staged().isEmpty());
@@ -276,7 +277,7 @@ TEST_F(SendViewTest, PlanningErrorAndSendButton) {
     EXPECT_EQ(p.sendButton()->text(), "Send to My Devices");
     // A new build keeps the old plan in the summary but disables Send.
     Access::setPlanning(model(), true);
-    EXPECT_EQ(p.summaryLabel()->text(), "a · 10 bytes");
+    EXPECT_EQ(p.summaryLabel()->text(), "\u2068a\u2069 · 10 bytes");
     EXPECT_TRUE(p.countingIndicator()->isVisible());
     EXPECT_FALSE(p.sendButton()->isEnabled());
 }

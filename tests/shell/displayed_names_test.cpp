@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -95,7 +96,17 @@ Reading read(const QWidget& root) {
     return reading;
 }
 
-void expectShownAsPlaced(const Reading& reading, const Name& name) {
+// The text without our own isolation of a clean name (U+2068 name U+2069), which keeps the
+// parts around the name in place and is not part of it; a control inside still counts.
+QString withoutOwnIsolation(QString text) {
+    static const QRegularExpression own(
+        QStringLiteral("\u2068([^\u2066-\u2069\u202A-\u202E\u200E\u200F\u061C]*)\u2069"));
+    return text.replace(own, QStringLiteral("\\1"));
+}
+
+void expectShownAsPlaced(Reading reading, const Name& name) {
+    for (QString& line : reading.lines) line = withoutOwnIsolation(line);
+    for (QString& text : reading.around) text = withoutOwnIsolation(text);
     bool found = false;
     for (const QString& line : reading.lines) found = found || line.contains(name.shown);
     std::string lines;
@@ -172,7 +183,54 @@ protected:
         }
         return APIClient().fetchTransfer(QString::fromStdString(service().seedTransfer(spec).id));
     }
+    // An item of the user's inbox sent from a device of this name.
+    void seededFrom(const QString& device, const std::string& owner) {
+        fw::local::SeedSpec spec;
+        spec.name = "photo.jpg";
+        spec.bytes = "some bytes";
+        spec.ownerBearer = owner;
+        spec.toSelf = true;
+        spec.device = device.toStdString();
+        service().seedTransfer(spec);
+    }
 };
+
+// Devices name themselves: as hostile as a file name, shown cleaned the same way and
+// never as markup; a real right-to-left name stays as it is.
+const Name kDevices[] = {
+    {"an override and markup that loads an image",
+     QStringLiteral("\u202E<b><font size=6 color=red>Phone</font></b> <img src=/usr/share/pixmaps/debian-logo.png>"),
+     QStringLiteral("_<b><font size=6 color=red>Phone</font></b> <img src=/usr/share/pixmaps/debian-logo.png>")},
+    {"every embedding, override, isolate and mark", QStringLiteral("P\u202Ah\u2067o\u2069n\u200Fe"),
+     QStringLiteral("P_h_o_n_e")},
+    {"Hebrew", QStringLiteral("הטלפון של דנה"), QStringLiteral("הטלפון של דנה")},
+};
+
+TEST_F(DisplayedNamesTest, ADevicesNameShowsCleanedAndAsTyped) {
+    const std::string token = addSignedInAccount();
+    settings().setValue(keys::inboxSeeded, true);  // every item that arrives is announced
+    model().refreshMe();
+    ASSERT_TRUE(waitForIdle());
+    for (const Name& device : kDevices) {
+        SCOPED_TRACE(device.what);
+        {
+            SCOPED_TRACE("an inbox row's caption");
+            TransferMeta item = transfer(QStringLiteral("photo.jpg"));
+            item.device = device.given;
+            InboxRow row(model(), item);
+            expectShownAsPlaced(shown(row), device);
+        }
+        {
+            SCOPED_TRACE("the notification of a new item");
+            seededFrom(device.given, token);
+            model().pollInbox(true);
+            ASSERT_TRUE(waitForIdle());
+            const Reading reading = posted();
+            ASSERT_FALSE(reading.lines.isEmpty()) << "nothing was posted";
+            expectShownAsPlaced(reading, device);
+        }
+    }
+}
 
 TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
     struct Place {

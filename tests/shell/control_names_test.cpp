@@ -1,0 +1,191 @@
+// What a screen reader reads: the accessibility tree of each view with a list in it (the
+// tray panel with jobs and recent links, "Other transfers", the My devices inbox, the
+// staged files, the History picker) walked whole, as an assistive tool walks it. No name
+// is a symbol's name, every button has a name, and no two buttons of one view share one.
+
+#include "screens/devices_view.h"
+#include "screens/history_view.h"
+#include "screens/staging_panel.h"
+#include "shell/menu_bar_view.h"
+#include "shell_fixture.h"
+#include "views/icons.h"
+#include "views/send_job_view.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+namespace fw::test {
+namespace {
+
+using Kind = SendJobState::Kind;
+
+bool isButton(QAccessible::Role role) {
+    return role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton ||
+           role == QAccessible::ButtonMenu || role == QAccessible::ButtonDropDown;
+}
+
+// "paperplane.circle.fill", "iphone.and.arrow.forward": a name of the views' symbol table.
+bool isASymbolName(const QString& name) { return !name.isEmpty() && !symbolThemeName(name).isEmpty(); }
+
+struct Node {
+    QAccessible::Role role;
+    QString name;
+    QString path;
+};
+
+void walk(QAccessibleInterface* face, const QString& path, std::vector<Node>& nodes, int depth = 0) {
+    if (!face || !face->isValid() || depth > 40) return;
+    if (face->state().invisible) return;
+    const QString here = path + QStringLiteral("/") + QString::number(face->role(), 16);
+    nodes.push_back({face->role(), face->text(QAccessible::Name), here});
+    for (int i = 0; i < face->childCount(); ++i) walk(face->child(i), here, nodes, depth + 1);
+}
+
+void expectEveryControlNamed(QWidget& view) {
+    std::vector<Node> nodes;
+    walk(QAccessible::queryAccessibleInterface(&view), QString(), nodes);
+    ASSERT_FALSE(nodes.empty());
+    std::map<QString, int> buttonNames;
+    for (const Node& node : nodes) {
+        EXPECT_FALSE(isASymbolName(node.name)) << "read as a symbol's name: " << node.name.toStdString();
+        if (!isButton(node.role)) continue;
+        EXPECT_FALSE(node.name.trimmed().isEmpty()) << "a nameless button at " << node.path.toStdString();
+        ++buttonNames[node.name];
+    }
+    for (const auto& [name, count] : buttonNames)
+        EXPECT_EQ(count, 1) << count << " buttons are named \"" << name.toStdString() << "\"";
+}
+
+class ControlNamesTest : public ShellTest {
+protected:
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    static void show(QWidget& view) {
+        view.resize(640, 900);
+        view.show();
+        settle();
+    }
+    SendJobPtr job(const QString& name, SendJobState state, bool toSelf = false) {
+        SendPlan plan;
+        plan.name = name;
+        plan.size = 3 << 20;
+        SendOptions options;
+        options.toSelf = toSelf;
+        auto made = std::make_shared<SendJob>(plan, options, SendJob::Origin::devices);
+        made->setState(std::move(state));
+        return made;
+    }
+    HistoryEntry sent(const QString& id, const QString& name) {
+        HistoryEntry e = entry(id, QStringLiteral("123") + id.right(3), 86400);
+        e.name = name;
+        return e;
+    }
+    // Two of every kind of job row: the same buttons twice, told apart by their names.
+    std::vector<SendJobPtr> jobs(bool toSelf = false) {
+        return {job(QStringLiteral("Receipt 88.pdf"), SendJobState::done(sent(QStringLiteral("j00001"), "Receipt 88.pdf")), toSelf),
+                job(QStringLiteral("Invoice 12.pdf"), SendJobState::done(sent(QStringLiteral("j00002"), "Invoice 12.pdf")), toSelf),
+                job(QStringLiteral("Scan 1.png"), SendJobState::of(Kind::uploading), toSelf)};
+    }
+    TransferMeta inboxItem(const QString& id, const QString& name) {
+        TransferMeta item;
+        item.id = id;
+        item.name = name;
+        item.size = 4096;
+        item.device = QStringLiteral("Phone");
+        return item;
+    }
+};
+
+TEST_F(ControlNamesTest, EveryViewWithAListNamesEachControlOnce) {
+    ViewTestAccess::setToken(model(), QStringLiteral("token"));
+    struct Place {
+        const char* what;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const Place places[] = {
+        {"the tray panel with jobs and recent links",
+         [&] {
+             ViewTestAccess::setJobs(model(), jobs());
+             ViewTestAccess::setHistory(model(), {sent(QStringLiteral("h00001"), QStringLiteral("Receipt 88.pdf")),
+                                                  sent(QStringLiteral("h00002"), QStringLiteral("Invoice 12.pdf"))});
+             return std::make_unique<MenuBarView>(model());
+         }},
+        {"\"Other transfers\" rows",
+         [&] {
+             auto rows = std::make_unique<QWidget>();
+             auto* column = new QVBoxLayout(rows.get());
+             for (const SendJobPtr& each : jobs()) column->addWidget(new SendJobView(model(), each, true));
+             column->addWidget(new SendJobView(model(), job(QStringLiteral("a.txt"), SendJobState::failed("Gone.")), true));
+             column->addWidget(new SendJobView(model(), job(QStringLiteral("b.txt"), SendJobState::failed("Gone.")), true));
+             column->addWidget(new SendJobView(model(), job(QStringLiteral("c.txt"), SendJobState::of(Kind::cancelled)), true));
+             column->addWidget(new SendJobView(model(), job(QStringLiteral("d.txt"), SendJobState::of(Kind::cancelled)), true));
+             return rows;
+         }},
+        {"the My devices screen with its inbox and jobs",
+         [&] {
+             ViewTestAccess::setJobs(model(), jobs(true));
+             ViewTestAccess::setInbox(model(), {inboxItem(QStringLiteral("t1"), QStringLiteral("Receipt 88.pdf")),
+                                                inboxItem(QStringLiteral("t2"), QStringLiteral("Invoice 12.pdf"))});
+             return std::make_unique<DevicesView>(model());
+         }},
+        {"the staged files",
+         [&] {
+             ViewTestAccess::setStaged(model(), {fileURL("one.txt", "1"), fileURL("two.txt", "2")});
+             return std::make_unique<StagingPanel>(model());
+         }},
+        {"the History screen",
+         [&] {
+             ViewTestAccess::setHistory(model(), {sent(QStringLiteral("h00001"), QStringLiteral("Receipt 88.pdf")),
+                                                  sent(QStringLiteral("h00002"), QStringLiteral("Invoice 12.pdf"))});
+             return std::make_unique<HistoryView>(model());
+         }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        std::unique_ptr<QWidget> view = place.make();
+        show(*view);
+        expectEveryControlNamed(*view);
+        view.reset();
+        ViewTestAccess::setJobs(model(), {});
+        settle();
+    }
+}
+
+TEST_F(ControlNamesTest, TheHistoryPickerIsANamedGroupOfTwoExclusiveChoices) {
+    HistoryView view(model());
+    show(view);
+    QAccessibleInterface* local = QAccessible::queryAccessibleInterface(view.sourceButton(HistoryView::Source::local));
+    QAccessibleInterface* account =
+        QAccessible::queryAccessibleInterface(view.sourceButton(HistoryView::Source::account));
+    ASSERT_TRUE(local && account);
+    EXPECT_EQ(local->role(), QAccessible::RadioButton);
+    EXPECT_EQ(account->role(), QAccessible::RadioButton);
+    EXPECT_EQ(local->text(QAccessible::Name), QStringLiteral("This Mac"));
+    EXPECT_TRUE(local->state().checked);
+    EXPECT_FALSE(account->state().checked);
+    QAccessibleInterface* group = local->parent();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_FALSE(group->text(QAccessible::Name).isEmpty());
+
+    // Chosen through the accessible action, as an assistive tool chooses.
+    ASSERT_TRUE(account->actionInterface());
+    account->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(view.source(), HistoryView::Source::account);
+    EXPECT_TRUE(account->state().checked);
+    EXPECT_FALSE(local->state().checked);
+}
+
+}  // namespace
+}  // namespace fw::test
