@@ -64,7 +64,7 @@ QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) {
     QStringList parts;
     if (item.device) parts << "from " + *item.device;
     parts << formatByteCount(item.size);
-    if (item.createdAt) parts << formatRelativeTime(*item.createdAt, now);
+    if (item.createdAt) parts << formatTimeAgo(*item.createdAt, now);
     return parts.join(QStringLiteral(" · "));
 }
 

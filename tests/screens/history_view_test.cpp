@@ -152,7 +152,7 @@ TEST_F(HistoryViewTest, DeadRows) {
     };
     const Case cases[] = {
         {"one second past", -1, std::nullopt, true, "2 KB · expired"},
-        {"exactly now", 0, std::nullopt, false, "2 KB · expires in 0 seconds"},
+        {"exactly now", 0, std::nullopt, false, "2 KB · expires now"},
         {"future", 2 * 86400, std::nullopt, false, "2 KB · expires in 2 days"},
         {"deleted, future expiry", 86400, QString("deleted"), true, "2 KB · deleted · expired"},
         {"expired status and expiry", 86400, QString("expired"), true, "2 KB · expired · expired"},
