@@ -139,7 +139,7 @@ void AccountSettings::refresh() {
             signedInRows_->addRow("Media plan", valueLabel(planOf(me->plans, "media"), signedIn_));
             signedInRows_->addRow("Upload API plan", valueLabel(planOf(me->plans, "api"), signedIn_));
         }
-        signedInRows_->addRow("This Mac shows as", valueLabel(deviceLabel(), signedIn_));
+        signedInRows_->addRow("This computer shows as", valueLabel(deviceLabel(), signedIn_));
     }
 
     clearRows(limitRows_);

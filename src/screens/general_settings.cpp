@@ -203,7 +203,7 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
     setTextColor(loginError_, warningOrange());
     loginError_->hide();
     app->addRow(loginError_);
-    auto* menuBar = new QCheckBox("Show in menu bar", this);
+    auto* menuBar = new QCheckBox("Show in system tray", this);
     bindToggle(menuBar, settings, keys::showMenuBarExtra);
     app->addRow(menuBar);
     appearance_ = new QComboBox(this);

@@ -147,7 +147,7 @@ TEST_F(SettingsViewTest, TogglesAreBoundLive) {
         {"Unzip folders after download", keys::unzipAfterDownload},
         {"Auto-download files from my devices", keys::autoDownload},
         {"Show notifications", keys::notifications},
-        {"Show in menu bar", keys::showMenuBarExtra},
+        {"Show in system tray", keys::showMenuBarExtra},
     };
     for (const auto& [title, key] : bound) {
         SCOPED_TRACE(title);
@@ -241,7 +241,7 @@ TEST_F(SettingsViewTest, LoginItemFailureShowsItsErrorAndTheRealState) {
 }
 
 TEST_F(SettingsViewTest, AccountRowsForMeAndPlans) {
-    const QString device = "This Mac shows as";
+    const QString device = "This computer shows as";
     auto me = [](std::optional<std::map<QString, QString>> plans, std::optional<QString> email,
                  std::optional<QString> name) {
         MeResponse response;
