@@ -59,6 +59,10 @@ void AppModel::sendStaged() {
     const std::vector<int64_t> allowed = limits().expiries;
     if (std::find(allowed.begin(), allowed.end(), chosen.expiresIn) == allowed.end())
         chosen.expiresIn = defaultExpiry();
+    // A title or message of nothing but blanks (a stray Return in the field) says nothing:
+    // it is sent as none, not as an empty quote. Any other text goes as it was typed.
+    for (QString* text : {&chosen.title, &chosen.message})
+        if (text->trimmed().isEmpty()) text->clear();
     if (std::optional<QString> refusal = limitMessage(plan, chosen.toSelf)) {
         publish(stagedError_, std::move(refusal), &AppModel::stagedErrorChanged);
         return;

@@ -93,7 +93,7 @@ void AppModel::chooseFiles(std::optional<bool> toSelf) {
 void AppModel::pasteFiles() {
     const std::vector<QUrl> files = platform_.clipboard ? platform_.clipboard->fileURLs() : std::vector<QUrl>{};
     if (files.empty()) {
-        setNotice(QStringLiteral("Copy files in Finder (⌘C), then paste them here."));
+        setNotice(QStringLiteral("Copy files in the file manager (Ctrl+C), then paste them here."));
         return;
     }
     stage(QList<QUrl>(files.begin(), files.end()), std::nullopt);

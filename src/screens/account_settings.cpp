@@ -139,7 +139,7 @@ void AccountSettings::refresh() {
             signedInRows_->addRow("Media plan", valueLabel(planOf(me->plans, "media"), signedIn_));
             signedInRows_->addRow("Upload API plan", valueLabel(planOf(me->plans, "api"), signedIn_));
         }
-        signedInRows_->addRow("This Mac shows as", valueLabel(deviceLabel(), signedIn_));
+        signedInRows_->addRow("This computer shows as", valueLabel(deviceLabel(), signedIn_));
     }
 
     clearRows(limitRows_);
@@ -164,17 +164,16 @@ QString AccountSettings::notSignedInText() const { return notSignedIn_->isHidden
 
 void AccountSettings::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The sheet follows the model's sign-in while this tab is shown, wherever the
-    // sign-in was started.
+    // While this tab is shown it can hold the one sign-in sheet: it does when the sign-in
+    // starts from this window.
     if (!presenter_) presenter_ = std::make_unique<SignInSheetPresenter>(model_, this);
     model_.refreshMe();
 }
 
 void AccountSettings::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // The sheet goes with the tab, without ending the sign-in (the main window may show
-    // it); the tab shows it again when it comes back while the sign-in still runs.
-    if (presenter_ && presenter_->sheet()) presenter_->sheet()->closeQuietly();
+    // A sheet shown here goes with the tab, without ending the sign-in: the main window
+    // takes it up.
     presenter_.reset();
 }
 

@@ -165,7 +165,7 @@ void DevicesView::reconcileInbox() {
 void DevicesView::refreshHeader() {
     const std::optional<QDateTime>& updated = model_.inboxUpdated();
     updated_->setVisible(updated.has_value());
-    if (updated) updated_->setText("updated " + formatRelativeTime(*updated, model_.platform().clock->now()));
+    if (updated) updated_->setText("updated " + formatTimeAgo(*updated, model_.platform().clock->now()));
 }
 
 void DevicesView::refreshError() {

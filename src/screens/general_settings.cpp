@@ -63,12 +63,14 @@ QGroupBox* makeSection(const QString& title, QWidget* parent, QFormLayout** form
 }  // namespace
 
 FolderRow::FolderRow(AppModel& model, QString key, std::function<std::filesystem::path()> defaultFolder,
-                     std::function<std::optional<QString>(QWidget*, const QString&)> choose, QWidget* parent)
+                     std::function<std::optional<QString>(QWidget*, const QString&)> choose, Shows shows,
+                     QWidget* parent)
     : QWidget(parent),
       model_(model),
       key_(std::move(key)),
       defaultFolder_(std::move(defaultFolder)),
-      chooseFolder_(std::move(choose)) {
+      chooseFolder_(std::move(choose)),
+      shows_(shows) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -121,10 +123,25 @@ QString FolderRow::shownTooltip() const { return shown_->toolTip(); }
 
 QAbstractButton* FolderRow::resetButton() const { return reset_->isHidden() ? nullptr : reset_; }
 
+QString FolderRow::pathAsUserFindsIt(const QString& path, const QString& home) {
+    const QString clean = QDir::cleanPath(path);
+    const QString homeClean = QDir::cleanPath(home);
+    // A home of "/" (or none) would make every path "~…": leave paths as they are then.
+    if (homeClean.isEmpty() || homeClean == QLatin1String("/")) return clean;
+    if (clean == homeClean) return QStringLiteral("~");
+    if (clean.startsWith(homeClean + QLatin1Char('/'))) return QStringLiteral("~") + clean.mid(homeClean.size());
+    return clean;
+}
+
 void FolderRow::refresh() {
     const QString path = shownPath();
-    QString name = QFileInfo(QDir::cleanPath(path)).fileName();
-    if (name.isEmpty()) name = path;  // the root folder
+    QString name;
+    if (shows_ == Shows::path) {
+        name = pathAsUserFindsIt(path, QDir::homePath());
+    } else {
+        name = QFileInfo(QDir::cleanPath(path)).fileName();
+        if (name.isEmpty()) name = path;  // the root folder
+    }
     name_->setFullText(name);
     shown_->setToolTip(path);
     icon_->setPixmap(fileIcon(path).pixmap(QSize(16, 16), devicePixelRatioF()));
@@ -144,10 +161,12 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
     QFormLayout* files = nullptr;
     root->addWidget(makeSection("Files", this, &files));
     downloadRow_ = new FolderRow(model_, keys::downloadFolder, [this] { return model_.settings().downloadFolder(); },
-                                 chooser, this);
+                                 chooser, FolderRow::Shows::name, this);
     files->addRow("Download folder", downloadRow_);
+    // The default temporary folder's name is the application's id, which says nothing of
+    // where it is (a hidden cache folder): the row shows its path.
     tempRow_ = new FolderRow(model_, keys::tempFolder, [this] { return model_.settings().defaultTempRoot(); }, chooser,
-                             this);
+                             FolderRow::Shows::path, this);
     files->addRow("Temporary files", tempRow_);
     auto* caption = new QLabel(
         "Used for zipped uploads and resumable downloads. Pick a large SSD or HDD for very big transfers.", this);
@@ -184,7 +203,7 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
     setTextColor(loginError_, warningOrange());
     loginError_->hide();
     app->addRow(loginError_);
-    auto* menuBar = new QCheckBox("Show in menu bar", this);
+    auto* menuBar = new QCheckBox("Show in system tray", this);
     bindToggle(menuBar, settings, keys::showMenuBarExtra);
     app->addRow(menuBar);
     appearance_ = new QComboBox(this);

@@ -55,16 +55,27 @@ private:
     QComboBox* appearance_;
 };
 
-// One folder setting: the folder's icon and name (the full path as tooltip), "Choose…",
-// and "Use default" while a folder is stored.
+// One folder setting: the folder's icon and its name, or its path where the name alone
+// tells too little (the full path as tooltip), "Choose…", and "Use default" while a folder
+// is stored.
 class FolderRow : public QWidget {
     Q_OBJECT
 public:
+    // What the row writes for the folder: its last component ("Downloads"), or its path as
+    // the user finds it in a file manager or a shell ("~/.cache/…").
+    enum class Shows { name, path };
+
     FolderRow(AppModel& model, QString key, std::function<std::filesystem::path()> defaultFolder,
-              std::function<std::optional<QString>(QWidget*, const QString&)> choose, QWidget* parent = nullptr);
+              std::function<std::optional<QString>(QWidget*, const QString&)> choose, Shows shows,
+              QWidget* parent = nullptr);
+
+    // The path with the home folder written "~": "~" itself, "~/…" below it, any other
+    // path unchanged.
+    static QString pathAsUserFindsIt(const QString& path, const QString& home);
 
     // The stored path when one is stored, else the default folder.
     QString shownPath() const;
+    // The folder's text as the row shows it (its name, or its path), unshortened.
     QString shownName() const;
     QString shownTooltip() const;  // the full path
     QAbstractButton* chooseButton() const { return choose_; }
@@ -78,6 +89,7 @@ private:
     QString key_;
     std::function<std::filesystem::path()> defaultFolder_;
     std::function<std::optional<QString>(QWidget*, const QString&)> chooseFolder_;
+    Shows shows_;
     QWidget* shown_;
     QLabel* icon_;
     class ElidedLabel* name_;

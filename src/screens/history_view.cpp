@@ -40,6 +40,10 @@ QString HistoryView::rawValue(Source source) {
     return {};
 }
 
+QString HistoryView::label(Source source) {
+    return source == Source::local ? QStringLiteral("This Computer") : rawValue(source);
+}
+
 std::optional<HistoryView::Source> HistoryView::sourceFromRawValue(const QString& raw) {
     for (Source source : kAllSources)
         if (rawValue(source) == raw) return source;
@@ -64,7 +68,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     // The segments are kept exclusive here rather than by a button group, which would
     // take Tab from every segment but the last one focused.
     for (Source source : kAllSources) {
-        auto* button = new QPushButton(rawValue(source), picker);
+        auto* button = new QPushButton(label(source), picker);
         button->setCheckable(true);
         makeExclusiveChoice(button);
         button->setChecked(source == source_);
@@ -95,7 +99,7 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     accountList_ = new InsetList(stack_);
     empty_ = new ListEmptyState("clock", stack_);
     prompt_ = new SignInPrompt(model_,
-                               "Sign in to see every transfer on your account — from the web, your phone and this Mac.",
+                               "Sign in to see every transfer on your account — from the web, your phone and this computer.",
                                stack_);
     for (QWidget* page : {static_cast<QWidget*>(localList_), static_cast<QWidget*>(accountList_),
                           static_cast<QWidget*>(empty_), static_cast<QWidget*>(prompt_)})
@@ -199,7 +203,7 @@ void HistoryView::refreshContent() {
     case Content::accountList: stack_->setCurrentWidget(accountList_); break;
     case Content::signInPrompt: stack_->setCurrentWidget(prompt_); break;
     case Content::localEmpty:
-        empty_->setTexts("Nothing sent from this Mac yet", "Transfers you send appear here with their codes and links.");
+        empty_->setTexts("Nothing sent from this computer yet", "Transfers you send appear here with their codes and links.");
         stack_->setCurrentWidget(empty_);
         break;
     case Content::loadError:

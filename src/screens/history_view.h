@@ -1,5 +1,5 @@
 #pragma once
-// The History screen: the transfers sent from this computer ("This Mac") or the ones the
+// The History screen: the transfers sent from this computer ("This Computer") or the ones the
 // account holds ("Account"), each as a HistoryRow, with the empty, failure and signed-out
 // states, the account list's loading, and the delete confirmation this screen keeps.
 
@@ -32,10 +32,12 @@ class InsetRows;
 class HistoryView : public QWidget {
     Q_OBJECT
 public:
-    // The list shown; the raw value is also the segment's label.
+    // The list shown, named by its raw value; the segment's label says it in this
+    // desktop's words ("This Computer").
     enum class Source { local, account };
     static constexpr std::array<Source, 2> kAllSources{Source::local, Source::account};
     static QString rawValue(Source source);
+    static QString label(Source source);
     static std::optional<Source> sourceFromRawValue(const QString& raw);
 
     // What the content area shows, the first matching state winning.

@@ -69,7 +69,7 @@ QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) {
     // and the age after it.
     if (item.device) parts << "from " + isolated(displayedName(*item.device));
     parts << formatByteCount(item.size);
-    if (item.createdAt) parts << formatRelativeTime(*item.createdAt, now);
+    if (item.createdAt) parts << formatTimeAgo(*item.createdAt, now);
     return parts.join(QStringLiteral(" · "));
 }
 

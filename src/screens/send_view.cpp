@@ -13,13 +13,16 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -124,6 +127,8 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     for (auto signal : {&AppModel::focusedJobIDChanged, &AppModel::stagedChanged, &AppModel::tokenChanged,
                         &AppModel::meChanged})
         connect(&model_, signal, this, &SendView::refresh);
+    // After the face has followed the staging.
+    connect(&model_, &AppModel::stagedChanged, this, &SendView::leaveTextFields);
     connect(&model_, &AppModel::jobsChanged, this, [this] {
         watchJobs();
         refresh();
@@ -147,6 +152,20 @@ void SendView::watchJobs() {
 void SendView::refresh() {
     refreshFace();
     refreshOthers();
+}
+
+void SendView::leaveTextFields() {
+    // The staging changes by a button, a dialog, a drop or another start, never by typing
+    // in a field. The focus must not stay in a field of the options, nor come back to one
+    // when the staging panel returns or the window is active again (a page and a window
+    // each give the focus back to the widget that last had it): Return would then add a
+    // line to the message instead of sending. The screen itself holds it, so Return and
+    // Escape reach the panel's Send and Cancel.
+    QWidget* focus = window()->focusWidget();
+    if (!focus || focus == this || !isAncestorOf(focus)) return;
+    if (!qobject_cast<QLineEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) && !qobject_cast<QTextEdit*>(focus))
+        return;
+    setFocus(Qt::OtherFocusReason);
 }
 
 void SendView::refreshFace() {

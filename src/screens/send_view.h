@@ -86,6 +86,8 @@ private:
     void refreshFace();
     void refreshOthers();
     void watchJobs();
+    // Takes the focus out of a text field of the screen once the staging has changed.
+    void leaveTextFields();
 
     AppModel& model_;
     Face face_ = Face::empty;

@@ -112,7 +112,7 @@ void DownloadJobView::rebuild() {
         row->addWidget(saved, 1);
         auto* look = plainButton(QStringLiteral("Quick Look"), body_);
         auto* open = plainButton(QStringLiteral("Open"), body_);
-        auto* reveal = plainButton(QStringLiteral("Show in Finder"), body_);
+        auto* reveal = plainButton(QStringLiteral("Show in Folder"), body_);
         reveal->setToolTip(QStringLiteral("Show in the file manager"));
         connect(look, &QPushButton::clicked, this, [this] { model_.setPreviewURL(job_->state().savedURL); });
         connect(open, &QPushButton::clicked, this, &DownloadJobView::open);

@@ -1,7 +1,6 @@
 #include "views/formatters.h"
 
-
-
+#include <algorithm>
 #include <cmath>
 
 namespace fw {
@@ -22,52 +21,65 @@ QString formatExpiry(int64_t seconds) {
 }
 
 QString formatRelativeTime(const QDateTime& moment, const QDateTime& now) {
-    const bool past = moment < now;
-    const QDateTime from = (past ? moment : now).toLocalTime();
-    const QDateTime to = (past ? now : moment).toLocalTime();
+    // Milliseconds, so that a moment half a second away rounds like any other value.
+    const qint64 signedMs = now.msecsTo(moment);
+    const bool past = signedMs < 0;
+    const double ms = std::abs(static_cast<double>(signedMs));
+    const auto nearest = [ms](double unitMs) { return static_cast<int64_t>(std::llround(ms / unitMs)); };
 
-    // Whole calendar years and months first, then the rest counted in fixed units: the
-    // way a calendar reads "in 1 month" for 31 days in July and "in 4 weeks" in February.
-    int64_t years = 0, months = 0;
-    QDateTime cursor = from;
-    while (cursor.addYears(1) <= to) {
-        cursor = cursor.addYears(1);
-        ++years;
-    }
-    while (cursor.addMonths(1) <= to) {
-        cursor = cursor.addMonths(1);
-        ++months;
-    }
-    const int64_t rest = cursor.secsTo(to);
-    struct Unit {
-        int64_t count;
-        const char* one;
-        const char* many;
-    };
-    const Unit units[] = {
-        {years, "year", "years"},
-        {months, "month", "months"},
-        {rest / 604800, "week", "weeks"},
-        {rest / 86400, "day", "days"},
-        {rest / 3600, "hour", "hours"},
-        {rest / 60, "minute", "minutes"},
-        {rest, "second", "seconds"},
-    };
-    Unit chosen = units[6];
-    for (const Unit& unit : units) {
-        if (unit.count > 0) {
-            chosen = unit;
-            break;
+    // Each unit is taken while the distance, rounded to it, is below the next unit: 2 days
+    // 23 hours reads "3 days", 59.6 seconds "1 minute".
+    QString amount;
+    if (const int64_t seconds = nearest(1000); seconds == 0) {
+        // The moment itself, either side of it: never "in 0 seconds" for a moment just past.
+        return QStringLiteral("now");
+    } else if (seconds < 60) {
+        amount = plural(seconds, "second", "seconds");
+    } else if (const int64_t minutes = nearest(60'000); minutes < 60) {
+        amount = plural(minutes, "minute", "minutes");
+    } else if (const int64_t hours = nearest(3'600'000); hours < 24) {
+        amount = plural(hours, "hour", "hours");
+    } else if (const int64_t days = nearest(86'400'000); days < 7) {
+        amount = plural(days, "day", "days");
+    } else if (const int64_t weeks = nearest(604'800'000); weeks < 4) {
+        amount = plural(weeks, "week", "weeks");
+    } else {
+        // Months and years by the calendar (a month from 31 January is 28 February), the
+        // part month rounded by that month's own length.
+        const QDateTime from = (past ? moment : now).toLocalTime();
+        const QDateTime to = (past ? now : moment).toLocalTime();
+        int64_t months = 0;
+        QDateTime cursor = from;
+        while (cursor.addYears(1) <= to) {
+            cursor = cursor.addYears(1);
+            months += 12;
         }
+        while (cursor.addMonths(1) <= to) {
+            cursor = cursor.addMonths(1);
+            ++months;
+        }
+        const qint64 partMonth = cursor.msecsTo(to);
+        if (2 * partMonth >= cursor.msecsTo(cursor.addMonths(1))) ++months;
+        months = std::max<int64_t>(months, 1);
+        if (months < 12) amount = plural(months, "month", "months");
+        else amount = plural((months + 6) / 12, "year", "years");
     }
-    const QString amount = plural(chosen.count, chosen.one, chosen.many);
     return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
+}
+
+QString formatTimeAgo(const QDateTime& moment, const QDateTime& now) {
+    // A moment stamped by the service may lie a little ahead of this computer's clock.
+    return formatRelativeTime(std::min(moment, now), now);
 }
 
 QString formatRelativeTime(double msSince1970, const QDateTime& now) {
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(msSince1970)),
                                                             Qt::UTC);
     return formatRelativeTime(moment, now);
+}
+
+QString formatTimeAgo(double msSince1970, const QDateTime& now) {
+    return formatTimeAgo(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(msSince1970)), Qt::UTC), now);
 }
 
 QString formatRemaining(double seconds) {

@@ -17,11 +17,17 @@ namespace fw {
 // ("1 hour", "2 hours"), else whole minutes with the remainder dropped ("90 min").
 QString formatExpiry(int64_t seconds);
 
-// A moment relative to now, full units, numeric: "in 3 days", "2 hours ago", "in 1 week",
-// "in 0 seconds". The largest calendar unit that is at least one whole unit away wins.
+// A moment relative to now, full units, numeric: "in 3 days", "2 hours ago", "in 1 week".
+// The distance is rounded to the nearest unit, the unit being the largest that the rounded
+// distance reaches (2 days 23 hours is "in 3 days", 59.6 seconds "in 1 minute"); a moment
+// less than half a second away either side is "now".
 QString formatRelativeTime(const QDateTime& moment, const QDateTime& now);
 // The same for milliseconds since 1970 (how the service and the history write times).
 QString formatRelativeTime(double msSince1970, const QDateTime& now);
+// A moment that has passed (an age, the last update): as above, and a moment a little
+// ahead of now, as another clock stamped it, is "now" rather than in the future.
+QString formatTimeAgo(const QDateTime& moment, const QDateTime& now);
+QString formatTimeAgo(double msSince1970, const QDateTime& now);
 
 // A remaining time, abbreviated, at most two units: hours and minutes from 3600 s on
 // ("1h 5m"), else minutes and seconds ("4m 30s", "12s"). Rounded to the nearest whole

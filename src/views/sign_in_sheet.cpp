@@ -8,13 +8,16 @@
 #include "views/view_inspect.h"
 #include "views/view_style.h"
 
-#include <QHBoxLayout>
+#include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace fw {
 
@@ -202,19 +205,68 @@ void SignInSheet::done(int result) {
     finishing_ = false;
 }
 
+namespace {
+
+// Every live presenter, in the order they were made (the main window's comes first).
+std::vector<SignInSheetPresenter*>& presenters() {
+    static std::vector<SignInSheetPresenter*> all;
+    return all;
+}
+
+}  // namespace
+
 SignInSheetPresenter::SignInSheetPresenter(AppModel& model, QWidget* window)
     : QObject(window), model_(model), window_(window) {
+    presenters().push_back(this);
     connect(&model_, &AppModel::signInChanged, this, &SignInSheetPresenter::follow);
     follow();
 }
 
+SignInSheetPresenter::~SignInSheetPresenter() {
+    std::erase(presenters(), this);
+    const bool held = sheet_ != nullptr;
+    if (sheet_) sheet_->closeQuietly();
+    // The sign-in goes on: the user still needs its code and its Cancel.
+    if (held && model_.signIn()) {
+        for (SignInSheetPresenter* other : presenters())
+            if (&other->model_ == &model_) {
+                other->follow();
+                break;
+            }
+    }
+}
+
+bool SignInSheetPresenter::anySheetShown() const {
+    for (const SignInSheetPresenter* presenter : presenters())
+        if (&presenter->model_ == &model_ && presenter->sheet_ && presenter->sheet_->isVisible()) return true;
+    return false;
+}
+
+SignInSheetPresenter* SignInSheetPresenter::chooseHolder() const {
+    SignInSheetPresenter* onScreen = nullptr;
+    SignInSheetPresenter* first = nullptr;
+    const QWidget* active = QApplication::activeWindow();
+    for (SignInSheetPresenter* presenter : presenters()) {
+        if (&presenter->model_ != &model_) continue;
+        const QWidget* window = presenter->window_->window();
+        if (active && window == active) return presenter;
+        if (!onScreen && presenter->window_->isVisible()) onScreen = presenter;
+        if (!first) first = presenter;
+    }
+    return onScreen ? onScreen : first;
+}
+
 void SignInSheetPresenter::follow() {
-    if (model_.signIn() && !sheet_) {
-        sheet_ = new SignInSheet(model_, window_);
-        sheet_->setAttribute(Qt::WA_DeleteOnClose);
-        sheet_->setWindowModality(Qt::WindowModal);
-        sheet_->show();
-    } else if (!model_.signIn() && sheet_) {
+    if (model_.signIn()) {
+        // Each presenter hears the change; the first to hear it places the one sheet.
+        if (anySheetShown()) return;
+        SignInSheetPresenter* holder = chooseHolder();
+        if (!holder) return;
+        holder->sheet_ = new SignInSheet(model_, holder->window_);
+        holder->sheet_->setAttribute(Qt::WA_DeleteOnClose);
+        holder->sheet_->setWindowModality(Qt::WindowModal);
+        holder->sheet_->show();
+    } else if (sheet_) {
         sheet_->closeQuietly();
     }
 }

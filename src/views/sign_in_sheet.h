@@ -51,15 +51,25 @@ private:
     bool finishing_ = false;
 };
 
-// Shows the sheet window-modal over the window while the model's sign-in has a value.
+// Shows the sheet window-modal while the model's sign-in has a value. Every window that
+// can present it (the main window, the Account tab of Settings) has a presenter, and the
+// presenters of one model share one sheet: it goes over the window the user acted in
+// (the active one), else over the first presenter's window that is on screen. When the
+// window that holds it goes away while the sign-in runs, another presenter takes it up.
 class SignInSheetPresenter : public QObject {
     Q_OBJECT
 public:
     SignInSheetPresenter(AppModel& model, QWidget* window);
+    ~SignInSheetPresenter() override;
+    // The sheet while it is shown over this presenter's window, else null.
     SignInSheet* sheet() const { return sheet_; }
 
 private:
     void follow();
+    // The presenter of this model that should hold a new sheet.
+    SignInSheetPresenter* chooseHolder() const;
+    bool anySheetShown() const;
+
     AppModel& model_;
     QWidget* window_;
     QPointer<SignInSheet> sheet_;

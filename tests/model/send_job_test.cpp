@@ -6,6 +6,8 @@
 
 #include "service/byte_count.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -371,6 +373,43 @@ TEST_F(SendJobTest, SendButtonChecksLimitsAndExpiry) {
     ASSERT_TRUE(waitForEnd(job));
     EXPECT_EQ(job->state().kind, Kind::done) << job->state().message.toStdString();
     EXPECT_EQ(job->state().entry->toSelf, true);
+}
+
+TEST_F(SendJobTest, ATitleOrMessageOfOnlyBlanksIsSentAsNone) {
+    struct Case {
+        QString title, message;
+        std::optional<std::string> sentTitle, sentMessage;
+    };
+    const Case cases[] = {
+        {" ", "\n", std::nullopt, std::nullopt},
+        {"\t \u00A0", " \n\n\u2003", std::nullopt, std::nullopt},
+        {"", "", std::nullopt, std::nullopt},
+        {" Hi ", "\nsee you\n", " Hi ", "\nsee you\n"},
+    };
+    AppModel& m = model();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        stageFile("note" + std::to_string(n++) + ".txt", 10);
+        SendOptions options = m.options();
+        options.title = c.title;
+        options.message = c.message;
+        m.setOptions(options);
+        m.sendStaged();
+        ASSERT_FALSE(m.jobs().empty());
+        const SendJobPtr job = m.jobs().front();
+        ASSERT_TRUE(waitForEnd(job));
+        ASSERT_EQ(job->state().kind, Kind::done) << job->state().message.toStdString();
+        const std::optional<local::TransferView> sent = service().transfer(job->state().entry->id.toStdString());
+        ASSERT_TRUE(sent);
+        const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(sent->createBody)).object();
+        const auto field = [&body](const char* key) -> std::optional<std::string> {
+            if (!body.contains(QLatin1String(key))) return std::nullopt;
+            return body.value(QLatin1String(key)).toString().toStdString();
+        };
+        EXPECT_EQ(field("title"), c.sentTitle);
+        EXPECT_EQ(field("message"), c.sentMessage);
+    }
 }
 
 TEST_F(SendJobTest, ToOwnDevicesWhileSignedOutIsRefused) {

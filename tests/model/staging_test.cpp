@@ -174,7 +174,7 @@ TEST_F(StagingTest, ChooseFilesUsesThePicker) {
 TEST_F(StagingTest, PasteTakesTheClipboardsFiles) {
     AppModel& m = model();
     m.pasteFiles();
-    EXPECT_EQ(m.notice(), "Copy files in Finder (⌘C), then paste them here.");
+    EXPECT_EQ(m.notice(), "Copy files in the file manager (Ctrl+C), then paste them here.");
     EXPECT_TRUE(m.staged().isEmpty());
 
     const QUrl a = fileURL("a.txt", "a");

@@ -149,6 +149,10 @@ TEST_F(DevicesViewTest, RowVariants) {
 
     EXPECT_EQ(rows[0]->shownTitle(), "Holiday");
     EXPECT_EQ(rows[0]->captionText(), "from \u2068iPhone\u2069 · 2 KB · 2 hours ago");  // the device isolated
+    // The service's clock a little ahead of ours: the file came now, not in 3 seconds.
+    TransferMeta ahead = titled;
+    ahead.createdAt = static_cast<double>(now().addSecs(3).toMSecsSinceEpoch());
+    EXPECT_EQ(InboxRow::caption(ahead, now()), "from \u2068iPhone\u2069 · 2 KB · now");
     EXPECT_EQ(rows[1]->shownTitle(), "secret.pdf");
     EXPECT_EQ(rows[1]->captionText(), "2 KB");
     EXPECT_EQ(rows[2]->captionText(), "100 bytes");
@@ -205,6 +209,9 @@ TEST_F(DevicesViewTest, HeaderErrorLineAndEmptyState) {
     ViewTestAccess::setInbox(model(), {transferMeta("a", "a.txt")});
     ViewTestAccess::setInboxUpdated(model(), now().addSecs(-60));
     EXPECT_EQ(view.updatedText(), "updated 1 minute ago");
+    // A poll that has just ended was a moment ago, not one to come.
+    ViewTestAccess::setInboxUpdated(model(), now());
+    EXPECT_EQ(view.updatedText(), "updated now");
     EXPECT_FALSE(view.showsEmptyState());
 
     // A failed poll keeps the last list: the error line shows together with it.

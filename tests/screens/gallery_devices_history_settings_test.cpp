@@ -115,7 +115,7 @@ TEST_F(ScreensGallery, DevicesHistorySettings) {
 
         renderDevices(theme);
 
-        // History, This Mac.
+        // History, this computer.
         reset();
         {
             HistoryView view(model());

@@ -35,6 +35,9 @@ TEST_F(HistoryViewTest, SourcesByRawValue) {
     EXPECT_EQ(HistoryView::sourceFromRawValue("Account"), Source::account);
     EXPECT_EQ(HistoryView::sourceFromRawValue("This Mac"), Source::local);
     EXPECT_EQ(HistoryView::sourceFromRawValue("account"), std::nullopt);
+    // On screen the local list is this computer's.
+    EXPECT_EQ(HistoryView::label(Source::local), "This Computer");
+    EXPECT_EQ(HistoryView::label(Source::account), "Account");
 }
 
 TEST_F(HistoryViewTest, ContentBySourceAndState) {
@@ -53,7 +56,7 @@ TEST_F(HistoryViewTest, ContentBySourceAndState) {
     const Case cases[] = {
         {"local with entries", Source::local, false, true, false, false, false, Content::localList, "", ""},
         {"local empty", Source::local, true, false, true, false, false, Content::localEmpty,
-         "Nothing sent from this Mac yet", "Transfers you send appear here with their codes and links."},
+         "Nothing sent from this computer yet", "Transfers you send appear here with their codes and links."},
         {"account signed out", Source::account, false, true, true, false, true, Content::signInPrompt, "", ""},
         {"account error, no rows", Source::account, true, false, false, false, true, Content::loadError,
          "Couldn't load your transfers", "Server unreachable."},
@@ -86,7 +89,7 @@ TEST_F(HistoryViewTest, ContentBySourceAndState) {
 
 TEST_F(HistoryViewTest, HeaderControlsFollowSourceAndLoading) {
     HistoryView view(model());
-    // This Mac: no Refresh.
+    // This computer: no Refresh.
     EXPECT_TRUE(view.refreshButton()->isHidden());
     EXPECT_FALSE(view.showsSpinner());
     // Account while signed out: the prompt, and Refresh still there (a load does nothing).
@@ -152,7 +155,7 @@ TEST_F(HistoryViewTest, DeadRows) {
     };
     const Case cases[] = {
         {"one second past", -1, std::nullopt, true, "2 KB · expired"},
-        {"exactly now", 0, std::nullopt, false, "2 KB · expires in 0 seconds"},
+        {"exactly now", 0, std::nullopt, false, "2 KB · expires now"},
         {"future", 2 * 86400, std::nullopt, false, "2 KB · expires in 2 days"},
         {"deleted, future expiry", 86400, QString("deleted"), true, "2 KB · deleted · expired"},
         {"expired status and expiry", 86400, QString("expired"), true, "2 KB · expired · expired"},
@@ -406,7 +409,7 @@ TEST_F(HistoryViewTest, AccountListLoadsOnSwitchAndShowButNotOnSwitchBack) {
     HistoryView view(model());
     view.show();
     settle();
-    EXPECT_EQ(requestsTo("GET", "/api/me/transfers"), 0);  // shown on This Mac: nothing loads
+    EXPECT_EQ(requestsTo("GET", "/api/me/transfers"), 0);  // shown on this computer: nothing loads
 
     view.sourceButton(Source::account)->click();
     EXPECT_EQ(view.source(), Source::account);

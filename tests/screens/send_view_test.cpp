@@ -376,7 +376,7 @@ TEST_F(SendViewTest, PasteCommandStagesClipboardFilesAndNothingWithoutFiles) {
 
 TEST_F(SendViewTest, PasteButtonWithoutFilesSetsTheNotice) {
     screen().pasteButton()->click();
-    EXPECT_EQ(model().notice(), "Copy files in Finder (⌘C), then paste them here.");
+    EXPECT_EQ(model().notice(), "Copy files in the file manager (Ctrl+C), then paste them here.");
     fakes().clipboard->files = {fileURL("c.txt", "c")};
     screen().pasteButton()->click();
     EXPECT_EQ(model().staged().size(), 1);

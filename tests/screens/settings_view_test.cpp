@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -70,16 +71,20 @@ TEST_F(SettingsViewTest, FolderRows) {
     FolderRow* downloads = general.downloadFolderRow();
     FolderRow* temp = general.tempFolderRow();
 
-    // Nothing stored: the default folders, no reset button.
+    // Nothing stored: the default folders, no reset button. The temporary files' folder,
+    // named after the application's id inside a hidden cache folder, shows where it is.
+    const QString defaultTemp = QString::fromStdString(settings().defaultTempRoot().string());
     EXPECT_EQ(downloads->shownName(), "Downloads");
     EXPECT_EQ(downloads->resetButton(), nullptr);
-    EXPECT_EQ(temp->shownName(), "com.quorvex.ferrywell.desktop");
+    EXPECT_EQ(temp->shownName(), FolderRow::pathAsUserFindsIt(defaultTemp, QDir::homePath()));
+    EXPECT_TRUE(temp->shownName().endsWith("/com.quorvex.ferrywell.desktop")) << temp->shownName().toStdString();
+    EXPECT_EQ(temp->shownTooltip(), defaultTemp);
     EXPECT_EQ(temp->resetButton(), nullptr);
 
     // A stored path shows as stored (not checked for existence), with the reset button.
     const QString stored = QString::fromStdString((root() / "big disk" / "Transfers").string());
     settings().setValue(keys::tempFolder, stored);
-    EXPECT_EQ(temp->shownName(), "Transfers");
+    EXPECT_EQ(temp->shownName(), FolderRow::pathAsUserFindsIt(stored, QDir::homePath()));
     EXPECT_EQ(temp->shownPath(), stored);
     EXPECT_EQ(temp->shownTooltip(), stored);
     ASSERT_NE(temp->resetButton(), nullptr);
@@ -90,7 +95,7 @@ TEST_F(SettingsViewTest, FolderRows) {
     temp->resetButton()->click();
     EXPECT_TRUE(settings().contains(keys::tempFolder));
     EXPECT_EQ(settings().stringValue(keys::tempFolder), "");
-    EXPECT_EQ(temp->shownName(), "com.quorvex.ferrywell.desktop");
+    EXPECT_EQ(temp->shownName(), FolderRow::pathAsUserFindsIt(defaultTemp, QDir::homePath()));
     EXPECT_EQ(temp->resetButton(), nullptr);
 
     // "Choose…" starts in the shown folder and stores what was chosen; cancel keeps all.
@@ -112,13 +117,37 @@ TEST_F(SettingsViewTest, FolderRows) {
     EXPECT_EQ(settings().stringValue(keys::downloadFolder), QString::fromStdString((root() / "Inbox").string()));
 }
 
+TEST_F(SettingsViewTest, AFolderPathIsWrittenAsTheUserFindsIt) {
+    const QString home = "/home/ann";
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/ann/.cache/com.quorvex.ferrywell.desktop", "~/.cache/com.quorvex.ferrywell.desktop"},
+        {"/home/ann", "~"},
+        {"/home/ann/", "~"},
+        {"/home/ann/big disk//tmp/", "~/big disk/tmp"},
+        {"/home/anna/tmp", "/home/anna/tmp"},  // another user's home, not below this one
+        {"/mnt/ssd/Transfers", "/mnt/ssd/Transfers"},
+        {"/", "/"},
+    };
+    for (const auto& [path, shown] : cases) EXPECT_EQ(FolderRow::pathAsUserFindsIt(path, home), shown) << path;
+    // A home of "/" leaves every path whole rather than writing "~mnt".
+    EXPECT_EQ(FolderRow::pathAsUserFindsIt("/mnt/ssd", "/"), "/mnt/ssd");
+
+    // The row shows the default temporary folder below the home as "~/…".
+    GeneralSettings general(model());
+    const QString defaultTemp = QString::fromStdString(settings().defaultTempRoot().string());
+    if (defaultTemp.startsWith(QDir::homePath() + "/")) {
+        EXPECT_TRUE(general.tempFolderRow()->shownName().startsWith("~/"))
+            << general.tempFolderRow()->shownName().toStdString();
+    }
+}
+
 TEST_F(SettingsViewTest, TogglesAreBoundLive) {
     GeneralSettings general(model());
     const std::pair<const char*, const char*> bound[] = {
         {"Unzip folders after download", keys::unzipAfterDownload},
         {"Auto-download files from my devices", keys::autoDownload},
         {"Show notifications", keys::notifications},
-        {"Show in menu bar", keys::showMenuBarExtra},
+        {"Show in system tray", keys::showMenuBarExtra},
     };
     for (const auto& [title, key] : bound) {
         SCOPED_TRACE(title);
@@ -212,7 +241,7 @@ TEST_F(SettingsViewTest, LoginItemFailureShowsItsErrorAndTheRealState) {
 }
 
 TEST_F(SettingsViewTest, AccountRowsForMeAndPlans) {
-    const QString device = "This Mac shows as";
+    const QString device = "This computer shows as";
     auto me = [](std::optional<std::map<QString, QString>> plans, std::optional<QString> email,
                  std::optional<QString> name) {
         MeResponse response;

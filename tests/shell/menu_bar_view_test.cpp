@@ -1,7 +1,7 @@
 // The tray panel: signed out versus signed in, the three newest jobs, the recent links,
 // the new-items row, the footer, how it closes and where it opens; a drop on "Drop to get
 // a link" ending with the link on the clipboard (against the local test service); the
-// "Show in menu bar" setting taking the tray icon away and back. PanelGallery renders the
+// "Show in system tray" setting taking the tray icon away and back. PanelGallery renders the
 // panel's states when FERRYWELL_SCREENSHOT_DIR is set.
 
 #include "screens/general_settings.h"
@@ -392,7 +392,7 @@ TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
     ASSERT_NE(app().settingsWindow(), nullptr);
     auto* general = app().settingsWindow()->findChild<GeneralSettings*>();
     ASSERT_NE(general, nullptr);
-    QCheckBox* toggle = general->toggle("Show in menu bar");
+    QCheckBox* toggle = general->toggle("Show in system tray");
     ASSERT_NE(toggle, nullptr);
     ASSERT_TRUE(toggle->isChecked());
     // Offscreen there is no tray to show the icon in; what is checked is that the icon

@@ -78,7 +78,7 @@ TEST_F(ScenesTest, MenuCommandsHaveTheirKeysAndActions) {
     // Nothing on the clipboard: the Send tab and the model's notice, nothing staged.
     window->command("Paste Files to Send")->trigger();
     EXPECT_EQ(model().tab(), AppTab::send);
-    EXPECT_EQ(model().notice(), QStringLiteral("Copy files in Finder (⌘C), then paste them here."));
+    EXPECT_EQ(model().notice(), QStringLiteral("Copy files in the file manager (Ctrl+C), then paste them here."));
     EXPECT_TRUE(model().staged().isEmpty());
 
     window->command("Terms of Service")->trigger();

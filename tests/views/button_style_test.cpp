@@ -35,7 +35,7 @@ TEST_F(ButtonStyleTest, AProminentButtonDrawsItsSymbolWhiteLikeItsTitle) {
 }
 
 TEST_F(ButtonStyleTest, PaddedButtonsHaveRoomBesideLongAndShortTitles) {
-    for (const char* title : {"Show in Finder", "Open Ferrywell", "Open", "Receive…"}) {
+    for (const char* title : {"Show in Folder", "Open Ferrywell", "Open", "Receive…"}) {
         QPushButton button(QString::fromUtf8(title));
         padSides(&button);
         // Never narrower than the platform makes it, and 14 either side of the title.

@@ -42,28 +42,60 @@ TEST(Formatters, RemainingTimeHasAtMostTwoUnits) {
     EXPECT_EQ(formatRemaining(std::nan("")), QString());
 }
 
-TEST(Formatters, RelativeTimeUsesTheLargestWholeUnit) {
+TEST(Formatters, RelativeTimeRoundsToTheNearestUnitAndNeverPutsThePastAhead) {
     const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
     const std::pair<QDateTime, const char*> cases[] = {
-        {now, "in 0 seconds"},
+        // The moment itself and the moments just either side of it.
+        {now, "now"},
+        {now.addMSecs(-400), "now"},
+        {now.addMSecs(400), "now"},
+        {now.addMSecs(-600), "1 second ago"},
+        {now.addSecs(-1), "1 second ago"},
         {now.addSecs(30), "in 30 seconds"},
+        {now.addMSecs(59'600), "in 1 minute"},
         {now.addSecs(60), "in 1 minute"},
-        {now.addSecs(3599), "in 59 minutes"},
+        {now.addSecs(90), "in 2 minutes"},
+        {now.addSecs(3599), "in 1 hour"},
         {now.addSecs(3600), "in 1 hour"},
-        {now.addSecs(86400 * 3 - 60), "in 2 days"},
+        // Links read as they were made, from their first second on.
+        {now.addSecs(86400 - 2), "in 1 day"},
+        {now.addSecs(3 * 86400 - 2), "in 3 days"},
+        {now.addSecs(3 * 86400 - 60), "in 3 days"},
+        {now.addSecs(7 * 86400 - 2), "in 1 week"},
+        {now.addSecs(2 * 86400 + 11 * 3600), "in 2 days"},
+        {now.addSecs(2 * 86400 + 12 * 3600), "in 3 days"},
+        {now.addSecs(23 * 3600 + 29 * 60), "in 23 hours"},
         {now.addDays(3), "in 3 days"},
         {now.addDays(7), "in 1 week"},
         {now.addDays(15), "in 2 weeks"},
         {now.addMonths(1), "in 1 month"},
+        {now.addMonths(1).addSecs(-2), "in 1 month"},
+        {now.addMonths(5).addDays(20), "in 6 months"},
         {now.addYears(2), "in 2 years"},
+        {now.addYears(2).addSecs(-2), "in 2 years"},
         {now.addSecs(-7200), "2 hours ago"},
+        {now.addSecs(-(7200 - 2)), "2 hours ago"},
         {now.addDays(-1), "1 day ago"},
-        {now.addSecs(-1), "1 second ago"},
+        {now.addSecs(-(3 * 86400 - 2)), "3 days ago"},
     };
     for (const auto& [moment, text] : cases)
         EXPECT_EQ(formatRelativeTime(moment, now), QString::fromUtf8(text)) << text;
-    EXPECT_EQ(formatRelativeTime(static_cast<double>(now.addDays(3).toMSecsSinceEpoch()), now),
+    EXPECT_EQ(formatRelativeTime(static_cast<double>(now.addSecs(3 * 86400 - 2).toMSecsSinceEpoch()), now),
               QStringLiteral("in 3 days"));
+}
+
+TEST(Formatters, TimeAgoOfAMomentStampedAheadIsNow) {
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
+    const std::pair<QDateTime, const char*> cases[] = {
+        {now, "now"},
+        {now.addSecs(5), "now"},
+        {now.addSecs(-5), "5 seconds ago"},
+        {now.addSecs(-3600), "1 hour ago"},
+    };
+    for (const auto& [moment, text] : cases) {
+        EXPECT_EQ(formatTimeAgo(moment, now), QString::fromUtf8(text)) << text;
+        EXPECT_EQ(formatTimeAgo(static_cast<double>(moment.toMSecsSinceEpoch()), now), QString::fromUtf8(text)) << text;
+    }
 }
 
 }  // namespace
