@@ -16,6 +16,12 @@
 #   settings-{general,account,about} the Settings window's tabs, signed out
 #   settings-account-signed-in       after a sign-in from that tab, approved in the browser
 #   devices, history-account         My devices and the account's history, signed in
+#   and on a small screen, 1024 × 600 with a desktop panel keeping its top 27 pixels (the
+#   window manager's work area is what is left), the whole screen, once light and once dark:
+#   small-{light,dark}-main-window   the main window as it opens there, a folder and two files
+#                                    staged
+#   small-{light,dark}-result-card   the finished send with its code, link and QR code
+#   small-{light,dark}-result-card-minimum   the same in the window at its minimum size
 # Beside them: ferrywell.log (what the application printed) and, when a control did not show,
 # accessible-tree.txt (what did).
 # Each run of the application has a private desktop session of its own (session bus, keyring,
@@ -26,7 +32,7 @@
 # Environment: FERRYWELL_BUILD_DIR (default: build/), FERRYWELL_SHOTS_DISPLAY (X display
 # number, default: the first free one), FERRYWELL_SHOTS_PORT (the local service's port,
 # default: a free one), FERRYWELL_SHOTS_TIMEOUT (seconds to wait for anything, default 30),
-# FERRYWELL_SHOTS_SCENES (which of "starts light dark" to take, default all three).
+# FERRYWELL_SHOTS_SCENES (which of "starts light dark small" to take, default all four).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 self="$root/scripts/$(basename "$0")"
@@ -68,7 +74,7 @@ if [ "${1:-}" != --in-session ]; then
     fail "the DejaVu fonts are missing (scripts/setup-deps.sh installs fonts-dejavu-core)"
   mkdir -p "$out"
   # Only pictures of ours go: the folder may hold others.
-  rm -f "$out"/{start,switch,light,dark}-*.png "$out/accessible-tree.txt" "$out/ferrywell.log"
+  rm -f "$out"/{start,switch,light,dark,small}-*.png "$out/accessible-tree.txt" "$out/ferrywell.log"
 
   work="$(mktemp -d "${TMPDIR:-/tmp}/ferrywell-shots.XXXXXX")"
   pids=()
@@ -252,10 +258,35 @@ while True:
     time.sleep(0.1)
 EOF
 
+  # The small screen: its own X server of 1024 × 600 under an openbox whose top margin of 27
+  # pixels stands for a panel's strut, so that the work area the window manager reports
+  # (_NET_WORKAREA) is what a panel would leave.
+  small_display=""
+  start_small_screen() {
+    local rc=/etc/xdg/openbox/rc.xml
+    [ -f "$rc" ] || fail "openbox's default configuration ($rc) is missing"
+    sed 's|<top>0</top>|<top>27</top>|' "$rc" >"$work/openbox-small.xml"
+    Xvfb -displayfd 3 -screen 0 1024x600x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display-small" \
+      2>"$work/xvfb-small.log" &
+    pids+=($!)
+    wait_for "the small X server" test -s "$work/display-small"
+    small_display=":$(head -n 1 "$work/display-small")"
+    DISPLAY="$small_display" openbox --config-file "$work/openbox-small.xml" --startup /bin/true \
+      >"$work/openbox-small.log" 2>&1 &
+    pids+=($!)
+    # shellcheck disable=SC2317  # run by wait_for
+    small_work_area() { DISPLAY="$small_display" xprop -root _NET_WORKAREA | grep -q '= 0, 27, 1024, 573'; }
+    wait_for "the small screen's work area (1024 × 573 under a 27-pixel panel)" small_work_area
+  }
+
   echo "== pictures of the real application ($FERRYWELL_SERVICE_URL on $DISPLAY) into $out"
   # with-session-bus.sh hides the display from what it runs: hand it over under another name.
   export FERRYWELL_SHOTS_X="$DISPLAY" FERRYWELL_SHOTS_WORK="$work" FERRYWELL_BUILD_DIR="$build"
-  for scene in ${FERRYWELL_SHOTS_SCENES:-starts light dark}; do
+  for scene in ${FERRYWELL_SHOTS_SCENES:-starts light dark small}; do
+    if [ "$scene" = small ]; then
+      start_small_screen
+      export FERRYWELL_SHOTS_X="$small_display"
+    fi
     # Without the session bus's notes on the services it starts (the accessibility bus). In
     # the background, so that a signal ends the run at once: the application ends with its
     # X server.
@@ -265,7 +296,7 @@ EOF
     wait "$session" || exit 1
   done
   pictures="$(find "$out" -maxdepth 1 \( -name 'start-*.png' -o -name 'switch-*.png' -o -name 'light-*.png' \
-    -o -name 'dark-*.png' \) | wc -l)"
+    -o -name 'dark-*.png' -o -name 'small-*.png' \) | wc -l)"
   echo "$pictures pictures of the real application in $out"
   exit 0
 fi
@@ -353,7 +384,7 @@ geometry() {
       *Width) width="$value" ;;
       *Height) height="$value" ;;
     esac
-  done < <(xwininfo -id "$1")
+  done < <(if [ "$1" = root ]; then xwininfo -root; else xwininfo -id "$1"; fi)
   echo "$x $y $width $height"
 }
 
@@ -589,6 +620,33 @@ light | dark)
   shot "$theme-history-account" "$main"
 
   quit_app
+  ;;
+small)
+  # The application as it opens on the small screen, not moved or sized by this script: the
+  # pictures are of the whole screen, the panel's strip at the top included.
+  for theme in light dark; do
+    echo "-- $theme on 1024 × 600 with a panel"
+    save_theme "$theme"
+    "$app" >>"$out/ferrywell.log" 2>&1 &
+    app_pid=$!
+    main="$(main_window)"
+    xdotool windowactivate --sync "$main"
+    ui sync
+    "$app" "$work/files/Holiday photos" "$work/files/Quarterly report.pdf" "$work/files/notes.txt" \
+      >>"$out/ferrywell.log" 2>&1 || fail "ferrywell FILE… did not hand its files to the running instance"
+    wait_shown '^Expires after$'
+    xdotool windowactivate --sync "$main"
+    xdotool mousemove 1000 590
+    shot "small-$theme-main-window" root
+    click '^Send$' 'push button'
+    ui name '^(Code )?[0-9]{3} ?[0-9]{3}$' >/dev/null || fail "the send did not finish within ${timeout_s} s"
+    xdotool mousemove 1000 590
+    shot "small-$theme-result-card" root
+    # At the window's minimum size the QR code goes under the code and the link.
+    xdotool windowsize --sync "$main" 680 520 2>/dev/null || xdotool windowsize "$main" 680 520
+    shot "small-$theme-result-card-minimum" "$main"
+    quit_app
+  done
   ;;
 *) fail "unknown scene $scene" ;;
 esac
