@@ -16,6 +16,16 @@
 #   settings-{general,account,about} the Settings window's tabs, signed out
 #   settings-account-signed-in       after a sign-in from that tab, approved in the browser
 #   devices, history-account         My devices and the account's history, signed in
+#   and on a small screen, 1024 × 600 with a desktop panel keeping its top 27 pixels (the
+#   window manager's work area is what is left), the whole screen, once light and once dark:
+#   small-{light,dark}-main-window   the main window as it opens there, a folder and two files
+#                                    staged
+#   small-{light,dark}-result-card   the finished send with its code, link and QR code
+#   small-{light,dark}-result-card-minimum   the same in the window at its minimum size
+#   and on a 1024 × 600 screen under a real panel (xfce4-panel, whose strut takes the top 27
+#   pixels and whose system tray shows our icon), the whole screen:
+#   tray-{light,dark}-panel          the tray icon's panel, signed in, after five sends (light)
+#                                    or three (dark) from the main window
 # Beside them: ferrywell.log (what the application printed) and, when a control did not show,
 # accessible-tree.txt (what did).
 # Each run of the application has a private desktop session of its own (session bus, keyring,
@@ -26,7 +36,8 @@
 # Environment: FERRYWELL_BUILD_DIR (default: build/), FERRYWELL_SHOTS_DISPLAY (X display
 # number, default: the first free one), FERRYWELL_SHOTS_PORT (the local service's port,
 # default: a free one), FERRYWELL_SHOTS_TIMEOUT (seconds to wait for anything, default 30),
-# FERRYWELL_SHOTS_SCENES (which of "starts light dark" to take, default all three).
+# FERRYWELL_SHOTS_SCENES (which of "starts light dark small tray" to take, default all, "tray"
+# only where xfce4-panel is installed).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 self="$root/scripts/$(basename "$0")"
@@ -68,7 +79,7 @@ if [ "${1:-}" != --in-session ]; then
     fail "the DejaVu fonts are missing (scripts/setup-deps.sh installs fonts-dejavu-core)"
   mkdir -p "$out"
   # Only pictures of ours go: the folder may hold others.
-  rm -f "$out"/{start,switch,light,dark}-*.png "$out/accessible-tree.txt" "$out/ferrywell.log"
+  rm -f "$out"/{start,switch,light,dark,small,tray}-*.png "$out/accessible-tree.txt" "$out/ferrywell.log"
 
   work="$(mktemp -d "${TMPDIR:-/tmp}/ferrywell-shots.XXXXXX")"
   pids=()
@@ -252,10 +263,52 @@ while True:
     time.sleep(0.1)
 EOF
 
+  # The small screen: its own X server of 1024 × 600 under an openbox whose top margin of 27
+  # pixels stands for a panel's strut, so that the work area the window manager reports
+  # (_NET_WORKAREA) is what a panel would leave.
+  small_display=""
+  # The tray's screen: 1024 × 600 under a plain openbox; the panel comes with the session.
+  start_tray_screen() {
+    Xvfb -displayfd 3 -screen 0 1024x600x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display-tray" \
+      2>"$work/xvfb-tray.log" &
+    pids+=($!)
+    wait_for "the tray's X server" test -s "$work/display-tray"
+    small_display=":$(head -n 1 "$work/display-tray")"
+    DISPLAY="$small_display" openbox --startup /bin/true >"$work/openbox-tray.log" 2>&1 &
+    pids+=($!)
+  }
+  start_small_screen() {
+    local rc=/etc/xdg/openbox/rc.xml
+    [ -f "$rc" ] || fail "openbox's default configuration ($rc) is missing"
+    sed 's|<top>0</top>|<top>27</top>|' "$rc" >"$work/openbox-small.xml"
+    Xvfb -displayfd 3 -screen 0 1024x600x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display-small" \
+      2>"$work/xvfb-small.log" &
+    pids+=($!)
+    wait_for "the small X server" test -s "$work/display-small"
+    small_display=":$(head -n 1 "$work/display-small")"
+    DISPLAY="$small_display" openbox --config-file "$work/openbox-small.xml" --startup /bin/true \
+      >"$work/openbox-small.log" 2>&1 &
+    pids+=($!)
+    # shellcheck disable=SC2317  # run by wait_for
+    small_work_area() { DISPLAY="$small_display" xprop -root _NET_WORKAREA | grep -q '= 0, 27, 1024, 573'; }
+    wait_for "the small screen's work area (1024 × 573 under a 27-pixel panel)" small_work_area
+  }
+
   echo "== pictures of the real application ($FERRYWELL_SERVICE_URL on $DISPLAY) into $out"
   # with-session-bus.sh hides the display from what it runs: hand it over under another name.
   export FERRYWELL_SHOTS_X="$DISPLAY" FERRYWELL_SHOTS_WORK="$work" FERRYWELL_BUILD_DIR="$build"
-  for scene in ${FERRYWELL_SHOTS_SCENES:-starts light dark}; do
+  default_scenes="starts light dark small"
+  command -v xfce4-panel >/dev/null && command -v xfconf-query >/dev/null && default_scenes+=" tray"
+  for scene in ${FERRYWELL_SHOTS_SCENES:-$default_scenes}; do
+    if [ "$scene" = small ]; then
+      start_small_screen
+      export FERRYWELL_SHOTS_X="$small_display"
+    elif [ "$scene" = tray ]; then
+      command -v xfce4-panel >/dev/null && command -v xfconf-query >/dev/null ||
+        fail "the tray's pictures need xfce4-panel and xfconf-query"
+      start_tray_screen
+      export FERRYWELL_SHOTS_X="$small_display"
+    fi
     # Without the session bus's notes on the services it starts (the accessibility bus). In
     # the background, so that a signal ends the run at once: the application ends with its
     # X server.
@@ -265,7 +318,7 @@ EOF
     wait "$session" || exit 1
   done
   pictures="$(find "$out" -maxdepth 1 \( -name 'start-*.png' -o -name 'switch-*.png' -o -name 'light-*.png' \
-    -o -name 'dark-*.png' \) | wc -l)"
+    -o -name 'dark-*.png' -o -name 'small-*.png' -o -name 'tray-*.png' \) | wc -l)"
   echo "$pictures pictures of the real application in $out"
   exit 0
 fi
@@ -282,7 +335,8 @@ unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_QPA
   QT_FONT_DPI XDG_CURRENT_DESKTOP DESKTOP_SESSION GTK_THEME KDE_FULL_SESSION
 export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 app_pid=""
-trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; true' EXIT
+panel_pid=""
+trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null; true' EXIT
 trap 'exit 130' INT TERM
 
 # Qt joins the accessibility bus only when it is there at the start.
@@ -353,7 +407,7 @@ geometry() {
       *Width) width="$value" ;;
       *Height) height="$value" ;;
     esac
-  done < <(xwininfo -id "$1")
+  done < <(if [ "$1" = root ]; then xwininfo -root; else xwininfo -id "$1"; fi)
   echo "$x $y $width $height"
 }
 
@@ -589,6 +643,117 @@ light | dark)
   shot "$theme-history-account" "$main"
 
   quit_app
+  ;;
+small)
+  # The application as it opens on the small screen, not moved or sized by this script: the
+  # pictures are of the whole screen, the panel's strip at the top included.
+  for theme in light dark; do
+    echo "-- $theme on 1024 × 600 with a panel"
+    save_theme "$theme"
+    "$app" >>"$out/ferrywell.log" 2>&1 &
+    app_pid=$!
+    main="$(main_window)"
+    xdotool windowactivate --sync "$main"
+    ui sync
+    "$app" "$work/files/Holiday photos" "$work/files/Quarterly report.pdf" "$work/files/notes.txt" \
+      >>"$out/ferrywell.log" 2>&1 || fail "ferrywell FILE… did not hand its files to the running instance"
+    wait_shown '^Expires after$'
+    xdotool windowactivate --sync "$main"
+    xdotool mousemove 1000 590
+    shot "small-$theme-main-window" root
+    click '^Send$' 'push button'
+    ui name '^(Code )?[0-9]{3} ?[0-9]{3}$' >/dev/null || fail "the send did not finish within ${timeout_s} s"
+    xdotool mousemove 1000 590
+    shot "small-$theme-result-card" root
+    # At the window's minimum size the QR code goes under the code and the link.
+    xdotool windowsize --sync "$main" 680 520 2>/dev/null || xdotool windowsize "$main" 680 520
+    shot "small-$theme-result-card-minimum" "$main"
+    quit_app
+  done
+  ;;
+tray)
+  # xfce4-panel in this session (its tray is the session bus's StatusNotifierWatcher): one
+  # panel along the top, 27 pixels, with the task list and the tray; the work area is what
+  # its strut leaves.
+  panel_config() { xfconf-query -c xfce4-panel -n "$@" || fail "xfconf did not take the panel's configuration"; }
+  panel_config -p /configver -t int -s 2
+  panel_config -p /panels -t int -s 1 -a
+  panel_config -p /panels/panel-1/position -t string -s 'p=6;x=0;y=0'
+  panel_config -p /panels/panel-1/position-locked -t bool -s true
+  panel_config -p /panels/panel-1/length -t uint -s 100
+  panel_config -p /panels/panel-1/size -t uint -s 26  # and its border: 27
+  panel_config -p /panels/panel-1/plugin-ids -t int -s 1 -t int -s 2 -t int -s 3 -a
+  panel_config -p /plugins/plugin-1 -t string -s tasklist
+  panel_config -p /plugins/plugin-2 -t string -s separator
+  panel_config -p /plugins/plugin-2/expand -t bool -s true
+  panel_config -p /plugins/plugin-3 -t string -s systray
+  xfce4-panel >"$out/xfce4-panel.log" 2>&1 &
+  panel_pid=$!
+  # shellcheck disable=SC2317  # run by wait_for
+  panel_work_area() { xprop -root _NET_WORKAREA | grep -q '= 0, 27, 1024, 573'; }
+  wait_for "xfce4-panel's strut (a work area of 1024 × 573 at y 27)" panel_work_area
+  # The tray's place on the panel: the first of its plugins that runs in a process of its
+  # own (a frame inside it, on AT-SPI) and is icon-sized; the items themselves are not there.
+  tray_icon() {
+    /usr/bin/python3 - <<'PY'
+import pyatspi
+def has_frame(node, depth=0):
+    for child in node:
+        if child is not None and (child.getRoleName() == "frame" or (depth < 4 and has_frame(child, depth + 1))):
+            return True
+    return False
+for app in pyatspi.Registry.getDesktop(0):
+    if app is None or app.name != "xfce4-panel":
+        continue
+    for window in app:
+        for bar in window:
+            if bar is None or bar.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y != 0:
+                continue
+            for plugin in bar:
+                box = plugin.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if 0 < box.width <= 64 and has_frame(plugin):
+                    print(box.x + box.width // 2, box.y + box.height // 2)
+                    raise SystemExit(0)
+raise SystemExit(1)
+PY
+  }
+  # Sends the file through the main window and waits for its code.
+  send_file() {
+    "$app" "$1" >>"$out/ferrywell.log" 2>&1 || fail "ferrywell FILE did not hand its file to the running instance"
+    wait_shown '^Expires after$'
+    click '^Send$' 'push button'
+    ui gone '^Expires after$' >/dev/null || no_control "the finished send"
+    ui name '^(Code )?[0-9]{3} ?[0-9]{3}$' >/dev/null || fail "the send did not finish within ${timeout_s} s"
+  }
+  for theme in light dark; do
+    echo "-- the tray's panel, $theme, under xfce4-panel"
+    save_theme "$theme"
+    "$app" >>"$out/ferrywell.log" 2>&1 &
+    app_pid=$!
+    main="$(main_window)"
+    xdotool windowactivate --sync "$main"
+    ui sync
+    if [ "$theme" = light ]; then
+      seen="$(grep -c 'code=' "$work/opened" || true)"
+      click '^Sign In$' 'push button'
+      await_approval_page "$main" "$seen"
+      decide approve
+      window_gone 'Sign in to Ferrywell'
+      sends=("Quarterly report.pdf" notes.txt "Holiday photos/IMG_0001.jpg" "Holiday photos/IMG_0002.jpg"
+        "Holiday photos/IMG_0003.jpg")
+    else
+      sends=(notes.txt "Quarterly report.pdf" "Holiday photos/IMG_0003.jpg")
+    fi
+    for file in "${sends[@]}"; do send_file "$work/files/$file"; done
+    read -r x y <<<"$(tray_icon)" || fail "xfce4-panel showed no tray"
+    xdotool mousemove --sync "$x" "$y" click 1
+    wait_shown '^Drop to get a link$'
+    # The pointer off the tray (its tooltip) and off the panel.
+    xdotool mousemove 300 590
+    shot "tray-$theme-panel" root
+    xdotool key Escape
+    quit_app
+  done
   ;;
 *) fail "unknown scene $scene" ;;
 esac

@@ -1,7 +1,8 @@
 #pragma once
 // The Send screen: the focused job in full, the items staged for sending, or the empty
 // drop target with the account's size limit, "Choose Files…" and "Paste"; below them the
-// other transfers (up to four). The window's paste command stages the files on the clipboard.
+// other transfers (up to four), which scroll in a view of their own when the screen is short.
+// The window's paste command stages the files on the clipboard.
 
 #include "model/jobs.h"
 #include "screens/keyed_row_list.h"
@@ -100,6 +101,7 @@ private:
     QPushButton* choose_;
     QPushButton* pasteButton_;
     OtherTransfersSection* others_;
+    QScrollArea* othersScroll_;
     std::unique_ptr<KeyedRowList<SendJobView>> otherRows_;
     std::vector<QMetaObject::Connection> jobConnections_;
 };

@@ -140,6 +140,8 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     header->addWidget(add_);
     header->addWidget(clear_);
     items->addLayout(header);
+    header_ = header;
+    items_ = items;
     rows_ = std::make_unique<KeyedRowList<StagedRow>>(items->contentLayout(), 1);
     dropZone_ = new DropZone(model_, QStringLiteral("plus.circle"), QStringLiteral("Drop more here"), QString(), true,
                              [this](const QList<QUrl>& urls) { model_.stage(urls, std::nullopt); });
@@ -151,13 +153,16 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     optionsCard->contentLayout()->addWidget(options_);
     stack->addWidget(optionsCard);
 
+    stack->addStretch(1);
+    scroll->setContent(content);
+
+    // Why Send is disabled, outside the scrolling part, just over Send: always in view,
+    // however far the items and options are scrolled.
     error_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString());
     error_->setColor(warningOrange());
     error_->setSingleLine(false);  // the whole message, wrapped to the panel's width
-    stack->addWidget(error_);
-
-    stack->addStretch(1);
-    scroll->setContent(content);
+    error_->setContentsMargins(kPanelPadding, 0, kPanelPadding, 0);
+    panel->addWidget(error_);
 
     // The footer, outside the scrolling part; its sides line up with the cards'.
     auto* footer = new QHBoxLayout;
@@ -228,6 +233,15 @@ void StagingPanel::keepTypingInView() {
 
 void StagingPanel::scrollToTop() { scroll_->verticalScrollBar()->setValue(0); }
 
+int StagingPanel::itemsPeekHeight() const {
+    // The top of the items card down to the end of its first row: however little room the
+    // screen leaves the panel, the summary and one staged item show.
+    const QMargins card = items_->contentsMargins() + items_->contentLayout()->contentsMargins();
+    int height = kPanelPadding + card.top() + header_->sizeHint().height();
+    if (rows_->size() > 0) height += items_->contentLayout()->spacing() + rows_->at(0)->sizeHint().height();
+    return height + kPanelPadding + 2 * scroll_->frameWidth();
+}
+
 void StagingPanel::refresh() {
     summary_->setFullText(summaryText());
     refreshRows();
@@ -235,6 +249,7 @@ void StagingPanel::refresh() {
     error_->setText(error.value_or(QString()));
     error_->setVisible(error.has_value());
     counting_->setVisible(model_.planning());
+    scroll_->setMinimumHeight(itemsPeekHeight());
     // The label sits inside 10 extra points on each side.
     send_->setText(sendButtonText(model_.options().toSelf));
     send_->setMinimumWidth(send_->sizeHint().width() + 2 * kSendPadding);

@@ -2,8 +2,9 @@
 // The Send screen's panel while files are staged: the staged items with "Add…", "Clear",
 // a remove button per row and a compact drop zone; the send options; the reason the
 // files cannot be sent; "Counting files…" while the plan is built; "Cancel" (Escape) and
-// "Send" or "Send to My Devices" (Return). The items, options and reason scroll; the row
-// of "Cancel" and "Send" stays at the bottom, in view at every window size. Names and the
+// "Send" or "Send to My Devices" (Return). The items and options scroll, never shorter
+// than the summary and the first item; the reason and the row of "Cancel" and "Send" stay
+// at the bottom, in view at every window size. Names and the
 // summary are shortened in the middle and the reason wraps, so no text makes the panel
 // wider than the window.
 
@@ -18,12 +19,14 @@
 #include <memory>
 #include <optional>
 
+class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 
 namespace fw {
 
 class AppModel;
+class Card;
 class DropZone;
 class OptionsForm;
 class SymbolLabel;
@@ -83,9 +86,12 @@ private:
     // The text field being typed in, and its cursor, in view: a growing message field
     // would otherwise push its last line under the bottom of the view.
     void keepTypingInView();
+    int itemsPeekHeight() const;
 
     AppModel& model_;
     QScrollArea* scroll_;
+    Card* items_;
+    QHBoxLayout* header_;
     ElidedLabel* summary_;
     QPushButton* add_;
     QPushButton* clear_;

@@ -1,6 +1,9 @@
 #pragma once
 // The main window "Ferrywell": ContentView with the menu commands. Made once and kept:
 // closing it only hides it, and the menus, the tray and a second start bring it back.
+// Each time it shows it fits inside the work area of its screen (the screen less the
+// desktop's panels), frame included: at its default size where that fits, else as large
+// as the work area allows; its minimum size yields to a work area smaller than it.
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -40,8 +43,14 @@ protected:
     // Tab and Shift+Tab go through the window's controls in reading order.
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // Size and position inside the work area: on the first show centred on the screen
+    // under the pointer (where the user is) at the default size; later kept where it is
+    // and at its size, but pulled back inside when they no longer fit.
+    void fitIntoWorkArea(bool firstPlacement);
+    QMargins frameMarginsOrEstimate() const;
     void buildMenus();
     void addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot);
     void openLink(const QString& url);
@@ -50,6 +59,10 @@ private:
     Commands commands_;
     ContentView* content_;
     bool iconSet_ = false;
+    bool placed_ = false;
+    // The frame is known once the window manager has framed the shown window: the first
+    // frame painted after a show fits the window again with the real frame.
+    bool refitAfterFraming_ = false;
 };
 
 // The window's title for a tab title: "Send — Ferrywell".

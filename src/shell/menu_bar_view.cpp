@@ -27,18 +27,75 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace fw {
 
 namespace {
 
-// Where the recent rows start in the panel's column: after the header, the two drop
-// zones, the jobs, the divider and the "Recent" heading.
-constexpr int kFirstRecentIndex = 6;
+// Where the recent rows start in the lists' column: after the jobs, the divider and the
+// "Recent" heading.
+constexpr int kFirstRecentIndex = 3;
 constexpr int kMaxJobs = 3;
+constexpr int kPadding = 14;
+constexpr int kSpacing = 12;
+
+// The jobs, recent links and new items: as tall as they are while the screen has room,
+// scrolling when the panel would be taller than the work area, so that the footer stays
+// in view on a small screen.
+class PanelListScroll : public QScrollArea {
+public:
+    explicit PanelListScroll(QWidget* parent) : QScrollArea(parent) {
+        setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        viewport()->setAutoFillBackground(false);
+    }
+    void setContent(QWidget* content) {
+        content->setAutoFillBackground(false);
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+    QSize sizeHint() const override {
+        const int width = MenuBarView::kWidth - 2 * kPadding;
+        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+        return {width, height + 2 * frameWidth()};
+    }
+    // Room for about one row: the panel gives the rest of a short screen to its fixed parts.
+    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 48)}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+// The screen a point is on; a point that is on no screen's geometry (a panel that the
+// desktop keeps outside every screen's area) belongs to the nearest screen.
+QScreen* screenNearest(const QPoint& point) {
+    if (QScreen* at = QGuiApplication::screenAt(point)) return at;
+    QScreen* nearest = QGuiApplication::primaryScreen();
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        const qint64 dx = std::max({area.left() - point.x(), 0, point.x() - area.right()});
+        const qint64 dy = std::max({area.top() - point.y(), 0, point.y() - area.bottom()});
+        if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            nearest = screen;
+        }
+    }
+    return nearest;
+}
 
 }  // namespace
 
@@ -99,8 +156,8 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     setWindowTitle("Ferrywell");
 
     root_ = new QVBoxLayout(this);
-    root_->setContentsMargins(14, 14, 14, 14);
-    root_->setSpacing(12);
+    root_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    root_->setSpacing(kSpacing);
 
     // 0: header.
     auto* header = new QWidget(this);
@@ -128,22 +185,31 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
                                 this);
     root_->addWidget(devicesZone_);
 
-    // 3: the newest jobs, whatever their origin or state.
+    // 3: the lists, in a view of their own that scrolls on a short screen.
+    listsScroll_ = new PanelListScroll(this);
+    auto* lists = new QWidget;
+    auto* listsColumn = new QVBoxLayout(lists);
+    listsColumn->setContentsMargins(0, 0, 0, 0);
+    listsColumn->setSpacing(kSpacing);
+    static_cast<PanelListScroll*>(listsScroll_)->setContent(lists);
+    root_->addWidget(listsScroll_);
+
+    // The newest jobs, whatever their origin or state.
     jobsBox_ = new QWidget(this);
     auto* jobsColumn = new QVBoxLayout(jobsBox_);
     jobsColumn->setContentsMargins(0, 0, 0, 0);
     jobsColumn->setSpacing(8);
-    root_->addWidget(jobsBox_);
+    listsColumn->addWidget(jobsBox_);
     jobs_ = std::make_unique<KeyedRowList<SendJobView>>(jobsColumn);
 
-    // 4, 5, then the rows: recent links.
+    // Then the recent links.
     recentDivider_ = new Divider(this);
-    root_->addWidget(recentDivider_);
+    listsColumn->addWidget(recentDivider_);
     recentTitle_ = new QLabel("Recent", this);
     setTextStyle(recentTitle_, TextStyle::caption, QFont::DemiBold);
     setSecondary(recentTitle_);
-    root_->addWidget(recentTitle_);
-    recent_ = std::make_unique<KeyedRowList<RecentLinkRow>>(root_, kFirstRecentIndex);
+    listsColumn->addWidget(recentTitle_);
+    recent_ = std::make_unique<KeyedRowList<RecentLinkRow>>(listsColumn, kFirstRecentIndex);
 
     // A plain button: no bezel, at the leading edge, as wide as its label.
     unseen_ = new QPushButton(this);
@@ -153,7 +219,7 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     setTextColor(unseen_, brandGreen());
     connect(unseen_, &QPushButton::clicked, this,
             [this] { goElsewhere([this] { model_.showMainWindow(AppTab::devices); }); });
-    root_->addWidget(unseen_, 0, Qt::AlignLeft);
+    listsColumn->addWidget(unseen_, 0, Qt::AlignLeft);
 
     root_->addWidget(new Divider(this));
 
@@ -218,11 +284,12 @@ QPoint MenuBarView::placement(const QRect& trayGeometry, const QPoint& cursor, c
 
 void MenuBarView::showNear(const QRect& trayGeometry) {
     setRoundedCorners(compositingManagerRunning());
-    fitHeight();
     const QPoint cursor = QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(trayGeometry.isEmpty() ? cursor : trayGeometry.center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    QScreen* screen = screenNearest(trayGeometry.isEmpty() ? cursor : trayGeometry.center());
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    // Never taller than the work area: the lists scroll and the footer stays in view.
+    workArea_ = available;
+    fitHeight();
     move(placement(trayGeometry, cursor, available, size()));
     show();
     raise();
@@ -298,9 +365,19 @@ bool MenuBarView::event(QEvent* event) {
 
 void MenuBarView::fitHeight() {
     root_->activate();
-    const int height = root_->hasHeightForWidth() ? root_->totalHeightForWidth(kWidth) : root_->totalSizeHint().height();
-    const QSize wanted(kWidth, std::max(height, root_->totalMinimumSize().height()));
-    if (minimumSize() != wanted || maximumSize() != wanted) setFixedSize(wanted);
+    const int content = root_->hasHeightForWidth() ? root_->totalHeightForWidth(kWidth) : root_->totalSizeHint().height();
+    int fitted = std::max(content, root_->totalMinimumSize().height());
+    if (!workArea_.isEmpty())
+        fitted = std::min(fitted, std::max(workArea_.height(), root_->totalMinimumSize().height()));
+    const QSize wanted(kWidth, fitted);
+    if (minimumSize() == wanted && maximumSize() == wanted) return;
+    setFixedSize(wanted);
+    // Grown while open (a new job, a longer list): still inside the work area.
+    if (isVisible() && !workArea_.isEmpty()) {
+        const QPoint at(std::clamp(x(), workArea_.left(), std::max(workArea_.left(), workArea_.right() + 1 - width())),
+                        std::clamp(y(), workArea_.top(), std::max(workArea_.top(), workArea_.bottom() + 1 - height())));
+        if (at != pos()) move(at);
+    }
 }
 
 void MenuBarView::refreshAccount() {
@@ -310,6 +387,7 @@ void MenuBarView::refreshAccount() {
     const int unseen = model_.unseenInboxCount();
     unseen_->setVisible(signedIn && unseen > 0);
     unseen_->setText(QStringLiteral("%1 new from your devices").arg(unseen));
+    showListsWhenAny();
     fitHeight();
 }
 
@@ -324,6 +402,7 @@ void MenuBarView::reconcileJobs() {
     jobs_->reconcile(
         ids, [&](size_t i) { return new SendJobView(model_, shown[i], true, jobsBox_); }, [](SendJobView*, size_t) {});
     jobsBox_->setVisible(!shown.empty());
+    showListsWhenAny();
     fitHeight();
 }
 
@@ -342,7 +421,13 @@ void MenuBarView::reconcileRecent() {
         [&](RecentLinkRow* row, size_t i) { row->setEntry(recent[i]); });
     recentDivider_->setVisible(!recent.empty());
     recentTitle_->setVisible(!recent.empty());
+    showListsWhenAny();
     fitHeight();
+}
+
+void MenuBarView::showListsWhenAny() {
+    // An empty view would still take the column's spacing.
+    listsScroll_->setVisible(!jobsBox_->isHidden() || !recentTitle_->isHidden() || !unseen_->isHidden());
 }
 
 QString MenuBarView::planText() const { return plan_->text(); }

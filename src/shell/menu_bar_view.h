@@ -5,7 +5,8 @@
 // that ended on the panel, so that files dragged from the file manager reach its drop
 // zones), on a second click of the icon (the shell calls toggleAt), or after an action
 // that goes elsewhere (opening the window or Settings, quitting). After a drop it stays
-// open, so the new job shows in it.
+// open, so the new job shows in it. It opens inside the work area of the tray's screen and
+// is never taller than it: the jobs and recent links scroll, the footer stays in view.
 
 #include "model/history_entry.h"
 #include "model/jobs.h"
@@ -80,6 +81,8 @@ public:
     std::vector<SendJobView*> jobViews() const;
     std::vector<RecentLinkRow*> recentRows() const;
     bool showsRecent() const;
+    // The view the jobs, recent links and new items scroll in.
+    QWidget* listsView() const { return listsScroll_; }
     QPushButton* unseenButton() const { return unseen_; }  // hidden unless signed in with unseen items
     QAbstractButton* footerButton(const QString& titleOrTooltip) const;
     // Rounded corners need a compositing manager; the panel asks for one each time it
@@ -111,12 +114,14 @@ private:
     void refreshAccount();
     void reconcileRecent();
     void fitHeight();
+    void showListsWhenAny();
 
     AppModel& model_;
     QVBoxLayout* root_;
     QLabel* plan_;
     DropZone* linkZone_;
     DropZone* devicesZone_;
+    QWidget* listsScroll_;
     QWidget* jobsBox_;
     QWidget* recentDivider_;
     QLabel* recentTitle_;
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<KeyedRowList<RecentLinkRow>> recent_;
     std::unique_ptr<PanelDismissal> dismissal_;
     bool rounded_ = true;
+    QRect workArea_;  // of the screen where it last opened; empty before
 };
 
 }  // namespace fw

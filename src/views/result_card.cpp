@@ -13,12 +13,16 @@
 #include "views/symbol_label.h"
 #include "views/view_style.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace fw {
 
@@ -36,8 +40,9 @@ std::optional<QUrl> linkURL(const QString& text) {
 
 ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function<void()> onDone, QWidget* parent)
     : Card(parent), model_(model), entry_(entry), onDone_(std::move(onDone)) {
-    auto* top = new QHBoxLayout;
-    top->setSpacing(24);
+    top_ = new QBoxLayout(QBoxLayout::LeftToRight);
+    QBoxLayout* top = top_;
+    top->setSpacing(kColumnSpacing);
 
     // The details column.
     auto* details = new QVBoxLayout;
@@ -68,9 +73,10 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     link->setFont(monospacedFont(styleFont(TextStyle::body)));
     link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->setContentsMargins(0, 4, 0, 0);
+    buttons_ = new QGridLayout;
+    buttons_->setHorizontalSpacing(kButtonSpacing);
+    buttons_->setVerticalSpacing(kButtonSpacing);
+    buttons_->setContentsMargins(0, 4, 0, 0);
     copyLink_ = new QPushButton(this);
     makeProminent(copyLink_);
     copyLink_->setToolTip(QStringLiteral("Copy link (Ctrl+Shift+C)"));
@@ -80,11 +86,9 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     share_ = new ShareButton(model_, url ? QList<QUrl>{*url} : QList<QUrl>{}, QStringLiteral("Share…"), this);
     open_ = new QPushButton(primarySymbolIcon(QStringLiteral("safari")), QStringLiteral("Open"), this);
     open_->setAutoDefault(false);
-    for (QPushButton* button : {copyLink_, copyCode_, static_cast<QPushButton*>(share_), open_}) {
+    for (QPushButton* button : {copyLink_, copyCode_, static_cast<QPushButton*>(share_), open_})
         button->setMinimumHeight(30);  // large controls
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
+    arrangeButtons(false);
     connect(copyLink_, &QPushButton::clicked, this, [this] { copy(entry_.url, QStringLiteral("link")); });
     connect(copyCode_, &QPushButton::clicked, this, [this] { copy(entry_.code, QStringLiteral("code")); });
     connect(open_, &QPushButton::clicked, this, [this] {
@@ -99,7 +103,7 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     details->addWidget(details_);
     details->addWidget(code_);
     details->addWidget(link);
-    details->addLayout(buttons);
+    details->addLayout(buttons_);
     // Top-aligned beside a taller QR column. (An alignment on the layout itself would
     // size it by its width-independent hint and squeeze a name that wraps.)
     details->addStretch(1);
@@ -110,10 +114,10 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     qrColumn->setSpacing(6);
     qrColumn->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     qr_ = new QRCodeView(entry.url, 150, this);
-    auto* scan = makeLabel(QStringLiteral("Scan to download"), TextStyle::caption, this);
-    setSecondary(scan);
+    scan_ = makeLabel(QStringLiteral("Scan to download"), TextStyle::caption, this);
+    setSecondary(scan_);
     qrColumn->addWidget(qr_, 0, Qt::AlignHCenter);
-    qrColumn->addWidget(scan, 0, Qt::AlignHCenter);
+    qrColumn->addWidget(scan_, 0, Qt::AlignHCenter);
     top->addLayout(qrColumn);
     contentLayout()->addLayout(top);
 
@@ -142,6 +146,60 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     reserveWidthFor(copyCode_, {QStringLiteral("Copy code"), QStringLiteral("Copied")});
 }
 
+void ResultCard::arrangeButtons(bool twoRows) {
+    const std::array<QWidget*, 4> order{copyLink_, copyCode_, share_, open_};
+    for (QWidget* button : order) buttons_->removeWidget(button);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int index = static_cast<int>(i);
+        buttons_->addWidget(order[i], twoRows ? index / 2 : 0, twoRows ? index % 2 : index, Qt::AlignLeft);
+    }
+    // The rest of the row stays empty, as after a flexible space.
+    for (int column = 0; column < 5; ++column) buttons_->setColumnStretch(column, column == 4 ? 1 : 0);
+    buttonsInTwoRows_ = twoRows;
+}
+
+int ResultCard::buttonRowWidth(bool twoRows) const {
+    const auto width = [](const QWidget* button) { return button->sizeHint().width(); };
+    if (twoRows)
+        return std::max(width(copyLink_) + width(copyCode_), width(share_) + width(open_)) + kButtonSpacing;
+    return width(copyLink_) + width(copyCode_) + width(share_) + width(open_) + 3 * kButtonSpacing;
+}
+
+int ResultCard::qrColumnWidth() const { return std::max(qr_->sizeHint().width(), scan_->sizeHint().width()); }
+
+int ResultCard::horizontalPadding() const {
+    const QMargins outer = contentsMargins() + contentLayout()->contentsMargins();
+    return outer.left() + outer.right();
+}
+
+QSize ResultCard::minimumSizeHint() const {
+    // The narrowest arrangement: the QR code under the details, the buttons in two rows;
+    // the code and the QR code are never shortened.
+    const int column = std::max({buttonRowWidth(true), code_->sizeHint().width(), qrColumnWidth()});
+    return {column + horizontalPadding(), Card::minimumSizeHint().height()};
+}
+
+void ResultCard::resizeEvent(QResizeEvent* event) {
+    // Side by side where the row is wide enough for the details, the buttons in one row
+    // and the QR code; else the QR code goes under the details, and the buttons into two
+    // rows where even one row of them does not fit.
+    const int room = width() - horizontalPadding();
+    const int oneRow = std::max(buttonRowWidth(false), code_->sizeHint().width());
+    const bool stacked = room < oneRow + kColumnSpacing + qrColumnWidth();
+    const bool twoRows = room < oneRow;
+    bool changed = false;
+    if (stacked != (top_->direction() == QBoxLayout::TopToBottom)) {
+        top_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        changed = true;
+    }
+    if (twoRows != buttonsInTwoRows_) {
+        arrangeButtons(twoRows);
+        changed = true;
+    }
+    if (changed) updateGeometry();  // the height for this width has changed
+    Card::resizeEvent(event);
+}
+
 QString ResultCard::statusText() const {
     return entry_.toSelf.value_or(false) ? QStringLiteral("Sent to your devices") : QStringLiteral("Ready to share");
 }
@@ -150,6 +208,8 @@ QString ResultCard::detailsText() const {
     return formatByteCount(entry_.size) + QStringLiteral(" · expires ") +
            formatRelativeTime(entry_.expiresAt, model_.platform().clock->now());
 }
+
+bool ResultCard::showsQRCodeBelow() const { return top_->direction() == QBoxLayout::TopToBottom; }
 
 QString ResultCard::codeText() const { return code_->text(); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A finished send: status, name, size and expiry, the code in large type, the link,
 // "Copy link" (Ctrl+Shift+C), "Copy code", "Share…", "Open", the QR code of the link, and,
-// when the owner gives an action, the hint for receivers with "Send More".
+// when the owner gives an action, the hint for receivers with "Send More". Narrower than
+// the details, the buttons and the QR code side by side, it puts the QR code under the
+// details, and then the buttons into two rows: every part stays whole at any width.
 
 #include "model/history_entry.h"
 #include "views/card.h"
@@ -10,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QShortcut;
@@ -45,8 +49,22 @@ public:
     QString detailsText() const;
     QString codeText() const;
 
+    QSize minimumSizeHint() const override;
+    bool showsQRCodeBelow() const;
+    bool showsButtonsInTwoRows() const { return buttonsInTwoRows_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int kColumnSpacing = 24;
+    static constexpr int kButtonSpacing = 8;
+
     void refreshButtons();
+    void arrangeButtons(bool twoRows);
+    int buttonRowWidth(bool twoRows) const;
+    int qrColumnWidth() const;
+    int horizontalPadding() const;
 
     AppModel& model_;
     HistoryEntry entry_;
@@ -61,6 +79,10 @@ private:
     QPushButton* open_;
     QPushButton* sendMore_ = nullptr;
     QRCodeView* qr_;
+    QLabel* scan_;
+    QBoxLayout* top_;
+    QGridLayout* buttons_;
+    bool buttonsInTwoRows_ = false;
 };
 
 }  // namespace fw

@@ -13,6 +13,9 @@
 #include <QAction>
 #include <QKeySequence>
 
+#include <QScreen>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 namespace fw::test {
@@ -26,7 +29,10 @@ TEST_F(ScenesTest, MainWindowIsMadeOnceWithItsSizesAndClosingKeepsIt) {
     MainWindow* window = app().mainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->size(), QSize(860, 620));
+    // The default size where the screen's work area holds it, frame included (the
+    // offscreen screen is 800 wide).
+    const QSize room = window->screen()->availableGeometry().size().shrunkBy(window->windowHandle()->frameMargins());
+    EXPECT_EQ(window->size(), QSize(860, 620).boundedTo(room));
     EXPECT_EQ(window->minimumSize(), QSize(680, 520));
     EXPECT_EQ(window->windowTitle(), "Receive — Ferrywell");
 

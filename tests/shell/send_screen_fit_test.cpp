@@ -114,7 +114,6 @@ protected:
             controls.emplace_back(QStringLiteral("row %1").arg(i), p.row(i));
             controls.emplace_back(QStringLiteral("Remove %1").arg(i), p.row(i)->removeButton());
         }
-        if (p.errorLabel()->isVisible()) controls.emplace_back("error", p.errorLabel());
         return controls;
     }
 };
@@ -201,10 +200,16 @@ TEST_F(SendScreenFitTest, EveryControlOfTheStagingPanelFitsTheWindowAtEverySize)
             }
             for (QPushButton* button : {p.addButton(), p.clearButton(), p.cancelButton(), p.sendButton()})
                 EXPECT_GE(button->width(), button->sizeHint().width()) << "the whole label of " << button->text().toStdString();
-            // The row of Cancel and Send stays below the scrolling part.
+            // The row of Cancel and Send, and the reason Send is refused, stay below the
+            // scrolling part.
             const QRect inside = window().centralWidget()->geometry();
-            for (QPushButton* button : {p.cancelButton(), p.sendButton()})
-                EXPECT_TRUE(inside.contains(rectIn(button, &window()))) << button->text().toStdString();
+            std::vector<QWidget*> fixed{p.cancelButton(), p.sendButton()};
+            if (p.errorLabel()->isVisible()) fixed.push_back(p.errorLabel());
+            for (QWidget* shown : fixed) {
+                ASSERT_TRUE(shown->isVisible());
+                EXPECT_FALSE(scroll->isAncestorOf(shown));
+                EXPECT_TRUE(inside.contains(rectIn(shown, &window()))) << shown->metaObject()->className();
+            }
             for (size_t i = 0; i < p.rowCount(); ++i)
                 expectOneLineShortenedInTheMiddle(p.row(i)->nameLabel(), p.row(i)->nameText(),
                                                   QStringLiteral("row %1").arg(i));
