@@ -110,7 +110,7 @@ void DownloadJobView::rebuild() {
         setTextColor(saved, brandGreen());
         row->addWidget(symbol, 0, Qt::AlignVCenter);
         row->addWidget(saved, 1);
-        auto* look = plainButton(QStringLiteral("Quick Look"), body_);
+        auto* look = plainButton(QStringLiteral("Preview"), body_);
         auto* open = plainButton(QStringLiteral("Open"), body_);
         auto* reveal = plainButton(QStringLiteral("Show in Folder"), body_);
         reveal->setToolTip(QStringLiteral("Show in the file manager"));

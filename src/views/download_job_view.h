@@ -1,6 +1,6 @@
 #pragma once
 // One download job by state: progress with a cancel button, "Unzipping…", the saved item
-// with "Quick Look", "Open" and "Show in Folder", the failure, or "Download cancelled".
+// with "Preview", "Open" and "Show in Folder", the failure, or "Download cancelled".
 // Updated in place on progress ticks.
 
 #include "model/jobs.h"

@@ -36,10 +36,10 @@
 namespace fw::test {
 namespace {
 
-// The Mac's own names for what Linux calls the file manager, Ctrl, the system tray and
-// this computer.
+// The Mac's own names for what Linux calls the file manager, Ctrl, the system tray, a
+// preview and this computer.
 const QRegularExpression kMacWords(QStringLiteral("\\bMac\\b|macOS|Finder|\u2318|\\bCmd\\b|\\bCommand\\b|"
-                                                  "menu[ -]bar|\\bDock\\b|\\bOption\\b"),
+                                                  "menu[ -]bar|\\bDock\\b|\\bOption\\b|Quick Look"),
                                    QRegularExpression::CaseInsensitiveOption);
 
 QString asDrawn(const QLabel& label) {

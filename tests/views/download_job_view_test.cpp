@@ -56,11 +56,11 @@ TEST_F(DownloadJobViewTest, ContentByState) {
         {DownloadJobState::of(Kind::unzipping), {QStringLiteral("Unzipping…")}, {}},
         {DownloadJobState::done(QUrl::fromLocalFile(downloads + QStringLiteral("/photos.zip"))),
          {QStringLiteral("Saved to Downloads")},
-         {QStringLiteral("Quick Look"), QStringLiteral("Open"), QStringLiteral("Show in Folder")}},
+         {QStringLiteral("Preview"), QStringLiteral("Open"), QStringLiteral("Show in Folder")}},
         // A folder that unzipping produced names the folder that holds it, too.
         {DownloadJobState::done(QUrl::fromLocalFile(downloads + QStringLiteral("/photos/"))),
          {QStringLiteral("Saved to Downloads")},
-         {QStringLiteral("Quick Look"), QStringLiteral("Open"), QStringLiteral("Show in Folder")}},
+         {QStringLiteral("Preview"), QStringLiteral("Open"), QStringLiteral("Show in Folder")}},
         {DownloadJobState::failed(QStringLiteral("Wrong password.")), {QStringLiteral("Wrong password.")}, {}},
         {DownloadJobState::of(Kind::cancelled), {QStringLiteral("Download cancelled")}, {}},
     };
@@ -106,7 +106,7 @@ TEST_F(DownloadJobViewTest, QuickLookHandsTheSavedItemToThePreview) {
     const QUrl folder = QUrl::fromLocalFile(tempPath(QStringLiteral("unzipped")));
     job->setState(DownloadJobState::done(folder));
     DownloadJobView view(model(), job);
-    view.button(QStringLiteral("Quick Look"))->click();
+    view.button(QStringLiteral("Preview"))->click();
     EXPECT_EQ(model().previewURL(), std::optional<QUrl>(folder));
 }
 
@@ -162,7 +162,7 @@ TEST_F(DownloadJobViewTest, LongFolderNameGivesWayToTheButtons) {
     ASSERT_NE(saved, nullptr);
     EXPECT_TRUE(saved->text().endsWith(QStringLiteral("…"))) << saved->text().toStdString();
     EXPECT_EQ(saved->toolTip(), QStringLiteral("Saved to ") + folder);
-    for (const char* title : {"Quick Look", "Open", "Show in Folder"}) {
+    for (const char* title : {"Preview", "Open", "Show in Folder"}) {
         const QAbstractButton* button = view.button(QString::fromUtf8(title));
         ASSERT_NE(button, nullptr);
         EXPECT_GE(button->width(), button->sizeHint().width()) << title;
