@@ -148,7 +148,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     stack->addWidget(optionsCard);
 
     error_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString());
-    error_->setColor(warningOrange());
+    error_->setColor(TextRole::warning);
     error_->setSingleLine(false);  // the whole message, wrapped to the panel's width
     stack->addWidget(error_);
 
