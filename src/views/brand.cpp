@@ -18,7 +18,9 @@ QColor readableTextColor(TextRole role, const QPalette& palette) {
         // (it measures only 4.1:1 on a card there), a light one for dark windows.
         return darkWindow ? QColor::fromRgb(255, 163, 72) : QColor::fromRgb(176, 62, 0);
     case TextRole::brand:
-        return brandGreen();
+        // The brand green at another lightness, its hue and saturation kept: itself it
+        // measures 3.9:1 on the light window and 2.1:1 on the dark tabs' pane.
+        return darkWindow ? QColor::fromRgb(66, 215, 108) : QColor::fromRgb(23, 109, 48);
     }
     return palette.color(QPalette::WindowText);
 }

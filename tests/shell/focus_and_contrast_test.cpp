@@ -4,11 +4,13 @@
 // widgets.
 
 #include "platform/settings.h"
+#include "screens/about_settings.h"
 #include "screens/history_row.h"
 #include "screens/history_view.h"
 #include "screens/options_form.h"
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
+#include "screens/settings_view.h"
 #include "screens/staging_panel.h"
 #include "screens/transfer_card.h"
 #include "shell/application_main.h"
@@ -22,6 +24,8 @@
 #include "whole_window_fixture.h"
 #include "views/account_footer.h"
 #include "views/brand.h"
+#include "views/result_card.h"
+#include "views/send_job_view.h"
 #include "views/sign_in_sheet.h"
 
 #include <QAccessible>
@@ -33,8 +37,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -315,6 +321,95 @@ TEST_P(OurPalettesTest, OrangeMessagesReachFourAndAHalfToOne) {
             << ink.name().toStdString() << " on " << background.name().toStdString();
         // Still an orange: red above green above blue.
         EXPECT_TRUE(ink.red() > ink.green() && ink.green() > ink.blue()) << ink.name().toStdString();
+    }
+}
+
+// A label of the root showing this text.
+QLabel* visibleLabel(const QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible()) return label;
+    return nullptr;
+}
+
+// Texts in the brand colour, each on the surface it is drawn on, keep their contrast in
+// the appearance a start finds and after a live switch to the other one.
+TEST_P(OurPalettesTest, BrandColouredTextsReadBeforeAndAfterALiveSwitch) {
+    HistoryEntry entry;
+    entry.id = QStringLiteral("notes");
+    entry.code = QStringLiteral("123456");
+    entry.url = QStringLiteral("https://x.test/d/notes");
+    entry.name = QStringLiteral("notes.txt");
+    entry.size = 10;
+    entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) + 86'400'000.0;
+    Access::setHistory(model(), {entry});
+    start(GetParam());
+    const QString code = QStringLiteral("123 456");
+    struct Text {
+        const char* name;
+        double needed;  // 3:1 for large text, 4.5:1 for the rest
+        std::function<QWidget*()> show;
+    };
+    const Text texts[] = {
+        {"the About tab's link", 4.5,
+         [this]() -> QWidget* {
+             app_->showSettingsWindow();
+             auto* settings = qobject_cast<SettingsView*>(app_->settingsWindow());
+             if (!settings) return nullptr;
+             for (int i = 0; i < settings->tabs()->count() && !settings->about()->isVisible(); ++i)
+                 settings->tabs()->setCurrentIndex(i);
+             return settings->about()->link(QStringLiteral("Terms"));
+         }},
+        {"the result card's code (large)", 3.0,
+         [this, &entry, &code]() -> QWidget* {
+             app_->settingsWindow()->hide();
+             SendPlan plan;
+             plan.items.push_back(SendItem{});
+             plan.name = entry.name;
+             plan.size = entry.size;
+             auto job = std::make_shared<SendJob>(plan, SendOptions{}, SendJob::Origin::window);
+             job->setState(SendJobState::done(entry));
+             model().setTab(AppTab::send);
+             Access::setJobs(model(), {job});
+             Access::setFocusedJobID(model(), job->id);
+             QCoreApplication::processEvents();
+             SendJobView* focused = screen<SendView>()->focusedJobView();
+             return focused && focused->resultCard() ? visibleLabel(focused->resultCard(), code) : nullptr;
+         }},
+        {"the tray panel's code", 4.5,
+         [this, &code]() -> QWidget* {
+             app_->togglePanel(QRect());
+             QCoreApplication::processEvents();
+             return app_->panel() ? visibleLabel(app_->panel(), code) : nullptr;
+         }},
+        {"History's code", 4.5,
+         [this, &code]() -> QWidget* {
+             if (app_->panel()) app_->panel()->hide();
+             model().setTab(AppTab::history);
+             QCoreApplication::processEvents();
+             const std::vector<HistoryRow*> rows = screen<HistoryView>()->localRows();
+             return rows.empty() ? nullptr : visibleLabel(rows.front(), code);
+         }},
+    };
+    const QString first = QString::fromLatin1(GetParam());
+    const QString other = first == QLatin1String("light") ? QStringLiteral("dark") : QStringLiteral("light");
+    for (const Text& text : texts) {
+        SCOPED_TRACE(text.name);
+        QWidget* shown = text.show();
+        ASSERT_NE(shown, nullptr);
+        QPointer<QWidget> alive = shown;
+        for (const QString& theme : {first, other, first}) {
+            SCOPED_TRACE(theme.toStdString());
+            applyTheme(theme);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(alive && alive->isVisible()) << "the widget lives through the switch";
+            const QImage picture = seen(alive);
+            const QColor surface = dominantColor(picture);
+            const QColor ink = strongestAgainst(picture, surface);
+            EXPECT_GE(contrastRatio(ink, surface), text.needed)
+                << ink.name().toStdString() << " on " << surface.name().toStdString();
+            // Still the brand's green.
+            EXPECT_TRUE(ink.green() > ink.red() && ink.green() > ink.blue()) << ink.name().toStdString();
+        }
     }
 }
 
