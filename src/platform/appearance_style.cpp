@@ -275,8 +275,9 @@ void AppearanceStyle::drawControl(ControlElement element, const QStyleOption* op
 QSize AppearanceStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                         const QWidget* widget) const {
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
-    // QPushButton measures its symbol and title 4 apart.
-    if (look_ == Look::ours && type == CT_PushButton && hasSymbolAndTitle(option)) result.rwidth() += kSymbolGap - 4;
+    // QPushButton measures its symbol and title 4 apart. The room stays under either look:
+    // widths measured once (a reserved title width, padded sides) then fit after a switch.
+    if (type == CT_PushButton && hasSymbolAndTitle(option)) result.rwidth() += kSymbolGap - 4;
     return result;
 }
 
