@@ -2,12 +2,21 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCommonStyle>
 #include <QFocusFrame>
+#include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOption>
+#include <QToolButton>
 #include <QWidget>
+
+#include <cmath>
 
 namespace fw {
 
@@ -79,12 +88,22 @@ public:
     }
     ~FocusRings() override { delete frame_; }
 
+    // After a change of style, which may draw the focus itself or not.
+    void followFocus() { follow(QApplication::focusWidget()); }
+
 private:
     // Lists show the focus on their current row, and menus and popup lists on their
     // highlighted item.
     static bool wantsRing(const QWidget* widget) {
         return widget && !widget->isWindow() && !qobject_cast<const QAbstractItemView*>(widget) &&
-               widget->window()->windowType() != Qt::Popup && !widget->property(kDrawsOwnFocusProperty).toBool();
+               widget->window()->windowType() != Qt::Popup && !widget->property(kDrawsOwnFocusProperty).toBool() &&
+               !platformShowsFocusOf(widget);
+    }
+    // Under the platform's look, its style's own focus drawing, where it has one, is the
+    // only one: a ring beside it would be a second.
+    static bool platformShowsFocusOf(const QWidget* widget) {
+        const auto* ours = qobject_cast<const AppearanceStyle*>(widget->style());
+        return ours && ours->look() == AppearanceStyle::Look::platform && styleShowsFocusOf(ours->baseStyle(), widget);
     }
     void follow(QWidget* now) {
         if (!wantsRing(now)) {
@@ -103,12 +122,96 @@ private:
     QPointer<QFocusFrame> frame_;
 };
 
+// The box's edge in whole device pixels, the same number on every side: a one-pixel
+// cosmetic pen along the logical edges lands on half pixels at 1.5×, and its sides come
+// out one and two pixels thick.
+void drawBoxEdge(QPainter* painter, const QRect& box, const QColor& color) {
+    // The painter's device may be a redirection (a widget rendered into a picture), whose
+    // own ratio is not the one drawn at: the device transform has it.
+    const QTransform toDevice = painter->deviceTransform();
+    const QRectF onDevice = toDevice.mapRect(QRectF(box));
+    const qreal left = std::round(onDevice.left()), top = std::round(onDevice.top());
+    const qreal right = std::round(onDevice.right()), bottom = std::round(onDevice.bottom());
+    const qreal width = std::max<qreal>(1, std::round(toDevice.m11()));
+    painter->save();
+    painter->setWorldTransform(toDevice.inverted() * painter->worldTransform());
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    const QRectF sides[] = {{left, top, right - left, width},
+                            {left, bottom - width, right - left, width},
+                            {left, top + width, width, bottom - top - 2 * width},
+                            {right - width, top + width, width, bottom - top - 2 * width}};
+    for (const QRectF& side : sides) painter->fillRect(side, color);
+    painter->restore();
+}
+
 }  // namespace
 
-AppearanceStyle::AppearanceStyle(QStyle* base) : QProxyStyle(base) {}
+bool styleShowsFocusOf(const QStyle* style, const QWidget* widget) {
+    if (!style || !widget) return false;
+    const QRect rect(QPoint(0, 0), widget->size().expandedTo(QSize(16, 16)));
+    const auto picture = [&](bool focused) {
+        const auto focus = [focused, &rect](QStyleOption& option) {
+            option.rect = rect;
+            option.state &= ~(QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
+            if (focused) option.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+        };
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            button && (qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget))) {
+            QStyleOptionButton option;
+            option.initFrom(widget);
+            option.text = button->text();
+            focus(option);
+            style->drawControl(qobject_cast<const QCheckBox*>(widget) ? QStyle::CE_CheckBox : QStyle::CE_RadioButton,
+                               &option, &painter, widget);
+        } else if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(widget);
+            option.text = push->text();
+            if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
+            focus(option);
+            style->drawControl(QStyle::CE_PushButton, &option, &painter, widget);
+        } else if (const auto* tool = qobject_cast<const QToolButton*>(widget)) {
+            QStyleOptionToolButton option;
+            option.initFrom(widget);
+            option.subControls = QStyle::SC_ToolButton;
+            option.text = tool->text();
+            option.toolButtonStyle = tool->toolButtonStyle();
+            if (tool->autoRaise()) option.state |= QStyle::State_AutoRaise;
+            focus(option);
+            style->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, widget);
+        } else if (qobject_cast<const QLineEdit*>(widget)) {
+            QStyleOptionFrame option;
+            option.initFrom(widget);
+            focus(option);
+            option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, widget);
+            style->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, widget);
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            QStyleOptionComboBox option;
+            option.initFrom(widget);
+            option.editable = combo->isEditable();
+            option.currentText = combo->currentText();
+            focus(option);
+            style->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, widget);
+        } else {
+            return QImage();
+        }
+        return image;
+    };
+    const QImage focused = picture(true);
+    return !focused.isNull() && focused != picture(false);
+}
+
+AppearanceStyle::AppearanceStyle(QStyle* base, Look look) : QProxyStyle(base), look_(look) {}
 
 void AppearanceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                     const QWidget* widget) const {
+    if (look_ == Look::platform) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
     if (element == PE_PanelButtonCommand && isProminent(widget)) {
         const bool pressed = option->state & (State_Sunken | State_On);
         const QColor fill = option->palette.color(QPalette::Button);
@@ -126,18 +229,14 @@ void AppearanceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
         // The box's edge, two thirds of the way from the window to the text (the base
         // style's darkened window all but vanishes on a dark one).
         const QPalette& palette = option->palette;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(mixColors(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        painter->restore();
+        drawBoxEdge(painter, option->rect,
+                    mixColors(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66));
     }
 }
 
 void AppearanceStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                   const QWidget* widget) const {
-    if (element != CE_PushButtonLabel || !hasSymbolAndTitle(option)) {
+    if (look_ == Look::platform || element != CE_PushButtonLabel || !hasSymbolAndTitle(option)) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
@@ -159,11 +258,14 @@ void AppearanceStyle::drawControl(ControlElement element, const QStyleOption* op
                             textRect.y() + (textRect.height() - symbol.height()) / 2),
                      symbol);
     symbolRect = visualRect(button->direction, textRect, symbolRect);
+    // The title against the symbol's side of its room. The rectangles are laid out for the
+    // direction already, so the alignment is absolute: a plain one would be mirrored a
+    // second time by the painter of a right-to-left button, to the far edge.
     if (button->direction == Qt::RightToLeft) {
-        flags |= Qt::AlignRight;
+        flags |= Qt::AlignRight | Qt::AlignAbsolute;
         textRect.setRight(symbolRect.left() - kSymbolGap);
     } else {
-        flags |= Qt::AlignLeft;
+        flags |= Qt::AlignLeft | Qt::AlignAbsolute;
         textRect.setLeft(symbolRect.right() + 1 + kSymbolGap);
     }
     painter->drawPixmap(symbolRect, pixmap);
@@ -173,16 +275,20 @@ void AppearanceStyle::drawControl(ControlElement element, const QStyleOption* op
 QSize AppearanceStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                         const QWidget* widget) const {
     QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
-    // QPushButton measures its symbol and title 4 apart.
+    // QPushButton measures its symbol and title 4 apart. The room stays under either look:
+    // widths measured once (a reserved title width, padded sides) then fit after a switch.
     if (type == CT_PushButton && hasSymbolAndTitle(option)) result.rwidth() += kSymbolGap - 4;
     return result;
 }
 
 void showFocusRings() {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!application ||
-        application->findChild<QObject*>(QString::fromLatin1(FocusRings::kName), Qt::FindDirectChildrenOnly))
+    if (!application) return;
+    if (auto* rings = static_cast<FocusRings*>(
+            application->findChild<QObject*>(QString::fromLatin1(FocusRings::kName), Qt::FindDirectChildrenOnly))) {
+        rings->followFocus();
         return;
+    }
     new FocusRings(application);
 }
 

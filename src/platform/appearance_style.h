@@ -1,8 +1,9 @@
 #pragma once
-// What every appearance draws the same way, over the style in use (Fusion under our light and
-// dark palettes, the platform's own style for "system"): check boxes whose border stands out
-// from the window, a gap between a push button's symbol and its title, the flat fill of
-// prominent buttons, and a ring round the control that has the keyboard focus.
+// What our own light and dark appearances draw their way, over Fusion: check boxes whose
+// border stands out from the window, a gap between a push button's symbol and its title,
+// the flat fill of prominent buttons, and a ring round the control that has the keyboard
+// focus. Under the platform's appearance ("system") its style keeps its own look: only a
+// control it shows no focus on gets the ring.
 
 #include <QProxyStyle>
 
@@ -19,8 +20,12 @@ inline constexpr const char* kProminentButtonProperty = "fwProminent";
 class AppearanceStyle : public QProxyStyle {
     Q_OBJECT
 public:
+    // Whose look the controls take: ours (the drawing below) or the base style's own.
+    enum class Look { ours, platform };
+
     // Draws over `base`, which it takes over.
-    explicit AppearanceStyle(QStyle* base);
+    explicit AppearanceStyle(QStyle* base, Look look = Look::ours);
+    Look look() const { return look_; }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
@@ -32,7 +37,15 @@ public:
     // Room between a push button's symbol and its title, about what desktop toolkits leave
     // (Qt's 4 leaves a symbol drawn to its edges touching the first letter).
     static constexpr int kSymbolGap = 6;
+
+private:
+    Look look_;
 };
+
+// Whether a style shows the keyboard focus on a control of this kind by itself (its picture
+// focused differs from its picture without the focus). False for kinds it does not draw
+// whole (custom-painted controls, text areas).
+bool styleShowsFocusOf(const QStyle* style, const QWidget* widget);
 
 // Set to true on a control that draws its own focus plainly (at least 2 px of the
 // highlight along its edge): it gets no second ring.
@@ -40,8 +53,9 @@ inline constexpr const char* kDrawsOwnFocusProperty = "fwDrawsOwnFocus";
 
 // Keeps a ring round whichever control of the application has the keyboard focus, in the
 // palette's highlight, with a gap between ring and control so that it shows on a fill of
-// the highlight too. Lists are left out: their current row shows it. Once per application;
-// later calls do nothing.
+// the highlight too. Lists are left out: their current row shows it; so, under the
+// platform's look, is every control its style shows the focus on. Once per application;
+// later calls (after a change of style) put the ring where the new style wants it.
 void showFocusRings();
 
 // How far the ring lies outside the control (its gap and its width).

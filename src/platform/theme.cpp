@@ -85,12 +85,13 @@ QString baseStyleName(QStyle* style) {
     return style->name();
 }
 
-// The style of that name, under ours; the one in use stays when it is that style already.
-void useStyle(const QString& name) {
-    if (qobject_cast<AppearanceStyle*>(QApplication::style()) &&
-        baseStyleName(QApplication::style()).compare(name, Qt::CaseInsensitive) == 0)
+// The style of that name, under ours with that look; the one in use stays when it is that
+// already.
+void useStyle(const QString& name, AppearanceStyle::Look look) {
+    if (auto* ours = qobject_cast<AppearanceStyle*>(QApplication::style());
+        ours && ours->look() == look && baseStyleName(ours).compare(name, Qt::CaseInsensitive) == 0)
         return;
-    if (QStyle* base = QStyleFactory::create(name)) QApplication::setStyle(new AppearanceStyle(base));
+    if (QStyle* base = QStyleFactory::create(name)) QApplication::setStyle(new AppearanceStyle(base, look));
 }
 
 }  // namespace
@@ -100,11 +101,13 @@ void applyTheme(const std::optional<QString>& theme) {
     if (!widgets && !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     if (widgets && platformStyleName().isEmpty()) platformStyleName() = baseStyleName(QApplication::style());
 
-    // "light" and "dark": Fusion with our palettes; any other value: the platform's own
-    // style and palette again.
+    // "light" and "dark": Fusion with our palettes and our drawing; any other value: the
+    // platform's own style, look and palette again (even when that style is Fusion too).
     const bool light = theme && *theme == QLatin1String("light");
     const bool dark = theme && *theme == QLatin1String("dark");
-    if (widgets) useStyle(light || dark ? QStringLiteral("Fusion") : platformStyleName());
+    if (widgets)
+        light || dark ? useStyle(QStringLiteral("Fusion"), AppearanceStyle::Look::ours)
+                      : useStyle(platformStyleName(), AppearanceStyle::Look::platform);
     QGuiApplication::setPalette(light ? lightPalette() : dark ? darkPalette() : QPalette());
     if (widgets) showFocusRings();
 }

@@ -51,7 +51,7 @@ protected:
         QFont shown = font();
         shown.setUnderline(underMouse() || isDown());
         painter.setFont(shown);
-        painter.setPen(brandGreen());
+        painter.setPen(readableTextColor(TextRole::brand, palette()));
         painter.drawText(rect(), Qt::AlignCenter, text());
         if (hasFocus()) {
             QStyleOptionFocusRect focus;

@@ -81,7 +81,7 @@ DevicesView::DevicesView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     column_->addLayout(header);
 
     error_ = new SymbolLabel("wifi.exclamationmark", {}, signedIn_);
-    error_->setColor(warningOrange());
+    error_->setColor(TextRole::warning);
     error_->setTextStyle(TextStyle::callout);
     column_->addWidget(error_);
 

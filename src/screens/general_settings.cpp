@@ -200,7 +200,7 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
     loginError_ = new QLabel(this);
     loginError_->setWordWrap(true);
     setTextStyle(loginError_, TextStyle::caption);
-    setTextColor(loginError_, warningOrange());
+    setTextColor(loginError_, TextRole::warning);
     loginError_->hide();
     app->addRow(loginError_);
     auto* menuBar = new QCheckBox("Show in system tray", this);

@@ -84,7 +84,7 @@ HistoryRow::HistoryRow(AppModel& model, HistoryRowValues values, QWidget* parent
     code_ = new QLabel(this);
     QFont codeFont = withMonospacedDigits(styleFont(TextStyle::body, QFont::DemiBold));
     code_->setFont(codeFont);
-    setTextColor(code_, brandGreen());
+    setTextColor(code_, TextRole::brand);
     code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(code_);
 

@@ -232,7 +232,7 @@ void ReceiveView::refreshLookup() {
         break;
     case LookupState::Kind::failed:
         failure_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), lookup.message);
-        failure_->setColor(warningOrange());
+        failure_->setColor(TextRole::warning);
         result_->addWidget(failure_, 0, Qt::AlignHCenter);
         failure_->show();
         break;

@@ -159,7 +159,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     // Why Send is disabled, outside the scrolling part, just over Send: always in view,
     // however far the items and options are scrolled.
     error_ = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QString());
-    error_->setColor(warningOrange());
+    error_->setColor(TextRole::warning);
     error_->setSingleLine(false);  // the whole message, wrapped to the panel's width
     error_->setContentsMargins(kPanelPadding, 0, kPanelPadding, 0);
     panel->addWidget(error_);

@@ -112,7 +112,7 @@ RecentLinkRow::RecentLinkRow(const HistoryEntry& entry, QWidget* parent) : QAbst
     code_ = new QLabel(this);
     code_->setTextFormat(Qt::PlainText);  // the service's text
     code_->setFont(withMonospacedDigits(styleFont(TextStyle::body)));
-    setTextColor(code_, brandGreen());
+    setTextColor(code_, TextRole::brand);
     row->addWidget(code_);
     link_ = new QLabel(this);
     setSymbolPixmap(link_, "link", 14);
@@ -216,7 +216,7 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     unseen_->setFlat(true);
     unseen_->setCursor(Qt::PointingHandCursor);
     unseen_->setIcon(tintedSymbolIcon("tray.and.arrow.down.fill", brandGreen()));
-    setTextColor(unseen_, brandGreen());
+    setTextColor(unseen_, TextRole::brand);
     connect(unseen_, &QPushButton::clicked, this,
             [this] { goElsewhere([this] { model_.showMainWindow(AppTab::devices); }); });
     listsColumn->addWidget(unseen_, 0, Qt::AlignLeft);

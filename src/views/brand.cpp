@@ -9,17 +9,20 @@ const QColor& brandGreen() {
     return color;
 }
 
-const QColor& warningOrange() {
-    static const QColor color = QColor::fromRgb(230, 126, 0);
-    return color;
-}
-
-QColor readableShade(const QColor& color, const QPalette& palette) {
-    if (color != warningOrange()) return color;
-    // The desktop palette's oranges: its darkest (198, 70, 0) a little darker still for light
-    // windows (it measures only 4.1:1 on a card there), a light one for dark windows.
+QColor readableTextColor(TextRole role, const QPalette& palette) {
     const bool darkWindow = palette.color(QPalette::Window).lightness() < 128;
-    return darkWindow ? QColor::fromRgb(255, 163, 72) : QColor::fromRgb(176, 62, 0);
+    switch (role) {
+    case TextRole::warning:
+        // The platform's orange (230, 126, 0) measures 2.6:1 on the light window. The desktop
+        // palette's oranges: its darkest (198, 70, 0) a little darker still for light windows
+        // (it measures only 4.1:1 on a card there), a light one for dark windows.
+        return darkWindow ? QColor::fromRgb(255, 163, 72) : QColor::fromRgb(176, 62, 0);
+    case TextRole::brand:
+        // The brand green at another lightness, its hue and saturation kept: itself it
+        // measures 3.9:1 on the light window and 2.1:1 on the dark tabs' pane.
+        return darkWindow ? QColor::fromRgb(66, 215, 108) : QColor::fromRgb(23, 109, 48);
+    }
+    return palette.color(QPalette::WindowText);
 }
 
 }  // namespace fw

@@ -1,6 +1,7 @@
 #pragma once
-// The one brand colour, the accent of every window (sRGB 30, 142, 62), and the warning
-// colour, whose shade the appearance chooses.
+// The one brand colour, the accent of every window (sRGB 30, 142, 62), and the colours of
+// text by what it says: the brand's, and the warning orange of failure lines, each in the
+// shade that reads in the appearance shown.
 
 #include <QColor>
 
@@ -8,15 +9,16 @@ class QPalette;
 
 namespace fw {
 
+// The brand colour itself: fills (prominent buttons, highlights), symbols, borders.
 const QColor& brandGreen();
 
-// The warning colour of failure lines: the platform's orange. Shown through
-// `readableShade`, like any colour a view is given.
-const QColor& warningOrange();
+// What a coloured text says. Its colour is the role's, in the shade the appearance needs,
+// chosen by the role rather than by comparing colour values.
+enum class TextRole { warning, brand };
 
-// The shade of a colour that reads on the palette's window: the warning orange darker on
-// a light window and lighter on a dark one (at least 4.5:1 on the window and on the faint
-// fills of cards); every other colour as it is.
-QColor readableShade(const QColor& color, const QPalette& palette);
+// The role's colour in the shade that reads on the palette's window and on the faint fills
+// drawn on it (cards, rows under the pointer, the settings tabs' pane): darker on a light
+// window and lighter on a dark one, at least 4.5:1 on each of them.
+QColor readableTextColor(TextRole role, const QPalette& palette);
 
 }  // namespace fw

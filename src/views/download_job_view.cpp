@@ -107,7 +107,7 @@ void DownloadJobView::rebuild() {
         const int size = qRound(QFontMetricsF(saved->font()).height() * 0.95);
         symbol->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle.fill"), size, brandGreen(), devicePixelRatioF()));
         symbol->setFixedSize(size, QFontMetrics(saved->font()).height());
-        setTextColor(saved, brandGreen());
+        setTextColor(saved, TextRole::brand);
         row->addWidget(symbol, 0, Qt::AlignVCenter);
         row->addWidget(saved, 1);
         auto* look = plainButton(QStringLiteral("Preview"), body_);
@@ -125,7 +125,7 @@ void DownloadJobView::rebuild() {
     }
     case Kind::failed: {
         auto* failed = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), state.message, body_);
-        failed->setColor(warningOrange());
+        failed->setColor(TextRole::warning);
         failed->setSingleLine(false);
         row->addWidget(failed, 1);
         row->addStretch(0);

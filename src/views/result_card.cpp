@@ -49,7 +49,7 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     details->setSpacing(10);
     status_ = new SymbolLabel(QStringLiteral("checkmark.circle.fill"), statusText(), this);
     status_->setTextStyle(TextStyle::headline);
-    status_->setColor(brandGreen());
+    status_->setColor(TextRole::brand);
     status_->setSingleLine(true);
 
     // At most two lines, shortened in the middle (a long name keeps its extension).
@@ -64,7 +64,7 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     code_ = new QLabel(groupedCode(entry.code), this);
     code_->setTextFormat(Qt::PlainText);
     code_->setFont(withMonospacedDigits(systemFontOfSize(56, QFont::Bold)));
-    setTextColor(code_, brandGreen());
+    setTextColor(code_, TextRole::brand);
     code_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     code_->setContentsMargins(0, 4, 0, 0);
     code_->setAccessibleName(QStringLiteral("Code ") + entry.code);

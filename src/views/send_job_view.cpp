@@ -28,7 +28,7 @@ namespace fw {
 namespace {
 
 // No colour: the secondary text colour of the appearance shown.
-QLabel* symbolOnly(const QString& symbol, std::optional<QColor> color, QWidget* parent) {
+QLabel* symbolOnly(const QString& symbol, std::optional<TextRole> color, QWidget* parent) {
     auto* label = new QLabel(parent);
     const int size = QFontMetrics(styleFont(TextStyle::body)).height();
     setSymbolPixmap(label, symbol, size, color);
@@ -169,12 +169,12 @@ void SendJobView::buildCompactFinished(QVBoxLayout* root) {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     QString symbol, detail, buttonTitle;
-    std::optional<QColor> color;
+    std::optional<TextRole> color;
     std::function<void()> action;
     switch (layout_) {
     case Layout::failed:
         symbol = QStringLiteral("exclamationmark.triangle.fill");
-        color = warningOrange();
+        color = TextRole::warning;
         detail = job_->state().message;
         buttonTitle = QStringLiteral("Retry");
         action = [this] { model_.retryJob(job_); };
@@ -187,7 +187,7 @@ void SendJobView::buildCompactFinished(QVBoxLayout* root) {
         break;
     default:
         symbol = QStringLiteral("checkmark.circle.fill");
-        color = brandGreen();
+        color = TextRole::brand;
         detail = QStringLiteral("Code ") + groupedCode(job_->state().entry ? job_->state().entry->code : QString());
         buttonTitle = QStringLiteral("Copy link");
         action = [this] { copyLink(); };
@@ -242,7 +242,7 @@ void SendJobView::buildFullFailed(QVBoxLayout* root) {
     auto* title = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
                                   QStringLiteral("Couldn't send ") + displayedName(job_->plan.name), card);
     title->setTextStyle(TextStyle::headline);
-    title->setColor(warningOrange());
+    title->setColor(TextRole::warning);
     title->setSingleLine(false);
     auto* message = makeLabel(job_->state().message, TextStyle::body, card);
     message->setWordWrap(true);

@@ -37,7 +37,7 @@ public:
     CodeBox(const QString& code, QWidget* parent) : QLabel(code, parent) {
         setTextFormat(Qt::PlainText);
         setFont(monospacedFont(systemFontOfSize(34, QFont::Bold)));
-        setTextColor(this, brandGreen());
+        setTextColor(this, TextRole::brand);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setContentsMargins(20, 8, 20, 8);
         setAlignment(Qt::AlignCenter);
@@ -136,7 +136,7 @@ void SignInSheet::refresh() {
         rows->addWidget(again, 0, Qt::AlignHCenter);
     } else if (state && state->kind == SignInState::Kind::failed) {
         auto* failed = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), state->message, rows_);
-        failed->setColor(warningOrange());
+        failed->setColor(TextRole::warning);
         failed->setSingleLine(false);
         failed->setCentred(true);
         rows->addWidget(failed);

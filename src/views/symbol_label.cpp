@@ -105,8 +105,8 @@ void SymbolLabel::setText(const QString& text) {
 
 QString SymbolLabel::text() const { return text_->text(); }
 
-void SymbolLabel::setColor(std::optional<QColor> color) {
-    color_ = color;
+void SymbolLabel::setColor(std::optional<TextRole> role) {
+    role_ = role;
     refresh();
 }
 
@@ -154,7 +154,7 @@ void SymbolLabel::changeEvent(QEvent* event) {
 void SymbolLabel::refresh() {
     const QPalette base = QApplication::palette(this);
     const QColor color =
-        color_ ? readableShade(*color_, base) : secondary_ ? secondaryColor(base) : primaryColor(base);
+        role_ ? readableTextColor(*role_, base) : secondary_ ? secondaryColor(base) : primaryColor(base);
     QPalette palette = text_->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);

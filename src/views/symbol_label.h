@@ -1,8 +1,7 @@
 #pragma once
 // A symbol followed by a text (the views' "label": a status line, a failure line). The
-// symbol is drawn in the text's colour unless a colour is given.
+// symbol is drawn in the text's colour.
 
-#include <QColor>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +12,7 @@ class QLabel;
 namespace fw {
 
 enum class TextStyle;
+enum class TextRole;
 
 class SymbolLabel : public QWidget {
     Q_OBJECT
@@ -23,8 +23,8 @@ public:
     void setText(const QString& text);
     QString text() const;
     QString symbol() const { return symbol_; }
-    void setColor(std::optional<QColor> color);  // none: the palette's text colour
-    void setSecondary(bool secondary);           // the dimmed text colour
+    void setColor(std::optional<TextRole> role);  // none: the palette's text colour
+    void setSecondary(bool secondary);            // the dimmed text colour
     void setTextStyle(TextStyle style, std::optional<int> weight = std::nullopt);
     // One line (the default), or wrapped onto several.
     void setSingleLine(bool single);
@@ -40,7 +40,7 @@ private:
     QLabel* icon_;
     QLabel* text_;
     QString symbol_;
-    std::optional<QColor> color_;
+    std::optional<TextRole> role_;
     bool secondary_ = false;
 };
 

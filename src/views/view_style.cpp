@@ -142,21 +142,25 @@ void setTextStyle(QWidget* widget, TextStyle style, std::optional<QFont::Weight>
     widget->setFont(styleFont(style, weight));
 }
 
-void setTextColor(QWidget* widget, const QColor& color) {
+void setTextColor(QWidget* widget, TextRole role) {
     // Its readable shade is the appearance's: picked again when that switches.
     followPalette(widget, "fwForeground",
-                  [color](QWidget* w) { setForeground(w, readableShade(color, QApplication::palette(w))); });
+                  [role](QWidget* w) { setForeground(w, readableTextColor(role, QApplication::palette(w))); });
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    followPalette(widget, "fwForeground", [color](QWidget* w) { setForeground(w, color); });
 }
 
 void setSecondary(QWidget* widget) {
     followPalette(widget, "fwForeground", [](QWidget* w) { setForeground(w, secondaryColor(QApplication::palette(w))); });
 }
 
-void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<QColor> tint) {
-    followPalette(label, "fwSymbol", [symbol, size, tint](QWidget* w) {
+void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<TextRole> role) {
+    followPalette(label, "fwSymbol", [symbol, size, role](QWidget* w) {
         auto* target = static_cast<QLabel*>(w);
         const QPalette palette = QApplication::palette(w);
-        const QColor color = tint ? readableShade(*tint, palette) : secondaryColor(palette);
+        const QColor color = role ? readableTextColor(*role, palette) : secondaryColor(palette);
         target->setPixmap(symbolPixmap(symbol, size, color, w->devicePixelRatioF()));
     });
 }

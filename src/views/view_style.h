@@ -3,6 +3,8 @@
 // secondary colours read the same everywhere. Text styles scale from the system font:
 // body is the system font itself, the others keep their usual ratios to it.
 
+#include "views/brand.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -41,14 +43,18 @@ QColor primaryAt(const QPalette& palette, double opacity);
 // a second call with the same purpose replaces the first.
 void followPalette(QWidget* widget, const char* purpose, std::function<void(QWidget*)> apply);
 
-// Gives a label a text style and optionally a colour (kept across palette changes).
+// Gives a label a text style and optionally a colour (kept across palette changes): a
+// role's, in the shade of the appearance shown (picked again when it switches), or one
+// fixed colour.
 void setTextStyle(QWidget* widget, TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+void setTextColor(QWidget* widget, TextRole role);
 void setTextColor(QWidget* widget, const QColor& color);
 void setSecondary(QWidget* widget);
 
-// Shows a symbol as a label's pixmap, size × size, in a tint or, without one, in the
-// secondary text colour of the current appearance (drawn again when it switches).
-void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<QColor> tint = std::nullopt);
+// Shows a symbol as a label's pixmap, size × size, in the colour of the text it stands
+// for or, without a role, in the secondary text colour of the current appearance (drawn
+// again when it switches).
+void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<TextRole> role = std::nullopt);
 
 // Label helpers: a label that elides its text in the middle on one line, and one that
 // wraps and centres.

@@ -3,12 +3,15 @@
 // texts, fills and borders reach their contrast, measured on the rendered pixels of the live
 // widgets.
 
+#include "platform/appearance_style.h"
 #include "platform/settings.h"
+#include "screens/about_settings.h"
 #include "screens/history_row.h"
 #include "screens/history_view.h"
 #include "screens/options_form.h"
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
+#include "screens/settings_view.h"
 #include "screens/staging_panel.h"
 #include "screens/transfer_card.h"
 #include "shell/application_main.h"
@@ -22,19 +25,26 @@
 #include "whole_window_fixture.h"
 #include "views/account_footer.h"
 #include "views/brand.h"
+#include "views/result_card.h"
+#include "views/send_job_view.h"
 #include "views/sign_in_sheet.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -128,6 +138,14 @@ int ringThickness(const QImage& before, const QImage& after, const QRect& edge, 
     return thinnest;
 }
 
+// Whether our ring is shown round the widget.
+bool ringShownOn(const QWidget* widget) {
+    for (QWidget* any : QApplication::allWidgets())
+        if (auto* frame = qobject_cast<QFocusFrame*>(any); frame && frame->isVisible() && frame->widget() == widget)
+            return true;
+    return false;
+}
+
 // What a focus ring may be drawn in: the window's highlight (our light and dark palettes
 // make it the brand colour) or the brand colour.
 std::vector<QColor> ringColors(const QWidget* widget) {
@@ -181,6 +199,8 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
         QWidget* signIn = content().accountFooter()->findChild<QPushButton*>();
         QWidget* elsewhere = widget == content().sidebar() ? signIn : content().sidebar();
         elsewhere->setFocus(Qt::TabFocusReason);
+        // As a press of Tab does: the platform's style shows the focus it came by keyboard.
+        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         QCoreApplication::processEvents();
         const int margin = 8;
         const QRect part = control.edge().isEmpty() ? widget->rect() : control.edge();
@@ -191,7 +211,9 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
         const QImage after = seen(widget, margin, part);
         const QRect edge(QPoint(margin, margin), part.size());
         const int thickness = ringThickness(before, after, edge, ringColors(widget));
-        EXPECT_GE(thickness, 2) << "a ring of " << thickness << " px";
+        // The platform's look keeps its style's own focus drawing where it has one, alone.
+        const bool platformsOwn = QByteArray(GetParam()) == "system" && !ringShownOn(widget) && before != after;
+        EXPECT_TRUE(thickness >= 2 || platformsOwn) << "a ring of " << thickness << " px";
         if (qEnvironmentVariableIsSet("FERRYWELL_SCREENSHOT_DIR") && thickness < 2) {
             const QString dir = qEnvironmentVariable("FERRYWELL_SCREENSHOT_DIR");
             const QString name = QString::fromUtf8(control.name).left(12);
@@ -215,11 +237,16 @@ TEST_F(FocusAndContrastTest, TheRingStaysThroughALiveSwitchOfAppearance) {
         ASSERT_EQ(QApplication::focusWidget(), title);
         const int margin = 8;
         const QImage focused = seen(title, margin);
+        const bool ring = ringShownOn(title);
         content().sidebar()->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         const QImage unfocused = seen(title, margin);
         const QRect edge(QPoint(margin, margin), title->size());
-        EXPECT_GE(ringThickness(unfocused, focused, edge, ringColors(title)), 2);
+        // Under the platform's look its style draws the field's focus itself.
+        if (QByteArray(theme) == "system" && !ring)
+            EXPECT_NE(focused, unfocused);
+        else
+            EXPECT_GE(ringThickness(unfocused, focused, edge, ringColors(title)), 2);
     }
 }
 
@@ -318,6 +345,95 @@ TEST_P(OurPalettesTest, OrangeMessagesReachFourAndAHalfToOne) {
     }
 }
 
+// A label of the root showing this text.
+QLabel* visibleLabel(const QWidget* root, const QString& text) {
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == text && label->isVisible()) return label;
+    return nullptr;
+}
+
+// Texts in the brand colour, each on the surface it is drawn on, keep their contrast in
+// the appearance a start finds and after a live switch to the other one.
+TEST_P(OurPalettesTest, BrandColouredTextsReadBeforeAndAfterALiveSwitch) {
+    HistoryEntry entry;
+    entry.id = QStringLiteral("notes");
+    entry.code = QStringLiteral("123456");
+    entry.url = QStringLiteral("https://x.test/d/notes");
+    entry.name = QStringLiteral("notes.txt");
+    entry.size = 10;
+    entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) + 86'400'000.0;
+    Access::setHistory(model(), {entry});
+    start(GetParam());
+    const QString code = QStringLiteral("123 456");
+    struct Text {
+        const char* name;
+        double needed;  // 3:1 for large text, 4.5:1 for the rest
+        std::function<QWidget*()> show;
+    };
+    const Text texts[] = {
+        {"the About tab's link", 4.5,
+         [this]() -> QWidget* {
+             app_->showSettingsWindow();
+             auto* settings = qobject_cast<SettingsView*>(app_->settingsWindow());
+             if (!settings) return nullptr;
+             for (int i = 0; i < settings->tabs()->count() && !settings->about()->isVisible(); ++i)
+                 settings->tabs()->setCurrentIndex(i);
+             return settings->about()->link(QStringLiteral("Terms"));
+         }},
+        {"the result card's code (large)", 3.0,
+         [this, &entry, &code]() -> QWidget* {
+             app_->settingsWindow()->hide();
+             SendPlan plan;
+             plan.items.push_back(SendItem{});
+             plan.name = entry.name;
+             plan.size = entry.size;
+             auto job = std::make_shared<SendJob>(plan, SendOptions{}, SendJob::Origin::window);
+             job->setState(SendJobState::done(entry));
+             model().setTab(AppTab::send);
+             Access::setJobs(model(), {job});
+             Access::setFocusedJobID(model(), job->id);
+             QCoreApplication::processEvents();
+             SendJobView* focused = screen<SendView>()->focusedJobView();
+             return focused && focused->resultCard() ? visibleLabel(focused->resultCard(), code) : nullptr;
+         }},
+        {"the tray panel's code", 4.5,
+         [this, &code]() -> QWidget* {
+             app_->togglePanel(QRect());
+             QCoreApplication::processEvents();
+             return app_->panel() ? visibleLabel(app_->panel(), code) : nullptr;
+         }},
+        {"History's code", 4.5,
+         [this, &code]() -> QWidget* {
+             if (app_->panel()) app_->panel()->hide();
+             model().setTab(AppTab::history);
+             QCoreApplication::processEvents();
+             const std::vector<HistoryRow*> rows = screen<HistoryView>()->localRows();
+             return rows.empty() ? nullptr : visibleLabel(rows.front(), code);
+         }},
+    };
+    const QString first = QString::fromLatin1(GetParam());
+    const QString other = first == QLatin1String("light") ? QStringLiteral("dark") : QStringLiteral("light");
+    for (const Text& text : texts) {
+        SCOPED_TRACE(text.name);
+        QWidget* shown = text.show();
+        ASSERT_NE(shown, nullptr);
+        QPointer<QWidget> alive = shown;
+        for (const QString& theme : {first, other, first}) {
+            SCOPED_TRACE(theme.toStdString());
+            applyTheme(theme);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(alive && alive->isVisible()) << "the widget lives through the switch";
+            const QImage picture = seen(alive);
+            const QColor surface = dominantColor(picture);
+            const QColor ink = strongestAgainst(picture, surface);
+            EXPECT_GE(contrastRatio(ink, surface), text.needed)
+                << ink.name().toStdString() << " on " << surface.name().toStdString();
+            // Still the brand's green.
+            EXPECT_TRUE(ink.green() > ink.red() && ink.green() > ink.blue()) << ink.name().toStdString();
+        }
+    }
+}
+
 TEST_P(OurPalettesTest, AnUncheckedBoxHasABorderOfThreeToOne) {
     addSignedInAccount();  // "Send to my devices" is for signed-in users
     start(GetParam());
@@ -385,7 +501,8 @@ int symbolGap(const QImage& picture) {
     return x < ink.size() ? gap : -1;
 }
 
-TEST_P(AppearanceTest, SymbolsOnButtonsKeepTheUsualGapBeforeTheTitle) {
+// (Under "System" the platform's style draws the button's label its own way.)
+TEST_P(OurPalettesTest, SymbolsOnButtonsKeepTheUsualGapBeforeTheTitle) {
     start(GetParam());
     const std::pair<std::function<void()>, std::function<std::vector<QPushButton*>()>> faces[] = {
         {[this] { model().setTab(AppTab::send); },
@@ -403,6 +520,112 @@ TEST_P(AppearanceTest, SymbolsOnButtonsKeepTheUsualGapBeforeTheTitle) {
             EXPECT_GE(gap, 4);
             EXPECT_LE(gap, 8);
         }
+    }
+}
+
+// In a right-to-left layout the symbol sits at the right and the title against it, as far
+// from it as in a left-to-right one.
+TEST_F(FocusAndContrastTest, ARightToLeftButtonKeepsItsTitleBesideItsSymbol) {
+    start("light");
+    model().setTab(AppTab::send);
+    QCoreApplication::processEvents();
+    QPushButton* paste = screen<SendView>()->pasteButton();
+    ASSERT_NE(paste, nullptr);
+    // Its twin with room beside the title.
+    QPushButton button(paste->text());
+    button.setIcon(paste->icon());
+    button.setIconSize(paste->iconSize());
+    button.setFixedSize(paste->sizeHint() + QSize(120, 0));
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    const int leftToRight = symbolGap(button.grab().toImage());
+    // A right-to-left interface (a picture painted, like the screen, in that direction).
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QCoreApplication::processEvents();
+    // Read from the right: the room, the symbol, the gap, the title.
+    const int rightToLeft = symbolGap(button.grab().toImage().mirrored(true, false));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    // (The glyphs' own side bearings differ by a pixel or two at either end of the title.)
+    for (int gap : {leftToRight, rightToLeft}) {
+        EXPECT_GE(gap, 4);
+        EXPECT_LE(gap, 8);
+    }
+}
+
+// At 1.5 device pixels per pixel each side of a check box's border is as thick as the others.
+TEST_P(OurPalettesTest, ACheckBoxBorderIsEvenAtOneAndAHalfTimes) {
+    start(GetParam());
+    model().setTab(AppTab::receive);
+    const TransferMeta meta = showFoundTransfer();
+    QCoreApplication::processEvents();
+    auto* box = screen<ReceiveView>()->transferCard()->findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    box->setChecked(false);
+    const qreal ratio = 1.5;
+    QPixmap pixmap(box->size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    const QPalette palette = box->palette();
+    pixmap.fill(palette.color(QPalette::Window));
+    box->render(&pixmap);
+    const QImage picture = pixmap.toImage();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect logical = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect edge(QPoint(qRound(logical.left() * ratio), qRound(logical.top() * ratio)),
+                     QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio)));
+    const QColor border = mixColors(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66);
+    // Across each side's middle, the pixels of the border's colour from 3 outside to 4 inside.
+    const auto across = [&](QPoint start, QPoint step) {
+        int count = 0;
+        for (int i = -3; i < 4; ++i)
+            if (const QPoint p = start + step * i; picture.rect().contains(p) && near(picture.pixel(p), border, 12)) ++count;
+        return count;
+    };
+    const QPoint middle = edge.center();
+    const int sides[] = {across({middle.x(), edge.top()}, {0, 1}), across({middle.x(), edge.bottom()}, {0, -1}),
+                         across({edge.left(), middle.y()}, {1, 0}), across({edge.right(), middle.y()}, {-1, 0})};
+    EXPECT_GE(sides[0], 1);
+    for (int side : sides) EXPECT_EQ(side, sides[0]) << "top, bottom, left, right: " << sides[0] << " " << sides[1]
+                                                     << " " << sides[2] << " " << sides[3];
+}
+
+// Under "System" the platform's style draws the controls as it does alone: a prominent
+// button with a symbol, a check box; and the focus it shows itself gets no second ring.
+TEST_F(FocusAndContrastTest, UnderSystemThePlatformStyleDrawsItsOwnControls) {
+    start("system");
+    auto* ours = qobject_cast<AppearanceStyle*>(QApplication::style());
+    ASSERT_NE(ours, nullptr);
+    std::unique_ptr<QStyle> alone(QStyleFactory::create(ours->baseStyle()->name()));
+    ASSERT_NE(alone, nullptr);
+    const std::pair<const char*, std::function<QWidget*()>> controls[] = {
+        {"“Choose Files…” (prominent, with a symbol)",
+         [this] {
+             model().setTab(AppTab::send);
+             QCoreApplication::processEvents();
+             return screen<SendView>()->chooseButton();
+         }},
+        {"“Unzip after download”",
+         [this] {
+             showFoundTransfer();
+             QCoreApplication::processEvents();
+             return screen<ReceiveView>()->transferCard()->findChild<QCheckBox*>();
+         }},
+    };
+    for (const auto& [name, reach] : controls) {
+        SCOPED_TRACE(name);
+        QWidget* widget = reach();
+        ASSERT_NE(widget, nullptr);
+        const QImage drawn = widget->grab().toImage();
+        widget->setStyle(alone.get());
+        const QImage byTheBaseStyle = widget->grab().toImage();
+        widget->setStyle(nullptr);
+        EXPECT_TRUE(drawn == byTheBaseStyle);
+
+        // Focused by keyboard, the style shows it; no ring of ours beside it.
+        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        widget->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ringShownOn(widget));
     }
 }
 

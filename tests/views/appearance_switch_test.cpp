@@ -86,10 +86,10 @@ protected:
                                        QStringLiteral("The link is copied when it's ready"), true, {}, w.window.get()));
         w.failure = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Wrong password."),
                                     w.window.get());
-        w.failure->setColor(warningOrange());
+        w.failure->setColor(TextRole::warning);
         column->addWidget(w.failure);
         w.warning = makeLabel(QStringLiteral("Couldn't register the login item."), TextStyle::caption, w.window.get());
-        setTextColor(w.warning, warningOrange());
+        setTextColor(w.warning, TextRole::warning);
         column->addWidget(w.warning);
         auto* disabled = new QPushButton(QStringLiteral("Send"), w.window.get());
         makeProminent(disabled);
@@ -189,6 +189,31 @@ TEST_F(AppearanceSwitchTest, LiveWidgetsTakeTheColoursOfTheNewAppearance) {
                         << step << ": " << orange.name().toStdString() << " on " << background.name().toStdString();
             }
         }
+    }
+}
+
+// A text's shade follows what it says, not its colour's value: a colour given as such is
+// shown as it is even when it happens to be the warning orange's, in every appearance and
+// after a switch.
+TEST_F(AppearanceSwitchTest, AFixedColourIsShownAsGivenWhateverItsValue) {
+    const QColor platformOrange = QColor::fromRgb(230, 126, 0);
+    applyTheme(QStringLiteral("light"));
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    QLabel* fixed = makeLabel(QStringLiteral("Paused"), TextStyle::body, &window);
+    setTextColor(fixed, platformOrange);
+    column->addWidget(fixed);
+    QLabel* warning = makeLabel(QStringLiteral("Wrong password."), TextStyle::body, &window);
+    setTextColor(warning, TextRole::warning);
+    column->addWidget(warning);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const char* theme : {"light", "dark", "system"}) {
+        SCOPED_TRACE(theme);
+        applyTheme(QString::fromLatin1(theme));
+        processEvents();
+        EXPECT_EQ(textColor(fixed), platformOrange.name().toStdString());
+        EXPECT_EQ(textColor(warning), readableTextColor(TextRole::warning, QApplication::palette()).name().toStdString());
     }
 }
 
