@@ -251,13 +251,13 @@ TEST(PlaceDownloadedFile, AKillWhileCopyingAcrossFileSystemsLeavesNoPartFileUnde
     const std::vector<std::string> left = namesIn(folder);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].starts_with(kPlacingPrefix)) << left[0] << ": only a hidden temporary";
-    EXPECT_EQ(test::readWholeFile(partial), bytes);
+    EXPECT_TRUE(test::readWholeFile(partial) == bytes) << "the partial file is whole";
 
     // The next start, and the download taken up again.
     removeLeftoverTemporaries(folder);
     EXPECT_EQ(placeDownloadedFile(partial, "movie.mp4", folder), folder / "movie.mp4");
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"movie.mp4"});
-    EXPECT_EQ(test::readWholeFile(folder / "movie.mp4"), bytes);
+    EXPECT_TRUE(test::readWholeFile(folder / "movie.mp4") == bytes) << "the whole file";
     EXPECT_FALSE(fs::exists(partial));
 }
 

@@ -284,7 +284,7 @@ TEST_F(UnzipTest, AKillWhileUnzippingLeavesTheArchiveWholeAndNoHiddenFolderAfter
     ASSERT_EQ(left.size(), 2u);
     EXPECT_TRUE(left[0].starts_with(kUnzipPrefix)) << left[0] << ": the contents only under a hidden name";
     EXPECT_EQ(left[1], "photos.zip");
-    EXPECT_EQ(test::readWholeFile(zip), bytes);
+    EXPECT_TRUE(test::readWholeFile(zip) == bytes) << "the archive is whole";
 
     removeLeftoverTemporaries(downloads());  // the next start
     left.clear();
@@ -292,7 +292,7 @@ TEST_F(UnzipTest, AKillWhileUnzippingLeavesTheArchiveWholeAndNoHiddenFolderAfter
     EXPECT_EQ(left, std::vector<std::string>{"photos.zip"});
 
     EXPECT_EQ(unzip(zip), downloads() / "photos");
-    EXPECT_EQ(test::readWholeFile(downloads() / "photos" / "big.raw"), big);
+    EXPECT_TRUE(test::readWholeFile(downloads() / "photos" / "big.raw") == big);
     EXPECT_FALSE(fs::exists(zip));
 }
 
