@@ -328,14 +328,16 @@ private:
     // Runs fn on the main thread, after everything the same worker posted before.
     void postToMain(std::function<void()> fn);
     // The automatic download of a new inbox item, remembered until its job ends (and its
-    // placing recorded at once), so that a quit or a crash does not leave it half done
-    // for good, nor fetch it again once its file is in place.
+    // placing recorded on the disk by the worker that placed it), so that a quit or a
+    // crash does not leave it half done for good, nor a quit fetch it again once its
+    // file is in place.
     void startAutoDownload(const TransferMeta& item);
     // Takes up the remembered automatic downloads whose items are still in the inbox
     // and whose files were not placed.
     void resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& items);
-    // At start, off the main thread: partial files nothing has written to for long.
-    void removeStalePartials();
+    // At start, off the main thread: partial files nothing has written to for long, and
+    // the hidden temporaries that an earlier run left in the download folder.
+    void removeLeftovers();
 
     // ---- Private state and steps of history and the account list ----
     // Loads of the account's transfers still out: accountLoading stays true until the

@@ -11,6 +11,7 @@
 #include "service/errors.h"
 #include "transfer/downloader.h"
 #include "transfer/file_names.h"
+#include "transfer/hidden_temporary.h"
 #include "transfer/partial_files.h"
 #include "transfer/place_download.h"
 #include "transfer/unzip.h"
@@ -125,7 +126,8 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
     };
     Task task = runTask(
         [this, onMain, meta = run->meta, password = run->password, token = run->token, partial = run->partial,
-         folder = run->folder, unzip = run->unzip, counter = run->job->counter](std::stop_token stop) {
+         folder = run->folder, unzip = run->unzip, counter = run->job->counter,
+         settingsFile = settings().fileName()](std::stop_token stop) {
             const std::optional<QString> linkToken = linkTokenFor(APIClient(token), meta, password, stop);
             onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::downloading)); });
 
@@ -138,10 +140,16 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
             // From here on a cancellation changes nothing: placing and unzipping end as
             // their outcome decides.
             const std::filesystem::path placed = placeDownloadedFile(partial, meta.name, folder);
-            // Recorded as soon as the file is in place, before the job's end forgets the
-            // id: a kill from here on must not fetch it a second time.
-            onMain([this](DownloadRun& r) { UnfinishedAutoDownloads(settings()).markPlaced(r.meta.id); });
+            // Written here, on the disk before this step returns and so before the job's
+            // end can forget the id, and never through the main thread's queue, which a
+            // quit drops: after a quit or SIGTERM the next start does not fetch it again.
+            // Only a process that ends between the rename and this write (a kill, or a
+            // quit whose grace for the workers runs out just then) fetches it twice.
+            UnfinishedAutoDownloads::markPlacedIn(settingsFile, meta.id);
             if (!unzip) return placed;
+            // A quit or kill while unzipping leaves the archive whole; the next start
+            // removes the hidden folder it was being unzipped into and keeps the archive
+            // as it is.
             onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::unzipping)); });
             return fw::unzip(placed);
         },
@@ -241,12 +249,17 @@ void AppModel::resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& it
     }
 }
 
-void AppModel::removeStalePartials() {
+void AppModel::removeLeftovers() {
     // The partial files of downloads that are to resume stay, however old.
     QSet<QString> keep = UnfinishedAutoDownloads(settings()).ids();
     for (const auto& [id, job] : downloads_) keep.insert(id);
-    auto sweep = [tempRoot = settings().tempRoot(), keep](std::stop_token) {
+    // In the download folder, what a kill left in the middle of a placing or an unzip:
+    // a half-written copy (its partial file is whole and is placed again when the
+    // download is taken up) and a half-unzipped folder (its archive is kept as it is).
+    // Work of this process is held and stays.
+    auto sweep = [tempRoot = settings().tempRoot(), downloads = settings().downloadFolder(), keep](std::stop_token) {
         removeStalePartialDownloads(tempRoot, kStalePartialAge, keep);
+        removeLeftoverTemporaries(downloads);
     };
     runTask(std::move(sweep), [](Outcome<Done>) {});
 }

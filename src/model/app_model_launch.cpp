@@ -48,7 +48,7 @@ void AppModel::start() {
     refreshMe();
     checkForUpdate();
     startPolling();
-    removeStalePartials();
+    removeLeftovers();
     // After sleep the inbox is asked at once; on activation at most once per 3 s.
     if (platform_.wake) connect(platform_.wake.get(), &WakeWatcher::woke, this, [this] { pollInbox(true); });
     if (platform_.activity)

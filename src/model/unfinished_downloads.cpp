@@ -3,22 +3,39 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <mutex>
 
 namespace fw {
+
+namespace {
+
+std::mutex& recordLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
 
 // Each change is written through at once, the ids before their marks when an id goes
 // and the marks before the ids when one comes: a kill between two writes leaves at most
 // a mark without its id, which counts for nothing, and never a placed download that
 // looks unplaced.
 
-QSet<QString> UnfinishedAutoDownloads::ids() const { return read(keys::unfinishedAutoDownloads); }
+QSet<QString> UnfinishedAutoDownloads::ids() const {
+    const std::lock_guard locked(recordLock());
+    return unlockedIds();
+}
+
+QSet<QString> UnfinishedAutoDownloads::unlockedIds() const { return read(keys::unfinishedAutoDownloads); }
 
 bool UnfinishedAutoDownloads::isPlaced(const QString& id) const {
-    return read(keys::placedAutoDownloads).contains(id) && ids().contains(id);
+    const std::lock_guard locked(recordLock());
+    return read(keys::placedAutoDownloads).contains(id) && unlockedIds().contains(id);
 }
 
 void UnfinishedAutoDownloads::add(const QString& id) {
-    QSet<QString> now = ids();
+    const std::lock_guard locked(recordLock());
+    QSet<QString> now = unlockedIds();
     if (now.contains(id)) return;
     // A mark left behind by an earlier download of the same id says nothing of this one.
     storePlaced(read(keys::placedAutoDownloads).intersect(now));
@@ -27,7 +44,8 @@ void UnfinishedAutoDownloads::add(const QString& id) {
 }
 
 void UnfinishedAutoDownloads::markPlaced(const QString& id) {
-    const QSet<QString> remembered = ids();
+    const std::lock_guard locked(recordLock());
+    const QSet<QString> remembered = unlockedIds();
     if (!remembered.contains(id)) return;
     QSet<QString> placed = read(keys::placedAutoDownloads).intersect(remembered);
     placed.insert(id);
@@ -35,16 +53,25 @@ void UnfinishedAutoDownloads::markPlaced(const QString& id) {
 }
 
 void UnfinishedAutoDownloads::remove(const QString& id) {
-    QSet<QString> now = ids();
+    const std::lock_guard locked(recordLock());
+    QSet<QString> now = unlockedIds();
     if (now.remove(id)) store(keys::unfinishedAutoDownloads, now);
     storePlaced(read(keys::placedAutoDownloads).intersect(now));
 }
 
 void UnfinishedAutoDownloads::keepOnly(const QSet<QString>& current) {
-    const QSet<QString> now = ids();
+    const std::lock_guard locked(recordLock());
+    const QSet<QString> now = unlockedIds();
     const QSet<QString> kept = QSet<QString>(now).intersect(current);
     if (kept.size() != now.size()) store(keys::unfinishedAutoDownloads, kept);
     storePlaced(read(keys::placedAutoDownloads).intersect(kept));
+}
+
+void UnfinishedAutoDownloads::markPlacedIn(const QString& settingsFile, const QString& id) {
+    // QSettings objects on one file share what they hold within the process and may be
+    // used on different threads at once; the one of the application's Settings may not.
+    Settings own(settingsFile);
+    UnfinishedAutoDownloads(own).markPlaced(id);
 }
 
 QSet<QString> UnfinishedAutoDownloads::read(const char* key) const {

@@ -5,10 +5,16 @@
 // cache, another temporary folder). An id leaves the record when its job ends (placed,
 // failed, cancelled) or when its item has left the inbox.
 //
-// Whether a remembered download's file was placed is recorded apart, as soon as it is,
-// so that a kill between placing and forgetting never fetches it twice. Nothing is read
-// from the partial file's absence. A record stored without that second list means that
+// Whether a remembered download's file was placed is recorded apart, by the worker that
+// placed it, before that worker's job can end: the mark is on disk before the
+// application exits whichever way it exits (a quit, SIGTERM at logout), since it never
+// waits in the main thread's queue, which a quit drops. Only a kill in the instant
+// between the rename and the write can fetch a file a second time. Nothing is read from
+// the partial file's absence. A record stored without that second list means that
 // nothing of it was placed.
+//
+// Every operation reads and writes the record as one step under one process-wide lock,
+// whichever thread and whichever Settings object on the same file it goes through.
 
 #include "platform/settings.h"
 
@@ -31,7 +37,13 @@ public:
     // Forgets every id that is not among these.
     void keepOnly(const QSet<QString>& current);
 
+    // markPlaced from any thread, through a Settings of its own on settingsFile (the
+    // fileName() of the application's settings); written through to the disk when it
+    // returns.
+    static void markPlacedIn(const QString& settingsFile, const QString& id);
+
 private:
+    QSet<QString> unlockedIds() const;
     QSet<QString> read(const char* key) const;
     void store(const char* key, const QSet<QString>& ids);
     // Callers pass the marks of remembered ids only: a mark never outlives its id.

@@ -168,6 +168,8 @@ std::filesystem::path Settings::tempRoot() const {
     return root;
 }
 
+QString Settings::fileName() const { return impl_->store->fileName(); }
+
 std::filesystem::path Settings::appSupportFolder() const {
     const auto data = standardFolder(QStandardPaths::GenericDataLocation);
     const std::filesystem::path folder = (data ? *data : homeFolder() / ".local" / "share") / "Ferrywell";

@@ -61,6 +61,10 @@ public:
     void setData(const QString& key, const QByteArray& bytes);
     void remove(const QString& key);
 
+    // The file the settings are kept in. Another Settings made on it (on another thread,
+    // where this one may not be used) reads and writes the same settings.
+    QString fileName() const;
+
     // The folders. downloadFolder and defaultTempRoot create nothing; tempRoot creates
     // its folder with parents; appSupportFolder creates it 0700 (an existing one keeps
     // its mode). Failures to create are ignored.

@@ -1,6 +1,7 @@
 #include "transfer/place_download.h"
 
 #include "transfer/file_names.h"
+#include "transfer/hidden_temporary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +39,10 @@ public:
     }
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -65,18 +70,73 @@ std::error_code copyAll(int from, int to) {
     }
 }
 
-}  // namespace
-
-std::error_code copyToNewFile(const fs::path& source, const fs::path& target) {
+// Creates target (never over an existing name) with source's permissions, copies source
+// into it and flushes it to the disk; with `hold`, target is held as a temporary of ours
+// from its first moment. The copy stays open in `output`. On failure nothing is left at
+// target.
+std::error_code writeNewCopy(const fs::path& source, const fs::path& target, FileDescriptor& output, bool hold) {
     FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.get() < 0) return lastError();
     struct stat info;
     if (::fstat(input.get(), &info) != 0) return lastError();
-    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+    output.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
     if (output.get() < 0) return lastError();
+    if (hold) holdTemporary(output.get());
     std::error_code error = copyAll(input.get(), output.get());
-    if (!error && ::close(output.release()) != 0) error = lastError();
-    if (error) ::unlink(target.c_str());
+    // Some file systems report a failed write only here.
+    if (!error && ::fsync(output.get()) != 0) error = lastError();
+    if (error) {
+        ::unlink(target.c_str());
+        output.reset(-1);
+    }
+    return error;
+}
+
+// The names given in folder are on the disk too, before anything that relies on them
+// (the record that a download was placed) is written. Errors are ignored.
+void syncFolder(const fs::path& folder) {
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+[[noreturn]] void failToCopy(const fs::path& partial, const fs::path& target, std::error_code error) {
+    throw fs::filesystem_error("Couldn't copy the download", partial, target, error);
+}
+
+// Across volumes. The copy is written under a hidden name of ours in the download
+// folder, flushed, and only then given its free name by a rename that replaces nothing;
+// the partial file goes last. A quit, SIGTERM or kill at any moment leaves the partial
+// file whole (the next download of the transfer places it again) and at most a
+// temporary that nobody holds, which the next start removes: a half-written copy never
+// carries the transfer's name.
+fs::path placeByCopying(const fs::path& partial, const QString& fileName, const fs::path& folder) {
+    const fs::path temporary = hiddenTemporaryPath(folder, kPlacingPrefix);
+    FileDescriptor held(-1);  // the copy's lock lasts until it has its name
+    if (const std::error_code error = writeNewCopy(partial, temporary, held, true)) failToCopy(partial, temporary, error);
+    int moved = EEXIST;
+    fs::path destination;
+    for (int attempt = 0; attempt < kMaxNameAttempts && moved == EEXIST; ++attempt) {
+        destination = uniqueURL(folder, fileName);
+        moved = renameNoReplace(temporary, destination);
+    }
+    if (moved != 0) {
+        ::unlink(temporary.c_str());
+        failToCopy(partial, destination, std::error_code(moved, std::generic_category()));
+    }
+    syncFolder(folder);
+    ::unlink(partial.c_str());
+    return destination;
+}
+
+}  // namespace
+
+std::error_code copyToNewFile(const fs::path& source, const fs::path& target) {
+    FileDescriptor output(-1);
+    std::error_code error = writeNewCopy(source, target, output, false);
+    if (!error && ::close(output.release()) != 0) {
+        error = lastError();
+        ::unlink(target.c_str());
+    }
     return error;
 }
 
@@ -103,9 +163,20 @@ int renameByClaimingTheName(const fs::path& from, const fs::path& to) {
         ::rmdir(to.c_str());
         return error;
     }
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+    // No hard links either (a FAT stick, some network shares): the name is claimed with
+    // an empty file of our own, which the rename then replaces.
+    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0) return errno;
+    ::close(claim);
+    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    const int error = errno;
+    ::unlink(to.c_str());
+    return error;
 }
 
 int renameNoReplace(const fs::path& from, const fs::path& to) {
@@ -121,19 +192,13 @@ fs::path placeDownloadedFile(const fs::path& partial, const QString& name, const
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         fs::path destination = uniqueURL(folder, fileName);
         const int error = renameNoReplace(partial, destination);
-        if (error == 0) return destination;
+        if (error == 0) {
+            syncFolder(folder);
+            return destination;
+        }
         if (error != EEXIST) break;  // another volume, or a rename the file system refuses: copy
     }
-
-    std::error_code error = std::make_error_code(std::errc::file_exists);
-    fs::path destination;
-    for (int attempt = 0; attempt < kMaxNameAttempts && error == std::errc::file_exists; ++attempt) {
-        destination = uniqueURL(folder, fileName);
-        error = copyToNewFile(partial, destination);
-    }
-    if (error) throw fs::filesystem_error("Couldn't copy the download", partial, destination, error);
-    ::unlink(partial.c_str());
-    return destination;
+    return placeByCopying(partial, fileName, folder);
 }
 
 }  // namespace fw

@@ -2,10 +2,10 @@
 
 #include "service/errors.h"
 #include "transfer/file_names.h"
+#include "transfer/hidden_temporary.h"
 #include "transfer/place_download.h"
 
-#include <QUuid>
-
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,9 +43,8 @@ std::optional<QString> loneEntry(const fs::path& folder) {
 
 // Moves the unzipped contents from staging to a free name beside the archive,
 // lifting a lone entry named like that folder into its place. Returns where the
-// contents now lie: when no move succeeds they stay in staging, and that is the
-// answer rather than a destination that does not exist.
-fs::path placeUnzipped(const fs::path& staging, const fs::path& parent, const QString& folderName) {
+// contents now lie, or nothing when no move succeeds (they are still in staging).
+std::optional<fs::path> placeUnzipped(const fs::path& staging, const fs::path& parent, const QString& folderName) {
     std::optional<QString> lone = loneEntry(staging);
     for (int attempt = 0; attempt < kMaxPlacingAttempts; ++attempt) {
         const fs::path destination = uniqueURL(parent, folderName);
@@ -60,8 +59,23 @@ fs::path placeUnzipped(const fs::path& staging, const fs::path& parent, const QS
         if (!lift) break;
         lone.reset();  // the lift failed: keep the contents in a folder of their own
     }
-    return staging;
+    return std::nullopt;
 }
+
+class HeldFolder {
+public:
+    explicit HeldFolder(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) holdTemporary(fd_);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+private:
+    int fd_;
+};
 
 }  // namespace
 
@@ -71,11 +85,14 @@ fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
     const fs::path parent = zip.has_parent_path() ? zip.parent_path() : fs::path(".");
     const QString folderName = splitFileName(zipName).base;
 
-    // A hidden folder of our own: nothing under the final name until extraction
-    // succeeded, and nothing left behind when it fails.
-    const fs::path staging =
-        parent / (".fw-unzip-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString());
+    // A hidden folder of our own, held while we work in it: nothing under the final name
+    // until extraction succeeded, and nothing left behind when it fails. The archive is
+    // deleted only once the contents have their name, so a quit or a kill at any moment
+    // leaves the archive whole, and at most a hidden folder that nobody holds, which the
+    // next start removes (the archive is then kept as it is, not unzipped).
+    const fs::path staging = hiddenTemporaryPath(parent, kUnzipPrefix);
     if (::mkdir(staging.c_str(), 0755) != 0) throw failure;
+    const HeldFolder held(staging);
     if (!extractZip(zip, staging, space)) {
         removeTree(staging);
         throw failure;
@@ -83,10 +100,15 @@ fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
 
     // The archive still occupies its own name here, so an archive without an
     // extension unzips into "name (2)".
-    const fs::path result = placeUnzipped(staging, parent, folderName);
+    const std::optional<fs::path> result = placeUnzipped(staging, parent, folderName);
+    if (!result) {
+        // No name to give the contents: the archive stays, and no hidden tree.
+        removeTree(staging);
+        throw failure;
+    }
     std::error_code ignored;
     fs::remove(zip, ignored);
-    return result;
+    return *result;
 }
 
 }  // namespace fw

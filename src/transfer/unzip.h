@@ -44,8 +44,9 @@ bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& d
 // Unzips zip into a folder beside it named like the archive without its
 // extension (made free with a " (n)" suffix), deletes the archive and returns
 // the folder. A lone top-level entry named like that folder takes the folder's
-// place. Unzipping happens in a hidden ".fw-unzip-" folder, so on failure
-// nothing but the archive stays: throws AppError "Couldn't unzip <name>.".
+// place. Unzipping happens in a hidden ".fw-unzip-" folder (see hidden_temporary.h),
+// so on failure, also when no free name can be given to the contents, nothing but the
+// archive stays: throws AppError "Couldn't unzip <name>.".
 std::filesystem::path unzip(const std::filesystem::path& zip, const VolumeSpaceQuery& space = volumeSpace);
 
 }  // namespace fw

@@ -6,10 +6,17 @@
 #include "model/unfinished_downloads.h"
 #include "transfer/downloader.h"
 #include "transfer/partial_files.h"
+#include "transfer/place_download.h"
+#include "transfer/unzip.h"
 
 #include "service/byte_count.h"
 #include "service/site_links.h"
+#include "support/killed_write.h"
 #include "support/raw_zip.h"
+
+#include <QTemporaryDir>
+
+#include <thread>
 
 namespace fw::test {
 namespace {
@@ -559,52 +566,118 @@ TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingO
     EXPECT_EQ(ends[0].body, "Couldn't unzip evil.zip.");
 }
 
-TEST_F(UnfinishedAutoDownloadTest, AKillRightAfterPlacingFetchesNothingAtTheNextStart) {
+// Waits on the test's own thread, the main thread's events left unrun (as after the
+// event loop of a quit ended); false when done() did not hold within the limit.
+bool waitWithoutEvents(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// A quit (or SIGTERM at logout) right after a file was placed: the event loop has ended,
+// and whatever the worker handed to the main thread is never run. The record on disk
+// still says that the file is placed, so the next start fetches nothing.
+TEST_F(UnfinishedAutoDownloadTest, AQuitRightAfterPlacingFetchesNothingAtTheNextStart) {
     const std::string token = service().addAccount();
     settings().setValue(keys::autoDownload, true);
     AppModel& m = signedIn(token);
     m.pollInbox(true);
     settle();
     const std::string id = addInboxItem(token, "photo.jpg");
-
-    // The record on disk at the moment the placing is written, which is what a kill right
-    // then leaves (every change is written through at once).
-    std::optional<QVariant> unfinishedAtKill;
-    std::optional<QVariant> placedAtKill;
-    bool placedFileThen = false;
-    const QMetaObject::Connection watch = QObject::connect(&settings(), &Settings::changed, [&](const QString& key) {
-        if (key != QLatin1String(keys::placedAutoDownloads) || placedAtKill ||
-            !settings().contains(keys::placedAutoDownloads))
-            return;
-        unfinishedAtKill = settings().value(keys::unfinishedAutoDownloads);
-        placedAtKill = settings().value(keys::placedAutoDownloads);
-        placedFileThen = fs::exists(settings().downloadFolder() / "photo.jpg");
-    });
     advance(5s);
     m.pollInbox(true);
     ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
-    const DownloadJobPtr job = m.download(QString::fromStdString(id));
-    ASSERT_TRUE(job && waitForEnd(job));
-    ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::done);
-    QObject::disconnect(watch);
-    ASSERT_TRUE(placedAtKill) << "the placing is recorded";
-    EXPECT_TRUE(placedFileThen) << "once the file is in place";
-    ASSERT_TRUE(unfinishedAtKill);
-    EXPECT_TRUE(unfinishedAtKill->toString().contains(QString::fromStdString(id))) << "before the id is forgotten";
-    EXPECT_FALSE(settings().contains(keys::unfinishedAutoDownloads));
-    EXPECT_FALSE(settings().contains(keys::placedAutoDownloads)) << "both go when the job has ended";
 
-    dropModel();
-    settings().setValue(keys::unfinishedAutoDownloads, *unfinishedAtKill);
-    settings().setValue(keys::placedAutoDownloads, *placedAtKill);
+    const fs::path placed = settings().downloadFolder() / "photo.jpg";
+    const auto markOnDisk = [&] {
+        return readWholeFile(root() / "settings.ini").find(keys::placedAutoDownloads) != std::string::npos;
+    };
+    ASSERT_TRUE(waitWithoutEvents([&] { return fs::exists(placed); }));
+    EXPECT_TRUE(waitWithoutEvents(markOnDisk)) << "the placing is on disk while the main thread waits";
+    dropModel();  // the quit: what was posted to the main thread is dropped
+    EXPECT_EQ(remembered(), QSet<QString>{QString::fromStdString(id)}) << "the job's end never ran";
+    EXPECT_TRUE(UnfinishedAutoDownloads(settings()).isPlaced(QString::fromStdString(id)));
+
     service().clearLog();
     AppModel& again = restartAndPoll(token);
     settle();
     EXPECT_TRUE(again.downloads().empty());
     EXPECT_TRUE(downloadRequests().empty());
-    EXPECT_EQ(received().size(), 1u);
+    EXPECT_EQ(received(), std::vector<fs::path>{placed});
     EXPECT_FALSE(settings().contains(keys::unfinishedAutoDownloads));
     EXPECT_FALSE(settings().contains(keys::placedAutoDownloads));
+}
+
+// The record of a download whose bytes are all in, as a kill while placing it leaves it.
+void rememberFetched(Settings& settings, const std::string& id) {
+    settings.setValue(keys::inboxSeeded, true);
+    settings.setStringList(keys::notifiedInbox, {QString::fromStdString(id)});
+    settings.setValue(keys::autoDownload, true);
+    UnfinishedAutoDownloads(settings).add(QString::fromStdString(id));
+}
+
+// The download folder on another volume (a tmpfs here), and the process killed in the
+// middle of copying the file there: nothing under the file's name, and the next start
+// places exactly one whole file and leaves no temporary.
+TEST_F(UnfinishedAutoDownloadTest, AKillWhileCopyingToAnotherVolumeLeavesOneWholeFileAfterTheNextStart) {
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/fw-downloads-XXXXXX"));
+    if (!memoryDir.isValid() || !memoryIsAnotherFileSystemThan(settings().tempRoot()))
+        GTEST_SKIP() << "no second file system for the download folder";
+    const fs::path downloads = fs::path(memoryDir.path().toStdString());
+    settings().setValue(keys::downloadFolder, memoryDir.path());
+    const std::string token = service().addAccount();
+    const std::string bytes = randomBytes(3 * 1024 * 1024 + 17);
+    const std::string id = addBigInboxItem(token, "movie.mp4", bytes);
+    rememberFetched(settings(), id);
+    fs::create_directories(partialOf(id).parent_path());
+    writeWholeFile(partialOf(id), bytes);
+
+    EXPECT_EXIT(runUntilKilledWritingPast(1024 * 1024, [&] { placeDownloadedFile(partialOf(id), "movie.mp4", downloads); }),
+                testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_FALSE(fs::exists(downloads / "movie.mp4")) << "nothing half-written under the name";
+    EXPECT_EQ(received().size(), 1u) << "a hidden temporary";
+
+    AppModel& m = signedIn(token);
+    m.start();
+    ASSERT_TRUE(waitUntil([&] { return m.download(QString::fromStdString(id)) != nullptr; }));
+    const DownloadJobPtr job = m.download(QString::fromStdString(id));
+    ASSERT_TRUE(waitForEnd(job));
+    ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::done) << job->state().message.toStdString();
+    settle();
+    EXPECT_EQ(received(), std::vector<fs::path>{downloads / "movie.mp4"});
+    EXPECT_TRUE(readWholeFile(downloads / "movie.mp4") == bytes) << "the whole file";
+    EXPECT_TRUE(downloadRequests().empty()) << "the partial file was whole";
+    EXPECT_TRUE(remembered().isEmpty());
+}
+
+// Killed in the middle of the automatic unzip, after the placing was recorded: the next
+// start fetches nothing, leaves no hidden half-unzipped folder, and keeps the archive as
+// it is.
+TEST_F(UnfinishedAutoDownloadTest, AKillWhileUnzippingLeavesNoHiddenFolderAfterTheNextStart) {
+    const std::string token = service().addAccount();
+    const std::string archive = rawZip({{"photos/first.txt", "first"}, {"photos/big.raw", std::string(3 << 20, 'b')}});
+    const std::string id = addBigInboxItem(token, "photos.zip", archive);
+    rememberFetched(settings(), id);
+    settings().setValue(keys::unzipAfterDownload, true);
+    UnfinishedAutoDownloads(settings()).markPlaced(QString::fromStdString(id));
+    const fs::path zip = settings().downloadFolder() / "photos.zip";
+    fs::create_directories(zip.parent_path());
+    writeWholeFile(zip, archive);
+
+    EXPECT_EXIT(runUntilKilledWritingPast(1024 * 1024, [&] { unzip(zip); }), testing::KilledBySignal(SIGXFSZ), "");
+    ASSERT_EQ(received().size(), 2u) << "the archive and the hidden folder";
+
+    AppModel& m = signedIn(token);
+    m.start();
+    settle();
+    EXPECT_TRUE(m.downloads().empty());
+    EXPECT_TRUE(downloadRequests().empty());
+    EXPECT_EQ(received(), std::vector<fs::path>{zip}) << "no hidden folder";
+    EXPECT_TRUE(readWholeFile(zip) == archive) << "the archive as it was";
+    EXPECT_TRUE(remembered().isEmpty());
 }
 
 TEST_F(UnfinishedAutoDownloadTest, ADownloadThatEndsInThisRunIsNotTakenUpAgain) {

@@ -170,7 +170,7 @@ TEST_F(ControlNamesTest, TheHistoryPickerIsANamedGroupOfTwoExclusiveChoices) {
     ASSERT_TRUE(local && account);
     EXPECT_EQ(local->role(), QAccessible::RadioButton);
     EXPECT_EQ(account->role(), QAccessible::RadioButton);
-    EXPECT_EQ(local->text(QAccessible::Name), QStringLiteral("This Mac"));
+    EXPECT_EQ(local->text(QAccessible::Name), QStringLiteral("This Computer"));
     EXPECT_TRUE(local->state().checked);
     EXPECT_FALSE(account->state().checked);
     QAccessibleInterface* group = local->parent();

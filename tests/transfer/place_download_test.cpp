@@ -1,14 +1,20 @@
 #include "transfer/file_names.h"
 #include "transfer/place_download.h"
 
+#include "transfer/hidden_temporary.h"
+
 #include "hostile_names.h"
 #include "support/file_tree.h"
+#include "support/killed_write.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -216,6 +222,94 @@ TEST(PlaceDownloadedFile, CopiesAcrossFileSystemsAndRemovesThePartialFile) {
     EXPECT_EQ(test::readWholeFile(placed), bytes);
     EXPECT_EQ(test::readWholeFile(disk.path() / "movie.mp4"), "taken");
     EXPECT_FALSE(fs::exists(partial));
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A quit that outlasts the workers' grace, SIGTERM at logout or a kill, in the middle of
+// a long copy onto another volume (a second disk, a network mount): nothing half-written
+// carries the name, the partial file is whole, and the next start places one whole file
+// under the name and leaves nothing else.
+TEST(PlaceDownloadedFile, AKillWhileCopyingAcrossFileSystemsLeavesNoPartFileUnderTheName) {
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/fw-place-XXXXXX"));
+    TempFolder disk;
+    if (!memoryDir.isValid() || !test::memoryIsAnotherFileSystemThan(disk.path()))
+        GTEST_SKIP() << "no second file system to copy across";
+    const std::string bytes(3 * 1024 * 1024 + 17, 'z');
+    const fs::path partial = disk.path() / "t.part";
+    test::writeWholeFile(partial, bytes);
+    const fs::path folder = fs::path(memoryDir.path().toStdString()) / "Downloads";
+    fs::create_directory(folder);
+
+    EXPECT_EXIT(test::runUntilKilledWritingPast(1024 * 1024, [&] { placeDownloadedFile(partial, "movie.mp4", folder); }),
+                testing::KilledBySignal(SIGXFSZ), "");
+
+    const std::vector<std::string> left = namesIn(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with(kPlacingPrefix)) << left[0] << ": only a hidden temporary";
+    EXPECT_TRUE(test::readWholeFile(partial) == bytes) << "the partial file is whole";
+
+    // The next start, and the download taken up again.
+    removeLeftoverTemporaries(folder);
+    EXPECT_EQ(placeDownloadedFile(partial, "movie.mp4", folder), folder / "movie.mp4");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"movie.mp4"});
+    EXPECT_TRUE(test::readWholeFile(folder / "movie.mp4") == bytes) << "the whole file";
+    EXPECT_FALSE(fs::exists(partial));
+}
+
+// What the start-up sweep takes: our temporaries that no process holds, whole trees
+// included; never one in use, a name of the user's that only looks like ours, or what a
+// link of our name points to.
+TEST(RemoveLeftoverTemporaries, TakesOnlyWhatNoRunningProcessHolds) {
+    TempFolder base;
+    const fs::path folder = base.path() / "dl";
+    const fs::path outside = base.path() / "outside";
+    fs::create_directories(folder);
+    fs::create_directories(outside);
+    test::writeWholeFile(outside / "mine.txt", "mine");
+    struct Case {
+        const char* label;
+        enum { file, tree, link } kind;
+        std::string name;
+        bool held;
+        bool kept;
+    };
+    const std::string uuid = "0b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30";
+    const std::vector<Case> cases = {
+        {"a copy a kill left", Case::file, std::string(kPlacingPrefix) + uuid, false, false},
+        {"an unzip a kill left", Case::tree, std::string(kUnzipPrefix) + uuid, false, false},
+        {"a copy in progress", Case::file, hiddenTemporaryPath(folder, kPlacingPrefix).filename(), true, true},
+        {"an unzip in progress", Case::tree, hiddenTemporaryPath(folder, kUnzipPrefix).filename(), true, true},
+        {"a user's file", Case::file, ".fw-place-notes", false, true},
+        {"a user's folder", Case::tree, ".fw-unzip-" + uuid + "-old", false, true},
+        {"a link of our name", Case::link, hiddenTemporaryPath(folder, kUnzipPrefix).filename(), false, true},
+        {"a plain download", Case::file, "report.pdf", false, true},
+    };
+    std::vector<int> holders;
+    for (const Case& c : cases) {
+        const fs::path path = folder / c.name;
+        if (c.kind == Case::file) test::writeWholeFile(path, "part");
+        if (c.kind == Case::tree) {
+            fs::create_directories(path / "a" / "b");
+            test::writeWholeFile(path / "a" / "b" / "c.txt", "part");
+        }
+        if (c.kind == Case::link) fs::create_directory_symlink(outside, path);
+        if (c.held) {
+            holders.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_TRUE(holdTemporary(holders.back())) << c.label;
+        }
+    }
+
+    removeLeftoverTemporaries(folder);
+
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(folder / c.name)), c.kept) << c.label;
+    EXPECT_EQ(test::readWholeFile(outside / "mine.txt"), "mine");
+    for (int fd : holders) ::close(fd);
 }
 
 TEST(PlaceDownloadedFile, FolderThatCannotBeMadeFailsAndKeepsThePartialFile) {

@@ -1,9 +1,11 @@
 #include "transfer/unzip.h"
 
 #include "service/errors.h"
+#include "transfer/hidden_temporary.h"
 
 #include "hostile_names.h"
 #include "support/file_tree.h"
+#include "support/killed_write.h"
 #include "support/raw_zip.h"
 
 #include <gtest/gtest.h>
@@ -245,17 +247,53 @@ TEST_F(UnzipTest, NonAsciiNamesAndWholeBytesSurvive) {
     EXPECT_EQ(test::readWholeFile(result / odd), b);
 }
 
-TEST_F(UnzipTest, FailedPlacingReportsWhereTheContentsReallyAre) {
+TEST_F(UnzipTest, ContentsThatGetNoNameLeaveTheArchiveAndNoHiddenFolder) {
     // A 255-byte archive name whose folder name is taken: "name (2)" is too long
-    // for the file system, so no move can succeed.
+    // for the file system, so no move can succeed. A hidden folder holding them would
+    // be all there is of the contents, and the next start removes such folders.
     const std::string stem(253, 'n');
     fs::create_directory(downloads() / stem);
-    const fs::path zip = archive(stem + ".z", {{"inside.txt", "kept"}});
+    const std::string bytes = zipBytes({{"inside.txt", "kept"}});
+    const fs::path zip = downloads() / (stem + ".z");
+    test::writeWholeFile(zip, bytes);
 
-    const fs::path result = unzip(zip);
+    EXPECT_THROW(unzip(zip), AppError);
 
-    ASSERT_TRUE(fs::is_directory(result)) << result;
-    EXPECT_EQ(test::readWholeFile(result / "inside.txt"), "kept");
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(downloads())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{stem, stem + ".z"}));
+    EXPECT_EQ(test::readWholeFile(zip), bytes);
+    EXPECT_TRUE(fs::is_empty(downloads() / stem));
+}
+
+// A quit that outlasts the workers' grace, or a kill, in the middle of a long unzip: the
+// archive is whole, and the hidden folder of the half-unzipped contents goes at the next
+// start; the archive can then be unzipped as if nothing had happened.
+TEST_F(UnzipTest, AKillWhileUnzippingLeavesTheArchiveWholeAndNoHiddenFolderAfterTheNextStart) {
+    const std::string big(3 * 1024 * 1024, 'b');
+    const std::string bytes = zipBytes({{"photos/first.txt", "first"}, {"photos/big.raw", big}});
+    const fs::path zip = downloads() / "photos.zip";
+    test::writeWholeFile(zip, bytes);
+
+    EXPECT_EXIT(test::runUntilKilledWritingPast(1024 * 1024, [&] { unzip(zip); }), testing::KilledBySignal(SIGXFSZ),
+                "");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(downloads())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_TRUE(left[0].starts_with(kUnzipPrefix)) << left[0] << ": the contents only under a hidden name";
+    EXPECT_EQ(left[1], "photos.zip");
+    EXPECT_TRUE(test::readWholeFile(zip) == bytes) << "the archive is whole";
+
+    removeLeftoverTemporaries(downloads());  // the next start
+    left.clear();
+    for (const auto& entry : fs::directory_iterator(downloads())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"photos.zip"});
+
+    EXPECT_EQ(unzip(zip), downloads() / "photos");
+    EXPECT_TRUE(test::readWholeFile(downloads() / "photos" / "big.raw") == big);
+    EXPECT_FALSE(fs::exists(zip));
 }
 
 // --- permissions -----------------------------------------------------------------
