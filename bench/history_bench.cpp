@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
         {"\"[{}]\" repeated", repeated("[{}],", sound.size())},
         {"63 objects around an array, repeated", nestedAroundArrays(63, sound.size())},
         {"objects nested to the end, unclosed", deepObjects},
+        {"lists nested to the end, unclosed", repeated("[", sound.size())},
         {"\"{\" inside strings", "[\"" + repeated("{\"{", sound.size()) + "\"]"},
         {"entries with every key twice", repeated(oneEntry.chopped(1) + "," + oneEntry.sliced(1), sound.size())},
     };

@@ -122,6 +122,11 @@ private:
 
     enum class Next : uint8_t { value, valueOrEnd, key, keyOrEnd, colon, separator };
 
+    // As deep as Qt's parser reads (it refuses a sound file nested deeper), and a bound
+    // on the memory a hostile file can ask for. The objects that stand around a point
+    // too deep are no entries: an entry holds nothing that deep that Qt would read.
+    static constexpr size_t kMaxDepth = 1024;
+
     QByteArrayView text_;
     std::vector<bool> opened_;
     std::vector<Level> stack_;
@@ -155,7 +160,7 @@ private:
                 [[fallthrough]];
             case Next::value: {
                 if (c == '{' || c == '[') {
-                    open(c == '{');
+                    if (!open(c == '{')) return false;
                     next = c == '{' ? Next::keyOrEnd : Next::valueOrEnd;
                     continue;
                 }
@@ -197,12 +202,14 @@ private:
         }
     }
 
-    void open(bool object) {
+    bool open(bool object) {
+        if (stack_.size() >= kMaxDepth) return false;
         if (object) opened_[static_cast<size_t>(at_)] = true;
         Level level{at_, members_.size()};
         level.object = object;
         stack_.push_back(level);
         ++at_;
+        return true;
     }
 
     // Ends the innermost container at its closing bracket; true when it was the
