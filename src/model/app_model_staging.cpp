@@ -8,6 +8,7 @@
 #include "transfer/file_names.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace fw {
 
@@ -30,8 +31,13 @@ void AppModel::stage(const QList<QUrl>& urls, std::optional<bool> toSelf) {
 
     setFocusedJobID(std::nullopt);
     QList<QUrl> next = staged_;
+    // By a set, so that thousands of files opened at once cost in step with their number.
+    QSet<QUrl> listed(next.cbegin(), next.cend());
     for (const QUrl& url : files)
-        if (!next.contains(url)) next.append(url);
+        if (!listed.contains(url)) {
+            listed.insert(url);
+            next.append(url);
+        }
     setStaged(std::move(next));
 
     if (toSelf) {

@@ -12,7 +12,9 @@ namespace fw {
 
 // What a history file still holds: every entry that stands intact in it, in the file's
 // order, and whether the file decoded whole (strict JSON, a list, every element an
-// entry). Each entry carries the owner token that deleting or extending its transfer
+// entry). Any other file is damaged, one that is sound JSON but no list included: its
+// entries are found wherever they stand. Finding them costs about what reading a sound
+// file of the same size costs, whatever the damage's shape. Each entry carries the owner token that deleting or extending its transfer
 // needs, so damage loses only the entries it touched; it never joins two entries into
 // one.
 struct SalvagedHistory {

@@ -16,8 +16,9 @@ namespace fw {
 bool writePrivateFileAtomically(const std::filesystem::path& path, const QByteArray& bytes,
                                 QString* failure = nullptr);
 
-// Gives the file at from a second name, to, made owner-only, and leaves the file at
-// from in its place: a hard link where the file system has them, a copy otherwise.
+// Gives the file at from (the file it names, when from is a symbolic link) a second name,
+// to, made owner-only, and leaves it in its place: a hard link where the file system has
+// them and both names are on one volume, a copy otherwise.
 // Never replaces anything at to. 0 or an errno value (ENOENT when from is gone,
 // EEXIST when to is taken).
 int keepPrivateCopy(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -177,15 +177,11 @@ void DevicesView::refreshError() {
 bool DevicesView::showsPrompt() const { return stack_->currentWidget() == prompt_; }
 
 std::vector<SendJobView*> DevicesView::jobViews() const {
-    std::vector<SendJobView*> views;
-    for (size_t i = 0; i < jobs_->size(); ++i) views.push_back(jobs_->at(i));
-    return views;
+    return rowsMadeSoFar(*jobs_);
 }
 
 std::vector<InboxRow*> DevicesView::inboxRows() const {
-    std::vector<InboxRow*> rows;
-    for (size_t i = 0; i < rows_->size(); ++i) rows.push_back(rows_->at(i));
-    return rows;
+    return rowsMadeSoFar(*rows_);
 }
 
 QString DevicesView::updatedText() const { return updated_->isHidden() ? QString() : updated_->text(); }

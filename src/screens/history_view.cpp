@@ -253,15 +253,11 @@ HistoryRowValues HistoryView::accountValues(const TransferMeta& meta) {
 }
 
 std::vector<HistoryRow*> HistoryView::localRows() const {
-    std::vector<HistoryRow*> rows;
-    for (size_t i = 0; i < localRows_->size(); ++i) rows.push_back(localRows_->at(i));
-    return rows;
+    return rowsMadeSoFar(*localRows_);
 }
 
 std::vector<HistoryRow*> HistoryView::accountRows() const {
-    std::vector<HistoryRow*> rows;
-    for (size_t i = 0; i < accountRows_->size(); ++i) rows.push_back(accountRows_->at(i));
-    return rows;
+    return rowsMadeSoFar(*accountRows_);
 }
 
 bool HistoryView::showsSpinner() const { return !spinner_->isHidden(); }

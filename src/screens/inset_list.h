@@ -3,9 +3,10 @@
 // rows sit on alternating backgrounds. Rows are plain widgets put into rowsLayout(); the
 // stripes follow the rows' order, whatever the rows are.
 //
-// Long lists make their rows as they come near the view (InsetRows below): a history of
-// hundreds of transfers then costs what its first page costs, and the rows not made yet
-// stand as empty space of their height, so that the scroll bar is the whole list's.
+// Long lists make their rows as they come near the view (RowsInView and InsetRows below):
+// a history of hundreds of transfers, or thousands of staged files, then costs what its
+// first page costs, and the rows not made yet stand as empty space of their height, so
+// that the scroll bar is the whole list's.
 
 #include "screens/keyed_row_list.h"
 
@@ -19,21 +20,29 @@
 #include <functional>
 #include <utility>
 
+class QBoxLayout;
+class QEvent;
 class QSpacerItem;
 class QVBoxLayout;
 
 namespace fw {
 
-class InsetList : public QScrollArea {
+// Rows in a scroll area that are made as they come near its view: how many the view
+// needs now, and the space that stands for the rest. The rows go into a layout inside the
+// area's widget, from firstIndex on, and the space goes right after them; the layout may
+// hold other items before and after (a header, a drop zone), and the rows need not start
+// at the top of the area.
+class RowsInView : public QObject {
     Q_OBJECT
 public:
-    explicit InsetList(QWidget* parent = nullptr);
+    RowsInView(QScrollArea* area, QBoxLayout* layout, int firstIndex);
 
-    QVBoxLayout* rowsLayout() const { return rows_; }
+    QBoxLayout* layout() const { return layout_; }
+    int firstIndex() const { return firstIndex_; }
 
-    // How many rows, from the top, the list needs made now: those down to the view's
+    // How many rows, from the first, the list needs made now: those down to the view's
     // bottom and one more, so that Tab finds the next row there, and once scrolled a page
-    // more. Before the list is shown its view is taken as tall as its window, or as the
+    // more. Before the area is shown its view is taken as tall as its window, or as the
     // screen.
     size_t rowsWanted() const;
     // Rows after the ones made, shown as empty space of the rows' height.
@@ -45,20 +54,38 @@ signals:
     void moreRowsWanted();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int rowHeight() const;
+    int rowsTop() const;
     void askForRows();
 
-    QVBoxLayout* rows_;
+    QScrollArea* area_;
+    QBoxLayout* layout_;
+    int firstIndex_;
     QSpacerItem* notMadeSpace_;
     size_t notMade_ = 0;
 };
 
-// The rows of an InsetList kept in step with a list by id (as KeyedRowList does), made
-// only down to what InsetList::rowsWanted asks for. Rows made stay made.
+class InsetList : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit InsetList(QWidget* parent = nullptr);
+
+    QVBoxLayout* rowsLayout() const { return rows_; }
+    RowsInView* rowsInView() const { return inView_; }
+
+    size_t rowsWanted() const { return inView_->rowsWanted(); }
+    size_t rowsNotMade() const { return inView_->rowsNotMade(); }
+
+private:
+    QVBoxLayout* rows_;
+    RowsInView* inView_;
+};
+
+// The rows of a list kept in step with it by id (as KeyedRowList does), made only down to
+// what RowsInView::rowsWanted asks for. Rows made stay made.
 template <class Row>
 class InsetRows {
 public:
@@ -69,9 +96,11 @@ public:
         std::function<void(Row*, size_t)> update;  // brings a made row up to element i
     };
 
-    InsetRows(InsetList* list, Source source) : list_(list), source_(std::move(source)), rows_(list->rowsLayout()) {
+    InsetRows(InsetList* list, Source source) : InsetRows(list->rowsInView(), std::move(source)) {}
+    InsetRows(RowsInView* view, Source source)
+        : view_(view), source_(std::move(source)), rows_(view->layout(), view->firstIndex()) {
         // The guard ends the connection with this object, whatever outlives whom.
-        QObject::connect(list, &InsetList::moreRowsWanted, &guard_, [this] { grow(); });
+        QObject::connect(view, &RowsInView::moreRowsWanted, &guard_, [this] { grow(); });
     }
 
     // Brings every row made up to date with the list, then makes those the view needs.
@@ -85,7 +114,7 @@ private:
     void grow() {
         if (wanted() > rows_.size()) reconcile(false);
     }
-    size_t wanted() const { return std::min(source_.count(), std::max(list_->rowsWanted(), rows_.size())); }
+    size_t wanted() const { return std::min(source_.count(), std::max(view_->rowsWanted(), rows_.size())); }
 
     // Rows made since the last change of the list are up to date: growing only adds.
     void reconcile(bool updateMade) {
@@ -98,12 +127,12 @@ private:
         rows_.reconcile(ids, source_.make, [&](Row* row, size_t i) {
             if (updateMade) source_.update(row, i);
         });
-        list_->setRowsNotMade(source_.count() - made);
-        // The stripes follow the rows.
-        list_->widget()->update();
+        view_->setRowsNotMade(source_.count() - made);
+        // What is drawn behind the rows (an inset list's stripes) follows them.
+        if (QWidget* behind = view_->layout()->parentWidget()) behind->update();
     }
 
-    InsetList* list_;
+    RowsInView* view_;
     Source source_;
     KeyedRowList<Row> rows_;
     QObject guard_;

@@ -142,7 +142,14 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     items->addLayout(header);
     header_ = header;
     items_ = items;
-    rows_ = std::make_unique<KeyedRowList<StagedRow>>(items->contentLayout(), 1);
+    // Thousands of files opened at once cost what the rows in view cost.
+    rows_ = std::make_unique<InsetRows<StagedRow>>(
+        new RowsInView(scroll_, items->contentLayout(), 1),
+        InsetRows<StagedRow>::Source{
+            [this] { return static_cast<size_t>(model_.staged().size()); },
+            [this](size_t i) { return model_.staged().at(static_cast<qsizetype>(i)).toString(); },
+            [this](size_t i) { return new StagedRow(model_, model_.staged().at(static_cast<qsizetype>(i))); },
+            [](StagedRow*, size_t) {}});
     dropZone_ = new DropZone(model_, QStringLiteral("plus.circle"), QStringLiteral("Drop more here"), QString(), true,
                              [this](const QList<QUrl>& urls) { model_.stage(urls, std::nullopt); });
     items->contentLayout()->addWidget(dropZone_);  // as wide as the card
@@ -256,14 +263,6 @@ void StagingPanel::refresh() {
     send_->setEnabled(model_.stagedPlan().has_value() && !model_.planning());
 }
 
-void StagingPanel::refreshRows() {
-    const QList<QUrl>& staged = model_.staged();
-    std::vector<QString> ids;
-    ids.reserve(static_cast<size_t>(staged.size()));
-    for (const QUrl& url : staged) ids.push_back(url.toString());
-    rows_->reconcile(
-        ids, [this, &staged](size_t i) { return new StagedRow(model_, staged.at(static_cast<qsizetype>(i))); },
-        [](StagedRow*, size_t) {});
-}
+void StagingPanel::refreshRows() { rows_->reconcile(); }
 
 }  // namespace fw

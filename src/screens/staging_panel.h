@@ -9,7 +9,7 @@
 // wider than the window.
 
 #include "model/app_model.h"
-#include "screens/keyed_row_list.h"
+#include "screens/inset_list.h"
 #include "views/elided_label.h"
 
 #include <QScrollArea>
@@ -77,6 +77,8 @@ public:
     DropZone* dropZone() const { return dropZone_; }
     QScrollArea* scrollArea() const { return scroll_; }
     OptionsForm* optionsForm() const { return options_; }
+    // The rows made so far: those in view and a little more; the rest are made as the
+    // view comes near them.
     size_t rowCount() const { return rows_->size(); }
     StagedRow* row(size_t i) const { return rows_->at(i); }
 
@@ -101,7 +103,7 @@ private:
     QWidget* counting_;
     QPushButton* cancel_;
     QPushButton* send_;
-    std::unique_ptr<KeyedRowList<StagedRow>> rows_;
+    std::unique_ptr<InsetRows<StagedRow>> rows_;  // made as they come into view
 };
 
 }  // namespace fw

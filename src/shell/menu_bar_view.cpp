@@ -433,15 +433,11 @@ void MenuBarView::showListsWhenAny() {
 QString MenuBarView::planText() const { return plan_->text(); }
 
 std::vector<SendJobView*> MenuBarView::jobViews() const {
-    std::vector<SendJobView*> views;
-    for (size_t i = 0; i < jobs_->size(); ++i) views.push_back(jobs_->at(i));
-    return views;
+    return rowsMadeSoFar(*jobs_);
 }
 
 std::vector<RecentLinkRow*> MenuBarView::recentRows() const {
-    std::vector<RecentLinkRow*> rows;
-    for (size_t i = 0; i < recent_->size(); ++i) rows.push_back(recent_->at(i));
-    return rows;
+    return rowsMadeSoFar(*recent_);
 }
 
 bool MenuBarView::showsRecent() const { return !recentTitle_->isHidden(); }

@@ -229,10 +229,20 @@ TEST_F(HistoryTest, ADamagedFileKeepsWhatDecodesAndIsKeptAsideBeforeTheFirstSave
         if (manyText.find(encodeRecord(entry).toStdString()) >= 4096) afterTheFirstBlock.push_back(entry);
     ASSERT_GT(afterTheFirstBlock.size(), 10u);
 
+    // Sound JSON, but no list: the entries stand inside it all the same.
+    const std::string aText = encodeRecord(a).toStdString();
+    const std::string map = R"({"first":)" + aText + R"(,"second":)" + encodeRecord(b).toStdString() + "}";
+
+    // history.json as a symbolic link to a file kept elsewhere (a folder of dotfiles), on
+    // this volume or on another one (a tmpfs where there is one).
+    FileTree otherVolume(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+    enum class Placed { inPlace, behindALink, behindALinkToAnotherVolume };
+
     struct Case {
         const char* what;
         std::string file;
         std::vector<HistoryEntry> kept;
+        Placed placed = Placed::inPlace;
     };
     const std::vector<Case> cases{
         {"cut short", whole.substr(0, whole.size() - 12), {a}},
@@ -241,14 +251,26 @@ TEST_F(HistoryTest, ADamagedFileKeepsWhatDecodesAndIsKeptAsideBeforeTheFirstSave
         {"NULs from inside one entry's key to inside the next one's", acrossKeys, {last}},
         {"NULs ending before a name that holds \"{\"", beforeTheBrace, {last}},
         {"its first 4 KiB zeroed", zeroed(manyText, 0, 4096), afterTheFirstBlock},
+        {"one entry, not in a list", aText, {a}},
+        {"a map of entries", map, {a, b}},
+        {"cut short, behind a symbolic link", whole.substr(0, whole.size() - 12), {a}, Placed::behindALink},
+        {"cut short, behind a symbolic link to another volume", whole.substr(0, whole.size() - 12), {a},
+         Placed::behindALinkToAnotherVolume},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (hasModel()) dropModel();
         fs::remove_all(historyFile().parent_path());
         fs::create_directories(historyFile().parent_path());
-        writeWholeFile(historyFile(), c.file);
-        ::chmod(historyFile().c_str(), 0644);
+        fs::path target = historyFile();
+        if (c.placed != Placed::inPlace) {
+            target = (c.placed == Placed::behindALink ? files() : otherVolume).path("dotfiles/history.json");
+            fs::remove_all(target.parent_path());
+            fs::create_directories(target.parent_path());
+            fs::create_symlink(target, historyFile());
+        }
+        writeWholeFile(target, c.file);
+        ::chmod(target.c_str(), 0644);
 
         AppModel& m = model();
         EXPECT_EQ(m.history(), c.kept) << "the entries that decode, with their owner tokens";
@@ -266,6 +288,11 @@ TEST_F(HistoryTest, ADamagedFileKeepsWhatDecodesAndIsKeptAsideBeforeTheFirstSave
         std::vector<HistoryEntry> expected{sent};
         expected.insert(expected.end(), c.kept.begin(), c.kept.end());
         EXPECT_EQ(fileEntries(), expected);
+
+        if (c.placed != Placed::inPlace) {
+            EXPECT_EQ(fs::read_symlink(historyFile()), target) << "saved through the link, which stays";
+            EXPECT_EQ(decodeHistory(QByteArray::fromStdString(readWholeFile(target))), expected);
+        }
 
         // Kept aside once: later saves, and later runs, replace the now sound file.
         m.forgetHistoryEntry("new");

@@ -122,6 +122,20 @@ TEST(SalvageHistoryTest, DamagedFilesKeepEveryEntryThatDecodes) {
     controlInB.replace(R"("name":"b)", "\"name\":\"\x01" "b");
     ASSERT_NE(controlInB, whole);
     const QByteArray laidOut = "[\n\t" + aText + ",\r\n\t" + encodeRecord(b) + ",\n\t" + cText + "\n]\n";
+    QByteArray withEscapedKeys = aText;
+    withEscapedKeys.replace(R"("id":)", R"("\u0069d":)").replace(R"("size":)", R"("s\u0069ze":)");
+    ASSERT_NE(withEscapedKeys, aText);
+    // What damage that joins two entries leaves: one object with every key twice.
+    const QByteArray twoInOne = aText.chopped(1) + "," + cText.sliced(1);
+    QByteArray emptyObjects;
+    for (int i = 0; i < 500; ++i) emptyObjects += "{}";
+    const auto deepAround = [](const QByteArray& inner) {
+        QByteArray text;
+        for (int i = 0; i < 2000; ++i) text += R"({"k":)";
+        text += inner;
+        for (int i = 0; i < 2000; ++i) text += "}";
+        return text;
+    };
 
     struct Case {
         const char* what;
@@ -144,7 +158,13 @@ TEST(SalvageHistoryTest, DamagedFilesKeepEveryEntryThatDecodes) {
         {"one entry with a wrong type", wrongType, {a, c}, false},
         {"one element that is no entry", "[" + aText + ",42,[1]," + cText + "]", {a, c}, false},
         {"text after the list", whole + "]x", {a, b, c}, false},
-        {"not a list", aText, {}, false},
+        {"one entry, not in a list", aText, {a}, false},
+        {"one entry, not in a list, and a NUL", aText + '\0', {a}, false},
+        {"a map of entries", R"({"x":)" + aText + R"(,"y":{"z":)" + cText + "}}", {a, c}, false},
+        {"keys written with escapes", "[" + withEscapedKeys + "]", {a}, true},
+        {"two entries' keys in one object", "[" + twoInOne + "]", {}, false},
+        {"entries among empty objects", emptyObjects + aText + emptyObjects, {a}, false},
+        {"an entry deep inside objects", deepAround(aText), {a}, false},
         {"empty file", "", {}, false},
         {"not JSON at all", "history", {}, false},
     };

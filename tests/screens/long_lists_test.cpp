@@ -1,5 +1,5 @@
 // The History and My devices lists at the lengths users reach (a history at its cap of
-// 300 entries, an inbox of 100 items): rows are made as they come near the view and stay
+// 300 entries, an inbox of 100 items), and thousands of files staged at once: rows are made as they come near the view and stay
 // in the model's order, rows kept by id keep the focus, a change while the screen is
 // hidden shows when it is shown again, Tab runs on into rows made later, and a row's menu
 // made when it opens holds the right actions.
@@ -10,6 +10,8 @@
 #include "screens/inbox_row.h"
 #include "screens/inset_list.h"
 #include "screens/list_empty_state.h"
+#include "screens/send_view.h"
+#include "screens/staging_panel.h"
 #include "scripted_states.h"
 #include "views/download_job_view.h"
 
@@ -43,7 +45,7 @@ protected:
         view.show();
         settle();
     }
-    static void scrollToEnd(InsetList* list) {
+    static void scrollToEnd(QAbstractScrollArea* list) {
         // As a user dragging the scroll bar down: the range grows while rows are made.
         for (int i = 0; i < 50 && list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum(); ++i) {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
@@ -277,6 +279,41 @@ TEST_F(LongListsTest, InboxOfAHundredMakesTheRowsNearTheViewAndTheRestWhenScroll
     settle();
     EXPECT_EQ(view.inboxRows().size(), static_cast<size_t>(kInboxItems - 1));
     EXPECT_EQ(view.inboxRows()[49], kept);
+}
+
+TEST_F(LongListsTest, ThousandsOfStagedFilesMakeTheRowsNearTheViewAndTheRestWhenScrolledTo) {
+    // As a file manager's "Open With" on a large selection hands them over.
+    constexpr int kStaged = 3000;
+    QList<QUrl> urls;
+    for (int i = 0; i < kStaged; ++i) urls << QUrl::fromLocalFile(QString("/nowhere/file %1.txt").arg(i));
+    SendView view(model());
+    showAtWindowSize(view);
+    model().stage(urls, std::nullopt);
+    settle();
+    StagingPanel& panel = *view.stagingPanel();
+    ASSERT_EQ(view.face(), SendView::Face::staging);
+
+    ASSERT_GE(panel.rowCount(), 3u);  // the view is full
+    EXPECT_LT(panel.rowCount(), 100u);
+    for (size_t i = 0; i < panel.rowCount(); ++i) EXPECT_EQ(panel.row(i)->nameText(), QString("file %1.txt").arg(i));
+    StagedRow* first = panel.row(0);
+    // The scroll bar stands for the whole list, not for the rows made.
+    EXPECT_GT(panel.scrollArea()->verticalScrollBar()->maximum(), (kStaged - 20) * first->height());
+
+    scrollToEnd(panel.scrollArea());
+    ASSERT_EQ(panel.rowCount(), static_cast<size_t>(kStaged));
+    for (size_t i = 0; i < panel.rowCount(); ++i)
+        ASSERT_EQ(panel.row(i)->nameText(), QString("file %1.txt").arg(i)) << i;
+    EXPECT_EQ(panel.row(0), first) << "the rows made first are the same rows still";
+    EXPECT_TRUE(panel.row(kStaged - 1)->isVisible());
+
+    // Removing one far down takes its row only.
+    StagedRow* after = panel.row(kStaged - 1);
+    panel.row(kStaged - 2)->removeButton()->click();
+    settle();
+    ASSERT_EQ(panel.rowCount(), static_cast<size_t>(kStaged - 1));
+    EXPECT_EQ(panel.row(kStaged - 2), after);
+    EXPECT_EQ(panel.row(0), first);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Staging many files at once (a file manager's "Open With" on a large selection): the
+// time the window thread is busy from AppModel::stage to the end of a synchronous paint of
+// the main window on the Send screen, for 1,000 files and for 16,000, side by side. The
+// larger should cost about 16 times the smaller or less: staging costs in step with the
+// number of files. Needs a display or the offscreen platform (bench/staging.sh).
+//
+// Usage: staging_bench WORK_DIR [SMALL] [LARGE] [ROUNDS]
+
+#include "model/app_model.h"
+#include "platform/settings.h"
+#include "service/transport.h"
+#include "shell/main_window.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the posted work (layout, polish), paints the whole window synchronously, then
+// runs the event loop until it would wait.
+void layOutAndPaint(QWidget* window) {
+    QCoreApplication::sendPostedEvents();
+    window->repaint();
+    QEventLoop loop;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                     &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lets the plan builds and deferred deletions of the previous step end.
+void settle(fw::AppModel& model) {
+    for (int i = 0; i < 2000 && (i < 5 || model.pendingBackgroundTasks() > 0); ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (model.pendingBackgroundTasks() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+QList<QUrl> filesIn(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    QList<QUrl> urls;
+    urls.reserve(count);
+    static const char* const kinds[] = {".jpg", ".pdf", ".txt", ".zip", ".mov", ".docx", ""};
+    for (int i = 0; i < count; ++i) {
+        const fs::path file = folder / ("file " + std::to_string(i) + kinds[i % 7]);
+        if (!fs::exists(file)) std::ofstream(file) << i;
+        urls.append(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    }
+    return urls;
+}
+
+// The best of rounds: stage the files on an empty Send screen and paint the window.
+double stagingSeconds(fw::AppModel& model, QWidget* window, const QList<QUrl>& urls, int rounds) {
+    double best = 1e100;
+    for (int round = 0; round < rounds; ++round) {
+        model.setStaged({});
+        layOutAndPaint(window);
+        settle(model);
+        QElapsedTimer clock;
+        clock.start();
+        model.stage(urls, std::nullopt);
+        layOutAndPaint(window);
+        best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        settle(model);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s WORK_DIR [SMALL] [LARGE] [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    const fs::path work = argv[1];
+    const int small = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int large = argc > 3 ? std::atoi(argv[3]) : 16000;
+    const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+    fw::initTransport();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const fs::path dataHome = work / "staging-data";
+    fs::create_directories(dataHome);
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    fw::Platform platform = fw::Platform::desktop();
+    fw::AppModel model(platform);
+    fw::MainWindow window(model, fw::MainWindow::Commands{});
+    window.show();
+    layOutAndPaint(&window);
+    settle(model);
+
+    const QList<QUrl> smallFiles = filesIn(work / "staging-files", small);
+    const QList<QUrl> largeFiles = filesIn(work / "staging-files", large);
+    const double smallSeconds = stagingSeconds(model, &window, smallFiles, rounds);
+    const double largeSeconds = stagingSeconds(model, &window, largeFiles, rounds);
+    std::printf("staging files on the Send screen to the first paint, best of %d (platform %s):\n", rounds,
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("  %6d files  %8.3f s\n  %6d files  %8.3f s   ratio %.1f (files ratio %.1f)\n", small, smallSeconds,
+                large, largeSeconds, largeSeconds / smallSeconds, static_cast<double>(large) / small);
+    model.setStaged({});
+    settle(model);
+    return 0;
+}
