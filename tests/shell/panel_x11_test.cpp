@@ -114,6 +114,18 @@ protected:
     }
     static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
+    // Waits until the widget has kept its place on the screen for a few event-loop turns.
+    static void waitUntilStill(const QWidget* widget) {
+        QPoint last = centreOf(widget);
+        int stillTurns = 0;
+        QTest::qWaitFor([&] {
+            const QPoint now = centreOf(widget);
+            stillTurns = now == last ? stillTurns + 1 : 0;
+            last = now;
+            return stillTurns >= 5;
+        }, eventBound);
+    }
+
     // Another program's window at the left half of the screen, files to drag in it. Its
     // start is waited for with our event loop running: the window manager may wait for
     // our windows' answers meanwhile.
@@ -253,6 +265,8 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
     ASSERT_FALSE(panel->recentRows().empty());
+    // The lists scroll in a view of their own, whose content settles a few turns later.
+    waitUntilStill(panel->recentRows().back());
     click(centreOf(panel->recentRows().back()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return fakes().clipboard->text == panel->recentRows().back()->entry().url; },
                                 eventBound))

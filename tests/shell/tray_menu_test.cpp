@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -431,6 +432,11 @@ protected:
 TEST_F(TrayMenuOfTheApplication, QuitFerrywellInThePanelsMenuEndsIt) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FERRYWELL_SERVICE_URL"), QString::fromStdString(service().baseURL()));
+    // Folders of its own: a history left by an earlier test in the same session would add
+    // its links to the menu.
+    const QTemporaryDir folders;
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(variable), folders.filePath(QString::fromLatin1(variable)));
     app_.setProcessEnvironment(environment);
     app_.setProgram(ferrywellExecutable());
     app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
