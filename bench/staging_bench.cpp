@@ -6,6 +6,7 @@
 //
 // Usage: staging_bench WORK_DIR [SMALL] [LARGE] [ROUNDS]
 
+#include "event_loop_steps.h"
 #include "model/app_model.h"
 #include "platform/settings.h"
 #include "service/transport.h"
@@ -28,28 +29,10 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using fw::bench::layOutAndPaint;
+using fw::bench::settle;
 
 namespace {
-
-// Runs the posted work (layout, polish), paints the whole window synchronously, then
-// runs the event loop until it would wait.
-void layOutAndPaint(QWidget* window) {
-    QCoreApplication::sendPostedEvents();
-    window->repaint();
-    QEventLoop loop;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                     &QEventLoop::quit);
-    loop.exec();
-}
-
-// Lets the plan builds and deferred deletions of the previous step end.
-void settle(fw::AppModel& model) {
-    for (int i = 0; i < 2000 && (i < 5 || model.pendingBackgroundTasks() > 0); ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (model.pendingBackgroundTasks() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 QList<QUrl> filesIn(const fs::path& folder, int count) {
     fs::create_directories(folder);
@@ -70,13 +53,13 @@ double stagingSeconds(fw::AppModel& model, QWidget* window, const QList<QUrl>& u
     for (int round = 0; round < rounds; ++round) {
         model.setStaged({});
         layOutAndPaint(window);
-        settle(model);
+        settle(model, 2000);
         QElapsedTimer clock;
         clock.start();
         model.stage(urls, std::nullopt);
         layOutAndPaint(window);
         best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e9);
-        settle(model);
+        settle(model, 2000);
     }
     return best;
 }
@@ -104,7 +87,7 @@ int main(int argc, char** argv) {
     fw::MainWindow window(model, fw::MainWindow::Commands{});
     window.show();
     layOutAndPaint(&window);
-    settle(model);
+    settle(model, 2000);
 
     const QList<QUrl> smallFiles = filesIn(work / "staging-files", small);
     const QList<QUrl> largeFiles = filesIn(work / "staging-files", large);
@@ -115,6 +98,6 @@ int main(int argc, char** argv) {
     std::printf("  %6d files  %8.3f s\n  %6d files  %8.3f s   ratio %.1f (files ratio %.1f)\n", small, smallSeconds,
                 large, largeSeconds, largeSeconds / smallSeconds, static_cast<double>(large) / small);
     model.setStaged({});
-    settle(model);
+    settle(model, 2000);
     return 0;
 }

@@ -12,6 +12,7 @@
 // Usage: ui_bench [ROUNDS]
 
 #include "local_service.h"
+#include "event_loop_steps.h"
 #include "model/app_model.h"
 #include "model/background.h"
 #include "platform/settings.h"
@@ -46,6 +47,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using fw::bench::layOutAndPaint;
+using fw::bench::settle;
 
 namespace {
 
@@ -89,25 +92,7 @@ std::vector<fw::HistoryEntry> historyEntries(const QDateTime& now) {
 
 // ---- Timing a paint ----
 
-// Runs the posted work (layout, polish), paints the whole window synchronously, then
-// runs the event loop until it would wait: what the switch set off is then done.
-void layOutAndPaint(QWidget* window) {
-    QCoreApplication::sendPostedEvents();
-    window->repaint();
-    QEventLoop loop;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                     &QEventLoop::quit);
-    loop.exec();
-}
 
-// Lets the model's answers and deferred deletions of the previous step arrive.
-void settle(fw::AppModel& model) {
-    for (int i = 0; i < 200 && (i < 5 || model.pendingBackgroundTasks() > 0); ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (model.pendingBackgroundTasks() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 double msSince(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
 
@@ -145,12 +130,12 @@ OurSide openWindow(const fs::path& dataHome, const QString& token, const std::ve
     if (side.model->history().size() != history.size()) die("the model did not restore the history");
     if (side.model->isSignedIn()) {
         side.model->pollInbox(true);
-        settle(*side.model);
+        settle(*side.model, 200);
     }
     side.window = std::make_unique<fw::MainWindow>(*side.model, fw::MainWindow::Commands{});
     side.window->show();
     layOutAndPaint(side.window.get());
-    settle(*side.model);
+    settle(*side.model, 200);
     return side;
 }
 
@@ -158,13 +143,13 @@ OurSide openWindow(const fs::path& dataHome, const QString& token, const std::ve
 double switchTo(OurSide& side, fw::AppTab tab) {
     side.model->setTab(fw::AppTab::send);
     layOutAndPaint(side.window.get());
-    settle(*side.model);
+    settle(*side.model, 200);
     QElapsedTimer clock;
     clock.start();
     side.model->setTab(tab);
     layOutAndPaint(side.window.get());
     const double ms = msSince(clock);
-    settle(*side.model);
+    settle(*side.model, 200);
     return ms;
 }
 
@@ -301,7 +286,7 @@ int main(int argc, char** argv) {
             plainInbox.ms.push_back(plainSwitch(&plain, inboxRows));
         }
         full.window.reset();
-        settle(*full.model);
+        settle(*full.model, 200);
     }
     {
         OurSide empty = openWindow(work / "empty", QString::fromStdString(emptyToken), {});
@@ -312,7 +297,7 @@ int main(int argc, char** argv) {
             devicesEmpty.ms.push_back(switchTo(empty, fw::AppTab::devices));
         }
         empty.window.reset();
-        settle(*empty.model);
+        settle(*empty.model, 200);
     }
     std::printf("tab switch to the first paint, median of %d (platform %s):\n", rounds,
                 qPrintable(QGuiApplication::platformName()));

@@ -64,12 +64,6 @@ void expectEveryControlNamed(QWidget& view) {
 
 class ControlNamesTest : public ShellTest {
 protected:
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
     static void show(QWidget& view) {
         view.resize(640, 900);
         view.show();

@@ -128,12 +128,6 @@ SendJobPtr sendJob(const QString& name, SendJobState state) {
 
 class DisplayedNamesTest : public ShellTest {
 protected:
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
     static Reading shown(QWidget& view) {
         view.resize(640, 480);
         view.show();

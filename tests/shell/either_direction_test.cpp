@@ -94,12 +94,6 @@ int firstInkColumn(ElidedLabel& label) {
 
 class EitherDirectionTest : public ShellTest {
 protected:
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
     static void show(QWidget& view) {
         view.resize(520, 640);
         view.show();

@@ -51,12 +51,6 @@ TransferMeta inboxItem(const QString& id) {
 
 class MenuBarViewTest : public ShellTest {
 protected:
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
     static void drop(QWidget* target, const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);

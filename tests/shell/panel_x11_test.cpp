@@ -115,10 +115,10 @@ protected:
     static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
     // Waits until the widget has kept its place on the screen for a few event-loop turns.
-    static void waitUntilStill(const QWidget* widget) {
+    static bool waitUntilStill(const QWidget* widget) {
         QPoint last = centreOf(widget);
         int stillTurns = 0;
-        QTest::qWaitFor([&] {
+        return QTest::qWaitFor([&] {
             const QPoint now = centreOf(widget);
             stillTurns = now == last ? stillTurns + 1 : 0;
             last = now;
@@ -266,7 +266,7 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
     QCoreApplication::processEvents();
     ASSERT_FALSE(panel->recentRows().empty());
     // The lists scroll in a view of their own, whose content settles a few turns later.
-    waitUntilStill(panel->recentRows().back());
+    ASSERT_TRUE(waitUntilStill(panel->recentRows().back())) << "the row kept moving";
     click(centreOf(panel->recentRows().back()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return fakes().clipboard->text == panel->recentRows().back()->entry().url; },
                                 eventBound))

@@ -6,12 +6,22 @@
 #include "support/model_fixture.h"
 #include "support/view_test_access.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <memory>
 
 namespace fw::test {
 
 class ShellTest : public ModelTest {
 protected:
+    // Runs the posted work and the deletions of rows replaced, a few turns deep.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
     void TearDown() override {
         app_.reset();
         ModelTest::TearDown();
