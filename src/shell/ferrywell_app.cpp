@@ -6,8 +6,8 @@
 #include "shell/about_panel.h"
 #include "shell/app_delegate.h"
 #include "shell/main_window.h"
-#include "shell/menu_bar_label.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_icon.h"
+#include "shell/tray/tray_panel.h"
 
 #include <QApplication>
 #include <QGuiApplication>

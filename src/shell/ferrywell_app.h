@@ -6,7 +6,7 @@
 
 #include "shell/about_panel.h"
 #include "shell/main_window.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 
 #include <QObject>
 #include <QPointer>

@@ -11,7 +11,7 @@
 #include "screens/inbox_row.h"
 #include "screens/receive_view.h"
 #include "screens/transfer_card.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
 #include "views/elided_label.h"
 #include "views/send_job_view.h"

@@ -6,7 +6,7 @@
 #include "shell/app_delegate.h"
 #include "shell/content_view.h"
 #include "shell/main_window.h"
-#include "shell/menu_bar_label.h"
+#include "shell/tray/tray_icon.h"
 #include "qt_printers.h"
 #include "shell_fixture.h"
 

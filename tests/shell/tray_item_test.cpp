@@ -2,7 +2,7 @@
 // (tests/support/desktop_peers) takes the item and reads its properties. The watcher
 // comes after the application, as a panel does at login.
 
-#include "shell/menu_bar_label.h"
+#include "shell/tray/tray_icon.h"
 #include "platform/tray/status_notifier_item.h"
 #include "shell_fixture.h"
 #include "support/desktop_peer.h"

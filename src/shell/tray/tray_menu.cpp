@@ -1,4 +1,4 @@
-#include "shell/dock_menu.h"
+#include "shell/tray/tray_menu.h"
 
 #include "model/app_model.h"
 #include "platform/tray/dbus_menu_exporter.h"

@@ -1,4 +1,4 @@
-#include "shell/menu_bar_label.h"
+#include "shell/tray/tray_icon.h"
 
 #include "model/app_model.h"
 #include "platform/settings.h"

@@ -3,7 +3,7 @@
 // ids its items keep while the menu changes.
 
 #include "platform/tray/dbus_menu_exporter.h"
-#include "shell/dock_menu.h"
+#include "shell/tray/tray_menu.h"
 #include "qt_printers.h"
 #include "shell_fixture.h"
 

@@ -12,7 +12,7 @@
 // up), Qt's tray icon stands in until a watcher takes our item.
 
 #include "platform/desktop_services.h"
-#include "shell/dock_menu.h"
+#include "shell/tray/tray_menu.h"
 
 #include <QImage>
 #include <QList>

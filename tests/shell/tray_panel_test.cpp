@@ -5,10 +5,10 @@
 // panel's states when FERRYWELL_SCREENSHOT_DIR is set.
 
 #include "screens/general_settings.h"
-#include "shell/dock_menu.h"
-#include "shell/menu_bar_label.h"
-#include "shell/menu_bar_view.h"
-#include "shell/panel_dismissal.h"
+#include "shell/tray/tray_icon.h"
+#include "shell/tray/tray_menu.h"
+#include "shell/tray/tray_panel.h"
+#include "shell/tray/tray_panel_dismissal.h"
 #include "shell_fixture.h"
 #include "views/drop_zone.h"
 #include "views/send_job_view.h"

@@ -1,4 +1,4 @@
-#include "shell/panel_dismissal.h"
+#include "shell/tray/tray_panel_dismissal.h"
 
 #include "platform/tray/pointer_buttons_watch.h"
 
