@@ -243,7 +243,7 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
         {"the tray panel's recent link",
          [&](const QString& name) {
              ViewTestAccess::setHistory(model(), {sentEntry(name)});
-             MenuBarView panel(model());
+             TrayPanel panel(model());
              return shown(panel);
          }},
         {"the tray panel's jobs",
@@ -252,7 +252,7 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
              ViewTestAccess::setJobs(model(), {sendJob(name, SendJobState::of(Kind::uploading)),
                                                sendJob(name, SendJobState::done(sentEntry(name))),
                                                sendJob(name, SendJobState::failed(QStringLiteral("Gone.")))});
-             MenuBarView panel(model());
+             TrayPanel panel(model());
              const Reading reading = shown(panel);
              ViewTestAccess::setJobs(model(), {});
              return reading;

@@ -97,7 +97,7 @@ TEST_F(ScenesTest, MenuCommandsHaveTheirKeysAndActions) {
 }
 
 TEST_F(ScenesTest, TrayIconFollowsItsSettingLive) {
-    MenuBarLabel* label = app().menuBarLabel();
+    TrayIcon* label = app().trayIcon();
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->wanted()) << "shown by default";
     EXPECT_TRUE(label->isPutUp());
@@ -118,7 +118,7 @@ TEST_F(ScenesTest, TrayClickOpensAndClosesThePanel) {
 }
 
 TEST_F(ScenesTest, TrayIconIsBusyWhileASendRuns) {
-    MenuBarLabel* label = app().menuBarLabel();
+    TrayIcon* label = app().trayIcon();
     SendPlan plan;
     plan.name = QStringLiteral("a.bin");
     plan.size = 100;

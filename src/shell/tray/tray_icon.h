@@ -29,7 +29,7 @@ namespace fw {
 class AppModel;
 class StatusNotifierItem;
 
-class MenuBarLabel : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
 public:
     struct Actions {
@@ -38,8 +38,8 @@ public:
         std::function<void()> closePanel;     // the tray went away
         std::function<void()> quit;
     };
-    MenuBarLabel(AppModel& model, Actions actions, QObject* parent = nullptr);
-    ~MenuBarLabel() override;
+    TrayIcon(AppModel& model, Actions actions, QObject* parent = nullptr);
+    ~TrayIcon() override;
 
     // "arrow.up.circle.fill" while a send is active, else "paperplane.fill".
     static QString symbolFor(const AppModel& model);
@@ -63,9 +63,9 @@ public:
 private:
     void follow();
     void refillMenu();
-    // What the menu shows may have changed: the exported menu tells the panels, and the
-    // next expiry of a shown link is waited for.
-    void menuContentChanged();
+    // After what the menu shows may have changed: refills the menu the panels hold (they
+    // are told when it did change), and waits for the next expiry of a shown link.
+    void refreshMenuOnPanels();
     void waitForNextExpiry();
     void refreshSymbol();
     void watchJobs();
@@ -77,7 +77,7 @@ private:
     StatusNotifierItem* item_ = nullptr;
     QSystemTrayIcon* xembed_ = nullptr;
     QMenu* menu_ = nullptr;
-    DockMenuIds menuIds_;
+    TrayMenuIds menuIds_;
     Clock::CallHandle expiryCall_;
     QString symbol_;
 };
