@@ -1,4 +1,6 @@
 #pragma once
+// Ferrywell's icon in the system tray, and its right-click menu there.
+//
 // The tray icon (a StatusNotifierItem, for the panels that have a tray): put up while the
 // "showMenuBarExtra" setting is on, following the setting live, and shown whenever a
 // panel's watcher is on the session bus, also one that comes after us. Its image is a

@@ -1,4 +1,6 @@
 #pragma once
+// What the tray icon's right-click menu holds, and what its items do.
+//
 // The menu of the tray icon's context (the launcher's menu on other desktops): send,
 // receive, the devices tab while signed in, then the recent unexpired links to copy and
 // "Quit Ferrywell". Built anew every time it opens or its content changes, so it always

@@ -1,4 +1,6 @@
 #pragma once
+// The panel a click on the tray icon opens beside it: drop zones, jobs, recent links.
+//
 // The tray icon's panel: a frameless tool window with compact drop zones, the latest jobs,
 // recent links and shortcuts, which taskbars and pagers leave out. It closes on Escape, on
 // a click anywhere else (TrayPanelDismissal: at the release, unless that press started a drag

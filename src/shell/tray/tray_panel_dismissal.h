@@ -1,4 +1,6 @@
 #pragma once
+// Closes the tray panel on a click outside it, without taking the pointer.
+//
 // When the tray's panel closes by itself, as the desktop's own panels do: on a click
 // anywhere else (another of our windows, another program's window, the desktop).
 //
