@@ -3,17 +3,13 @@
 #include "model/app_model.h"
 #include "platform/settings.h"
 #include "platform/tray/status_notifier_item.h"
+#include "shell/tray/xembed_stand_in.h"
 #include "views/brand.h"
 #include "views/icons.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +26,9 @@ constexpr std::chrono::milliseconds kLongestExpiryWait = std::chrono::hours(1);
 TrayIcon::TrayIcon(AppModel& model, Actions actions, QObject* parent)
     : QObject(parent), model_(model), actions_(std::move(actions)), symbol_(symbolFor(model)) {
     menu_ = new QMenu();
+    xembed_ = new XEmbedStandIn(
+        menu_, [this](const QRect& at) { if (actions_.togglePanel) actions_.togglePanel(at); },
+        [this] { return pixmapsFor(symbol_); }, this);
     // The menu is made afresh each time it opens, so it shows the model as it is.
     connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::refillMenu);
     refillMenu();
@@ -136,37 +135,9 @@ void TrayIcon::follow() {
     if (actions_.openWindow) model_.setOpenWindowAction(actions_.openWindow);
 }
 
-void TrayIcon::followXEmbed() {
-    // Qt's tray icon decides once, when first made, between a StatusNotifierItem and
-    // XEmbed; it is made only while no watcher is on the bus, so it is always XEmbed, and
-    // it goes as soon as a watcher has taken our own item.
-    const auto watcherPresent = [] {
-        const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        return bus && bus->isServiceRegistered(QLatin1String(StatusNotifierItem::watcherService)).value();
-    };
-    const bool needed = item_ && !item_->isRegistered() && QGuiApplication::platformName() == QLatin1String("xcb");
-    if (!needed) {
-        delete xembed_;
-        xembed_ = nullptr;
-        return;
-    }
-    if (xembed_ || watcherPresent()) return;
-    xembed_ = new QSystemTrayIcon(this);
-    xembed_->setToolTip(QStringLiteral("Ferrywell"));
-    xembed_->setContextMenu(menu_);
-    connect(xembed_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && actions_.togglePanel) actions_.togglePanel(xembed_->geometry());
-    });
-    refreshXEmbedIcon();
-    xembed_->show();
-}
+void TrayIcon::followXEmbed() { xembed_->follow(item_); }
 
-void TrayIcon::refreshXEmbedIcon() {
-    if (!xembed_) return;
-    QIcon icon;
-    for (const QImage& image : pixmapsFor(symbol_)) icon.addPixmap(QPixmap::fromImage(image));
-    xembed_->setIcon(icon);
-}
+QSystemTrayIcon* TrayIcon::xembedIcon() const { return xembed_->icon(); }
 
 void TrayIcon::watchJobs() {
     for (const SendJobPtr& job : model_.jobs())
@@ -178,7 +149,7 @@ void TrayIcon::refreshSymbol() {
     if (symbol == symbol_) return;
     symbol_ = symbol;
     if (item_) item_->setIcon(themeIconFor(symbol_), pixmapsFor(symbol_));
-    refreshXEmbedIcon();
+    xembed_->refreshIcon();
 }
 
 }  // namespace fw

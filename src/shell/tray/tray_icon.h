@@ -11,7 +11,7 @@
 // leaves, or the setting goes off, our panel closes with it.
 //
 // On X11 panels that only have an XEmbed tray (no watcher on the bus when the icon is put
-// up), Qt's tray icon stands in until a watcher takes our item.
+// up), Qt's tray icon stands in (XEmbedStandIn) until a watcher takes our item.
 
 #include "platform/desktop_services.h"
 #include "shell/tray/tray_menu.h"
@@ -30,6 +30,7 @@ namespace fw {
 
 class AppModel;
 class StatusNotifierItem;
+class XEmbedStandIn;
 
 class TrayIcon : public QObject {
     Q_OBJECT
@@ -60,7 +61,7 @@ public:
     bool isShown() const;
     StatusNotifierItem* item() const { return item_; }
     // The XEmbed stand-in, while there is one.
-    QSystemTrayIcon* xembedIcon() const { return xembed_; }
+    QSystemTrayIcon* xembedIcon() const;
 
 private:
     void follow();
@@ -72,12 +73,11 @@ private:
     void refreshSymbol();
     void watchJobs();
     void followXEmbed();
-    void refreshXEmbedIcon();
 
     AppModel& model_;
     Actions actions_;
     StatusNotifierItem* item_ = nullptr;
-    QSystemTrayIcon* xembed_ = nullptr;
+    XEmbedStandIn* xembed_ = nullptr;
     QMenu* menu_ = nullptr;
     TrayMenuIds menuIds_;
     Clock::CallHandle expiryCall_;
