@@ -6,8 +6,8 @@
 #include "shell/about_panel.h"
 #include "shell/app_delegate.h"
 #include "shell/main_window.h"
-#include "shell/menu_bar_label.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_icon.h"
+#include "shell/tray/tray_panel.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -19,14 +19,14 @@ namespace fw {
 FerrywellApp::FerrywellApp(AppModel& model, QObject* parent)
     : QObject(parent), model_(model), delegate_(std::make_unique<AppDelegate>(model, *this)) {
     installModelHooks();
-    MenuBarLabel::Actions trayActions;
+    TrayIcon::Actions trayActions;
     trayActions.openWindow = [this] { openMainWindow(); };
     trayActions.togglePanel = [this](const QRect& geometry) { togglePanel(geometry); };
     trayActions.closePanel = [this] {
         if (panel_) panel_->hide();
     };
     trayActions.quit = [this] { quit(); };
-    label_ = new MenuBarLabel(model_, std::move(trayActions), this);
+    trayIcon_ = new TrayIcon(model_, std::move(trayActions), this);
 }
 
 FerrywellApp::~FerrywellApp() {
@@ -89,12 +89,12 @@ void FerrywellApp::showAboutPanel() {
 
 void FerrywellApp::togglePanel(const QRect& trayGeometry) {
     if (!panel_) {
-        panel_ = new MenuBarView(model_);
-        connect(panel_, &MenuBarView::settingsRequested, this, [this] {
+        panel_ = new TrayPanel(model_);
+        connect(panel_, &TrayPanel::settingsRequested, this, [this] {
             panel_->hide();
             showSettingsWindow();
         });
-        connect(panel_, &MenuBarView::quitRequested, this, &FerrywellApp::quit);
+        connect(panel_, &TrayPanel::quitRequested, this, &FerrywellApp::quit);
     }
     panel_->toggleAt(trayGeometry);
 }

@@ -6,7 +6,7 @@
 
 #include "shell/about_panel.h"
 #include "shell/main_window.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,7 +20,7 @@ namespace fw {
 
 class AppDelegate;
 class AppModel;
-class MenuBarLabel;
+class TrayIcon;
 
 class FerrywellApp : public QObject {
     Q_OBJECT
@@ -43,8 +43,8 @@ public:
     void showAboutPanel();
     AboutPanel* aboutPanel() const { return about_; }
 
-    MenuBarLabel* menuBarLabel() const { return label_; }
-    MenuBarView* panel() const { return panel_; }
+    TrayIcon* trayIcon() const { return trayIcon_; }
+    TrayPanel* panel() const { return panel_; }
     void togglePanel(const QRect& trayGeometry);
 
     bool hasVisibleWindows() const;
@@ -65,8 +65,8 @@ private:
     QPointer<MainWindow> mainWindow_;
     QPointer<QWidget> settingsWindow_;
     QPointer<AboutPanel> about_;
-    QPointer<MenuBarView> panel_;
-    MenuBarLabel* label_ = nullptr;
+    QPointer<TrayPanel> panel_;
+    TrayIcon* trayIcon_ = nullptr;
 };
 
 }  // namespace fw

@@ -6,7 +6,7 @@
 #include "screens/devices_view.h"
 #include "screens/history_view.h"
 #include "screens/staging_panel.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
 #include "views/icons.h"
 #include "views/send_job_view.h"
@@ -112,7 +112,7 @@ TEST_F(ControlNamesTest, EveryViewWithAListNamesEachControlOnce) {
              ViewTestAccess::setJobs(model(), jobs());
              ViewTestAccess::setHistory(model(), {sent(QStringLiteral("h00001"), QStringLiteral("Receipt 88.pdf")),
                                                   sent(QStringLiteral("h00002"), QStringLiteral("Invoice 12.pdf"))});
-             return std::make_unique<MenuBarView>(model());
+             return std::make_unique<TrayPanel>(model());
          }},
         {"\"Other transfers\" rows",
          [&] {

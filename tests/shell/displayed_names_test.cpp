@@ -11,7 +11,7 @@
 #include "screens/inbox_row.h"
 #include "screens/receive_view.h"
 #include "screens/transfer_card.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
 #include "views/elided_label.h"
 #include "views/send_job_view.h"
@@ -295,7 +295,7 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
         {"the tray panel's recent link",
          [&](const QString& name) {
              ViewTestAccess::setHistory(model(), {sentEntry(name)});
-             MenuBarView panel(model());
+             TrayPanel panel(model());
              return shown(panel);
          }},
         {"the tray panel's jobs",
@@ -304,7 +304,7 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
              ViewTestAccess::setJobs(model(), {sendJob(name, SendJobState::of(Kind::uploading)),
                                                sendJob(name, SendJobState::done(sentEntry(name))),
                                                sendJob(name, SendJobState::failed(QStringLiteral("Gone.")))});
-             MenuBarView panel(model());
+             TrayPanel panel(model());
              const Reading reading = shown(panel);
              ViewTestAccess::setJobs(model(), {});
              return reading;

@@ -8,7 +8,7 @@
 #include "platform/desktop_notifications.h"
 #include "screens/inbox_row.h"
 #include "screens/staging_panel.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
 #include "views/elided_label.h"
 #include "views/send_job_view.h"
@@ -141,7 +141,7 @@ TEST_F(EitherDirectionTest, NamesStartAtTheStartOfTheirCells) {
              ViewTestAccess::setHistory(model(), {e});
              ViewTestAccess::setJobs(model(), {job(name, SendJobState::of(Kind::uploading)),
                                                job(name, SendJobState::done(e))});
-             return std::make_unique<MenuBarView>(model());
+             return std::make_unique<TrayPanel>(model());
          }},
         {"\"Other transfers\" rows",
          [&](const QString& name) {

@@ -8,7 +8,7 @@
 #include "screens/history_view.h"
 #include "screens/settings_view.h"
 #include "service/site_links.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 #include "views/download_job_view.h"
 #include "views/elided_label.h"
 #include "views/sign_in_sheet.h"

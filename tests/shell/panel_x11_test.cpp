@@ -8,9 +8,9 @@
 #include "platform/tray/status_notifier_item.h"
 #include "platform/tray/window_compositing.h"
 #include "platform/tray/x11_display.h"
-#include "shell/menu_bar_label.h"
-#include "shell/menu_bar_view.h"
-#include "shell/panel_dismissal.h"
+#include "shell/tray/tray_icon.h"
+#include "shell/tray/tray_panel.h"
+#include "shell/tray/tray_panel_dismissal.h"
 #include "shell_fixture.h"
 #include "support/desktop_peer.h"
 #include "views/drop_zone.h"
@@ -102,13 +102,13 @@ protected:
     // The panel open under an icon at the top right, with the window manager done with it.
     // (Opened as the icon's click opens it, minus the icon: no press to tell it apart from
     // the click that closed the panel last.)
-    MenuBarView* openPanel() {
+    TrayPanel* openPanel() {
         const QRect icon(1200, 0, 24, 24);
         if (!app().panel())
             app().togglePanel(icon);
         else if (!app().panel()->isVisible())
             app().panel()->showNear(icon);
-        MenuBarView* panel = app().panel();
+        TrayPanel* panel = app().panel();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
         return panel;
     }
@@ -157,7 +157,7 @@ protected:
 };
 
 TEST_F(PanelX11, DISABLED_IsNoTaskbarOrPagerEntry) {
-    MenuBarView* panel = openPanel();
+    TrayPanel* panel = openPanel();
     const QString id = QString::number(panel->winId());
     QString states;
     const auto skipsTaskbarAndPager = [&] {
@@ -179,7 +179,7 @@ TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
     const QWidget* window = app().mainWindow();
 
     ViewTestAccess::setHistory(model(), {entry(QStringLiteral("kept"), QStringLiteral("123456"), 3600)});
-    MenuBarView* panel = openPanel();
+    TrayPanel* panel = openPanel();
     // A click inside the panel leaves it open: a recent link's row copies and stays. The
     // second click's copy comes after everything the first one did.
     ASSERT_EQ(panel->recentRows().size(), 1u);
@@ -237,7 +237,7 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
     const QString file = fileURL("from-the-file-manager.txt", "dragged from another program").toLocalFile();
     const QPoint source = startSource({file});
     ViewTestAccess::setHistory(model(), {entry(QStringLiteral("kept"), QStringLiteral("123456"), 3600)});
-    MenuBarView* panel = openPanel();
+    TrayPanel* panel = openPanel();
     DropZone* zone = panel->linkDropZone();
     const QPoint target = centreOf(zone);
 
@@ -284,12 +284,12 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
 // after the click.
 TEST_F(PanelX11, DISABLED_AnActivationWithoutAPressAfterAClickElsewhereOpensIt) {
     const QRect icon(1200, 0, 24, 24);
-    MenuBarView* panel = openPanel();
+    TrayPanel* panel = openPanel();
     click(QPoint(1270, 790));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the click did not close it";
 
     // The item's Activate as a script calls it, at the icon's place.
-    QDBusMessage activate = QDBusMessage::createMethodCall(app().menuBarLabel()->item()->serviceName(),
+    QDBusMessage activate = QDBusMessage::createMethodCall(app().trayIcon()->item()->serviceName(),
                                                            QStringLiteral("/StatusNotifierItem"),
                                                            QStringLiteral("org.kde.StatusNotifierItem"),
                                                            QStringLiteral("Activate"));
@@ -320,7 +320,7 @@ TEST_F(PanelX11, DISABLED_APressElsewhereWhileTheShownPanelIsHiddenWakesNothing)
         return QCursor::pos();
     };
     int closes = 0;
-    PanelDismissal dismissal(panel, [&] { ++closes; panel.hide(); }, pointerPosition);
+    TrayPanelDismissal dismissal(panel, [&] { ++closes; panel.hide(); }, pointerPosition);
 
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, eventBound));

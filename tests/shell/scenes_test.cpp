@@ -6,7 +6,7 @@
 #include "shell/app_delegate.h"
 #include "shell/content_view.h"
 #include "shell/main_window.h"
-#include "shell/menu_bar_label.h"
+#include "shell/tray/tray_icon.h"
 #include "qt_printers.h"
 #include "shell_fixture.h"
 
@@ -103,7 +103,7 @@ TEST_F(ScenesTest, MenuCommandsHaveTheirKeysAndActions) {
 }
 
 TEST_F(ScenesTest, TrayIconFollowsItsSettingLive) {
-    MenuBarLabel* label = app().menuBarLabel();
+    TrayIcon* label = app().trayIcon();
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->wanted()) << "shown by default";
     EXPECT_TRUE(label->isPutUp());
@@ -124,7 +124,7 @@ TEST_F(ScenesTest, TrayClickOpensAndClosesThePanel) {
 }
 
 TEST_F(ScenesTest, TrayIconIsBusyWhileASendRuns) {
-    MenuBarLabel* label = app().menuBarLabel();
+    TrayIcon* label = app().trayIcon();
     SendPlan plan;
     plan.name = QStringLiteral("a.bin");
     plan.size = 100;

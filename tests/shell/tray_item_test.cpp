@@ -2,7 +2,7 @@
 // (tests/support/desktop_peers) takes the item and reads its properties. The watcher
 // comes after the application, as a panel does at login.
 
-#include "shell/menu_bar_label.h"
+#include "shell/tray/tray_icon.h"
 #include "platform/tray/status_notifier_item.h"
 #include "shell_fixture.h"
 #include "support/desktop_peer.h"
@@ -115,7 +115,7 @@ void expectInstalledIconName(const QString& name) {
 }
 
 TEST_F(TrayItemTest, WatcherAfterTheApplicationGetsTheItemIdleAndSending) {
-    MenuBarLabel* label = app().menuBarLabel();
+    TrayIcon* label = app().trayIcon();
     ASSERT_TRUE(label->isPutUp());
     EXPECT_FALSE(label->isShown()) << "no panel yet";
 
@@ -147,7 +147,7 @@ TEST_F(TrayItemTest, WatcherAfterTheApplicationGetsTheItemIdleAndSending) {
 }
 
 TEST_F(TrayItemTest, PanelClosesWithTheWatcherAndTheItemComesBackWithTheNext) {
-    MenuBarLabel* label = app().menuBarLabel();
+    TrayIcon* label = app().trayIcon();
     startWatcher();
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->isShown(); }, eventBound));
     app().togglePanel(QRect());
@@ -163,7 +163,7 @@ TEST_F(TrayItemTest, PanelClosesWithTheWatcherAndTheItemComesBackWithTheNext) {
 }
 
 TEST_F(TrayItemTest, SettingOffTakesTheItemOffThePanel) {
-    MenuBarLabel* label = app().menuBarLabel();
+    TrayIcon* label = app().trayIcon();
     startWatcher();
     ASSERT_TRUE(QTest::qWaitFor([&] { return label->isShown(); }, eventBound));
     ASSERT_EQ(items().size(), 1);
@@ -178,7 +178,7 @@ TEST_F(TrayItemTest, PanelDrawsTheLauncherMenuAndItsClicksAct) {
     // An underscore is the menu protocol's mnemonic mark: a name keeps its own.
     ViewTestAccess::setHistory(model(), {entry(QStringLiteral("a_b"), QStringLiteral("123456"), 3600)});
     startWatcher();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app().menuBarLabel()->isShown(); }, eventBound));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app().trayIcon()->isShown(); }, eventBound));
     itemAfterReads(1);
     const QJsonArray menu = QJsonDocument::fromJson(askWatcher(QStringLiteral("Menu")).toUtf8()).array();
     QStringList labels;
@@ -206,7 +206,7 @@ using TrayItemX11 = TrayItemTest;
 
 TEST_F(TrayItemX11, DISABLED_QtsIconStandsInUntilAWatcherTakesTheItem) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
-    MenuBarLabel* label = app().menuBarLabel();
+    TrayIcon* label = app().trayIcon();
     ASSERT_NE(label->xembedIcon(), nullptr) << "no watcher: the XEmbed stand-in is up";
     EXPECT_FALSE(label->xembedIcon()->icon().isNull());
 

@@ -8,8 +8,8 @@
 #include "platform/tray/status_notifier_item.h"
 #include "qt_printers.h"
 #include "second_process.h"
-#include "shell/dock_menu.h"
-#include "shell/menu_bar_label.h"
+#include "shell/tray/tray_icon.h"
+#include "shell/tray/tray_menu.h"
 #include "shell_fixture.h"
 #include "support/desktop_peer.h"
 #include "support/service_fixture.h"
@@ -100,7 +100,7 @@ protected:
         ShellTest::TearDown();
     }
 
-    QString service() { return app().menuBarLabel()->item()->serviceName(); }
+    QString service() { return app().trayIcon()->item()->serviceName(); }
 
     // The menu as the panel library reads it, once it shows an item with that label.
     QJsonArray openMenuShowing(const QString& label) {
@@ -285,7 +285,7 @@ TEST_F(TrayMenuTest, IdsAndPropertiesNobodyHasAreAnsweredWithAnError) {
     ViewTestAccess::setHistory(model(), {entry(QStringLiteral("kept"), QStringLiteral("123456"), 3600)});
     app();
     const std::optional<AppTab> tabBefore = model().tab();
-    const int receive = DockMenuIds::receive;
+    const int receive = TrayMenuIds::receive;
     const int unknown = 4242;
     const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
     const QVariantList noIds{QVariant::fromValue(QList<int>{unknown})};
@@ -381,7 +381,7 @@ TEST_F(TrayMenuTest, AClickIsAnsweredBeforeTheDialogItOpens) {
         return std::nullopt;
     });
     QDBusMessage message = QDBusMessage::createMethodCall(service(), menuPath, menuInterface, QStringLiteral("EventGroup"));
-    message << events({DockMenuIds::sendFiles});
+    message << events({TrayMenuIds::sendFiles});
     peer_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("panel"));
     QDBusPendingCall pending = peer_.asyncCall(message);
     answered->pending = &pending;
@@ -393,13 +393,13 @@ TEST_F(TrayMenuTest, AClickIsAnsweredBeforeTheDialogItOpens) {
 TEST_F(TrayMenuTest, TheIconsClickIsAnsweredBeforeWhatItOpens) {
     QDBusPendingCall* current = nullptr;
     AnsweredFirst answered;
-    MenuBarLabel::Actions actions;
+    TrayIcon::Actions actions;
     actions.togglePanel = [&](const QRect&) {
         answered.pending = current;
         answered();
     };
     // A label of its own (the scenes are not made here), whose click runs a loop.
-    MenuBarLabel label(model(), std::move(actions));
+    TrayIcon label(model(), std::move(actions));
     ASSERT_NE(label.item(), nullptr);
     QDBusMessage message =
         QDBusMessage::createMethodCall(label.item()->serviceName(), QStringLiteral("/StatusNotifierItem"),

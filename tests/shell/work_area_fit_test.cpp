@@ -16,7 +16,7 @@
 #include "screens/send_view.h"
 #include "screens/staging_panel.h"
 #include "shell/ferrywell_app.h"
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
 #include "views/symbol_label.h"
@@ -302,7 +302,7 @@ TEST_F(WorkAreaFit, DISABLED_TheTrayPanelSignedInFitsWithItsFooterInView) {
         // under a StatusNotifierItem host): the panel opens near the pointer.
         QCursor::setPos(on.workArea.right() - 30, on.workArea.top() - 12);
         app_->togglePanel(QRect());
-        MenuBarView* panel = app_->panel();
+        TrayPanel* panel = app_->panel();
         ASSERT_NE(panel, nullptr);
         ASSERT_TRUE(settle([&] { return panel->isVisible(); }));
         settleLayouts();
@@ -319,7 +319,7 @@ TEST_F(WorkAreaFit, DISABLED_TheTrayPanelSignedInFitsWithItsFooterInView) {
         }
         // Near the tray: against the top of the work area, at its right.
         EXPECT_LE(panel->frameGeometry().top(), on.workArea.top() + 16);
-        EXPECT_GE(panel->frameGeometry().right(), on.workArea.right() - MenuBarView::kWidth);
+        EXPECT_GE(panel->frameGeometry().right(), on.workArea.right() - TrayPanel::kWidth);
         panel->hide();
         ViewTestAccess::setToken(model(), std::nullopt);
         ViewTestAccess::setJobs(model(), {});

@@ -145,7 +145,7 @@ public slots:
             return false;
         }
         // Only the root opens a menu; it shows the model as it is now.
-        return id == 0 && exporter_.contentChanged();
+        return id == 0 && exporter_.refreshLayout();
     }
 
     QList<int> AboutToShowGroup(const QList<int>& ids, const QDBusMessage& call, QList<int>& idErrors) {
@@ -153,7 +153,7 @@ public slots:
         idErrors.clear();
         for (int id : ids)
             if (!propertiesOf(id)) idErrors.push_back(id);
-        if (ids.contains(0) && exporter_.contentChanged()) updatesNeeded.push_back(0);
+        if (ids.contains(0) && exporter_.refreshLayout()) updatesNeeded.push_back(0);
         if (!ids.isEmpty() && idErrors.size() == ids.size())
             refuse(call, QStringLiteral("no menu item has any of the ids asked for"));
         return updatesNeeded;
@@ -242,7 +242,7 @@ std::vector<DBusMenuExporter::Item> DBusMenuExporter::readMenu() const {
     return items;
 }
 
-bool DBusMenuExporter::contentChanged() {
+bool DBusMenuExporter::refreshLayout() {
     if (refill_) refill_();
     std::vector<Item> next = readMenu();
     const auto sameIds = [](const std::vector<Item>& a, const std::vector<Item>& b) {

@@ -5,7 +5,7 @@
 // Each item keeps one id for what it stands for, set by the menu's owner with setItemId:
 // a panel may hold the menu open while its content changes, and a click on an id must act
 // on the item that id named when the panel drew it, or on nothing. Ids are never given to
-// another item. The owner calls contentChanged after the menu may have changed; panels
+// another item. The owner calls refreshLayout after the menu may have changed; panels
 // are then told (LayoutUpdated, or ItemsPropertiesUpdated when only labels or states
 // changed). A click comes back as the item's action, triggered from the event loop after
 // the panel has had its answer (an action may open a modal dialog).
@@ -38,7 +38,7 @@ public:
     void unexport();
 
     // Refills the menu and tells the panels when what they show changed. True when it did.
-    bool contentChanged();
+    bool refreshLayout();
 
     // The id an action keeps in the exported menu (1 and above; 0 is the root).
     static void setItemId(QAction* action, int id);

@@ -184,7 +184,7 @@ void StatusNotifierItem::popUpMenu(QPoint at) {
     if (menu_) menu_->popup(at);
 }
 
-void StatusNotifierItem::menuContentChanged() {
+void StatusNotifierItem::refreshMenuSoon() {
     if (!menuExporter_ || menuCheckPending_) return;
     // Changes that come together (a send's history and jobs, several entries at once)
     // refill the menu once, and panels hear of them once.
@@ -193,7 +193,7 @@ void StatusNotifierItem::menuContentChanged() {
         this,
         [this] {
             menuCheckPending_ = false;
-            menuExporter_->contentChanged();
+            menuExporter_->refreshLayout();
         },
         Qt::QueuedConnection);
 }

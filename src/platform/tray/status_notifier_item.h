@@ -57,7 +57,7 @@ public:
 
     // What the menu shows may have changed: panels holding it hear of it, once for all
     // the changes of one turn of the event loop.
-    void menuContentChanged();
+    void refreshMenuSoon();
 
 signals:
     // A click on the icon (Activate), at the screen point the panel gives (or 0, 0).

@@ -1,4 +1,6 @@
 #pragma once
+// Ferrywell's icon in the system tray, and its right-click menu there.
+//
 // The tray icon (a StatusNotifierItem, for the panels that have a tray): put up while the
 // "showMenuBarExtra" setting is on, following the setting live, and shown whenever a
 // panel's watcher is on the session bus, also one that comes after us. Its image is a
@@ -9,10 +11,10 @@
 // leaves, or the setting goes off, our panel closes with it.
 //
 // On X11 panels that only have an XEmbed tray (no watcher on the bus when the icon is put
-// up), Qt's tray icon stands in until a watcher takes our item.
+// up), Qt's tray icon stands in (XEmbedStandIn) until a watcher takes our item.
 
 #include "platform/desktop_services.h"
-#include "shell/dock_menu.h"
+#include "shell/tray/tray_menu.h"
 
 #include <QImage>
 #include <QList>
@@ -28,8 +30,9 @@ namespace fw {
 
 class AppModel;
 class StatusNotifierItem;
+class XEmbedStandIn;
 
-class MenuBarLabel : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
 public:
     struct Actions {
@@ -38,8 +41,8 @@ public:
         std::function<void()> closePanel;     // the tray went away
         std::function<void()> quit;
     };
-    MenuBarLabel(AppModel& model, Actions actions, QObject* parent = nullptr);
-    ~MenuBarLabel() override;
+    TrayIcon(AppModel& model, Actions actions, QObject* parent = nullptr);
+    ~TrayIcon() override;
 
     // "arrow.up.circle.fill" while a send is active, else "paperplane.fill".
     static QString symbolFor(const AppModel& model);
@@ -58,26 +61,25 @@ public:
     bool isShown() const;
     StatusNotifierItem* item() const { return item_; }
     // The XEmbed stand-in, while there is one.
-    QSystemTrayIcon* xembedIcon() const { return xembed_; }
+    QSystemTrayIcon* xembedIcon() const;
 
 private:
     void follow();
     void refillMenu();
-    // What the menu shows may have changed: the exported menu tells the panels, and the
-    // next expiry of a shown link is waited for.
-    void menuContentChanged();
+    // After what the menu shows may have changed: refills the menu the panels hold (they
+    // are told when it did change), and waits for the next expiry of a shown link.
+    void refreshMenuOnPanels();
     void waitForNextExpiry();
     void refreshSymbol();
     void watchJobs();
     void followXEmbed();
-    void refreshXEmbedIcon();
 
     AppModel& model_;
     Actions actions_;
     StatusNotifierItem* item_ = nullptr;
-    QSystemTrayIcon* xembed_ = nullptr;
+    XEmbedStandIn* xembed_ = nullptr;
     QMenu* menu_ = nullptr;
-    DockMenuIds menuIds_;
+    TrayMenuIds menuIds_;
     Clock::CallHandle expiryCall_;
     QString symbol_;
 };

@@ -1,7 +1,9 @@
 #pragma once
+// The panel a click on the tray icon opens beside it: drop zones, jobs, recent links.
+//
 // The tray icon's panel: a frameless tool window with compact drop zones, the latest jobs,
 // recent links and shortcuts, which taskbars and pagers leave out. It closes on Escape, on
-// a click anywhere else (PanelDismissal: at the release, unless that press started a drag
+// a click anywhere else (TrayPanelDismissal: at the release, unless that press started a drag
 // that ended on the panel, so that files dragged from the file manager reach its drop
 // zones), on a second click of the icon (the shell calls toggleAt), or after an action
 // that goes elsewhere (opening the window or Settings, quitting). After a drop it stays
@@ -26,7 +28,7 @@ namespace fw {
 
 class AppModel;
 class DropZone;
-class PanelDismissal;
+class TrayPanelDismissal;
 class ElidedLabel;
 class SendJobView;
 class TypeIcon;
@@ -56,11 +58,11 @@ private:
     QLabel* link_;
 };
 
-class MenuBarView : public QWidget {
+class TrayPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit MenuBarView(AppModel& model, QWidget* parent = nullptr);
-    ~MenuBarView() override;
+    explicit TrayPanel(AppModel& model, QWidget* parent = nullptr);
+    ~TrayPanel() override;
 
     static constexpr int kWidth = 320;
 
@@ -128,7 +130,7 @@ private:
     QPushButton* unseen_;
     std::unique_ptr<KeyedRowList<SendJobView>> jobs_;
     std::unique_ptr<KeyedRowList<RecentLinkRow>> recent_;
-    std::unique_ptr<PanelDismissal> dismissal_;
+    std::unique_ptr<TrayPanelDismissal> dismissal_;
     bool rounded_ = true;
     QRect workArea_;  // of the screen where it last opened; empty before
 };

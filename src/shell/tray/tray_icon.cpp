@@ -1,19 +1,15 @@
-#include "shell/menu_bar_label.h"
+#include "shell/tray/tray_icon.h"
 
 #include "model/app_model.h"
 #include "platform/settings.h"
 #include "platform/tray/status_notifier_item.h"
+#include "shell/tray/xembed_stand_in.h"
 #include "views/brand.h"
 #include "views/icons.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <chrono>
@@ -27,11 +23,14 @@ constexpr std::chrono::milliseconds kLongestExpiryWait = std::chrono::hours(1);
 
 }  // namespace
 
-MenuBarLabel::MenuBarLabel(AppModel& model, Actions actions, QObject* parent)
+TrayIcon::TrayIcon(AppModel& model, Actions actions, QObject* parent)
     : QObject(parent), model_(model), actions_(std::move(actions)), symbol_(symbolFor(model)) {
     menu_ = new QMenu();
+    xembed_ = new XEmbedStandIn(
+        menu_, [this](const QRect& at) { if (actions_.togglePanel) actions_.togglePanel(at); },
+        [this] { return pixmapsFor(symbol_); }, this);
     // The menu is made afresh each time it opens, so it shows the model as it is.
-    connect(menu_, &QMenu::aboutToShow, this, &MenuBarLabel::refillMenu);
+    connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::refillMenu);
     refillMenu();
     connect(&model_.settings(), &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(keys::showMenuBarExtra)) follow();
@@ -41,30 +40,30 @@ MenuBarLabel::MenuBarLabel(AppModel& model, Actions actions, QObject* parent)
         refreshSymbol();
     });
     // A finished send adds a link, and signing in or out shows or hides "My Devices".
-    connect(&model_, &AppModel::historyChanged, this, &MenuBarLabel::menuContentChanged);
-    connect(&model_, &AppModel::tokenChanged, this, &MenuBarLabel::menuContentChanged);
+    connect(&model_, &AppModel::historyChanged, this, &TrayIcon::refreshMenuOnPanels);
+    connect(&model_, &AppModel::tokenChanged, this, &TrayIcon::refreshMenuOnPanels);
     watchJobs();
     follow();
 }
 
-MenuBarLabel::~MenuBarLabel() {
+TrayIcon::~TrayIcon() {
     if (expiryCall_) expiryCall_->cancel();
     delete xembed_;
     delete item_;
     delete menu_;
 }
 
-QString MenuBarLabel::symbolFor(const AppModel& model) {
+QString TrayIcon::symbolFor(const AppModel& model) {
     return model.activeJobs().empty() ? QStringLiteral("paperplane.fill") : QStringLiteral("arrow.up.circle.fill");
 }
 
-QString MenuBarLabel::themeIconFor(const QString& symbol) {
+QString TrayIcon::themeIconFor(const QString& symbol) {
     // Installed in hicolor/scalable/status (data/icons); "-symbolic" lets a panel recolour it.
     return symbol == QLatin1String("arrow.up.circle.fill") ? QStringLiteral("com.quorvex.ferrywell.desktop-sending-symbolic")
                                                            : QStringLiteral("com.quorvex.ferrywell.desktop-idle-symbolic");
 }
 
-QList<QImage> MenuBarLabel::pixmapsFor(const QString& symbol) {
+QList<QImage> TrayIcon::pixmapsFor(const QString& symbol) {
     QList<QImage> images;
     for (const int size : {16, 22, 24, 32, 48, 64}) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -83,14 +82,14 @@ QList<QImage> MenuBarLabel::pixmapsFor(const QString& symbol) {
     return images;
 }
 
-void MenuBarLabel::refillMenu() { fillDockMenu(*menu_, model_, menuIds_, DockMenuActions{actions_.quit}); }
+void TrayIcon::refillMenu() { fillTrayMenu(*menu_, model_, menuIds_, TrayMenuActions{actions_.quit}); }
 
-void MenuBarLabel::menuContentChanged() {
-    if (item_) item_->menuContentChanged();
+void TrayIcon::refreshMenuOnPanels() {
+    if (item_) item_->refreshMenuSoon();
     waitForNextExpiry();
 }
 
-void MenuBarLabel::waitForNextExpiry() {
+void TrayIcon::waitForNextExpiry() {
     if (expiryCall_) expiryCall_->cancel();
     expiryCall_.reset();
     Clock* clock = model_.platform().clock.get();
@@ -100,14 +99,14 @@ void MenuBarLabel::waitForNextExpiry() {
     if (!next) return;
     const auto wait = std::clamp(std::chrono::milliseconds(now.msecsTo(*next)), std::chrono::milliseconds(0),
                                  kLongestExpiryWait);
-    expiryCall_ = clock->callAfter(wait, [this] { menuContentChanged(); });
+    expiryCall_ = clock->callAfter(wait, [this] { refreshMenuOnPanels(); });
 }
 
-bool MenuBarLabel::wanted() const { return model_.settings().boolValue(QLatin1String(keys::showMenuBarExtra)); }
+bool TrayIcon::wanted() const { return model_.settings().boolValue(QLatin1String(keys::showMenuBarExtra)); }
 
-bool MenuBarLabel::isShown() const { return item_ && item_->isRegistered(); }
+bool TrayIcon::isShown() const { return item_ && item_->isRegistered(); }
 
-void MenuBarLabel::follow() {
+void TrayIcon::follow() {
     if (!wanted()) {
         // Releasing the item's name takes it off every panel; the panel goes with it.
         delete item_;
@@ -126,7 +125,7 @@ void MenuBarLabel::follow() {
         connect(item_, &StatusNotifierItem::watcherGone, this, [this] {
             if (actions_.closePanel) actions_.closePanel();
         });
-        connect(item_, &StatusNotifierItem::registeredChanged, this, &MenuBarLabel::followXEmbed);
+        connect(item_, &StatusNotifierItem::registeredChanged, this, &TrayIcon::followXEmbed);
         symbol_.clear();
         refreshSymbol();
         waitForNextExpiry();
@@ -136,49 +135,21 @@ void MenuBarLabel::follow() {
     if (actions_.openWindow) model_.setOpenWindowAction(actions_.openWindow);
 }
 
-void MenuBarLabel::followXEmbed() {
-    // Qt's tray icon decides once, when first made, between a StatusNotifierItem and
-    // XEmbed; it is made only while no watcher is on the bus, so it is always XEmbed, and
-    // it goes as soon as a watcher has taken our own item.
-    const auto watcherPresent = [] {
-        const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-        return bus && bus->isServiceRegistered(QLatin1String(StatusNotifierItem::watcherService)).value();
-    };
-    const bool needed = item_ && !item_->isRegistered() && QGuiApplication::platformName() == QLatin1String("xcb");
-    if (!needed) {
-        delete xembed_;
-        xembed_ = nullptr;
-        return;
-    }
-    if (xembed_ || watcherPresent()) return;
-    xembed_ = new QSystemTrayIcon(this);
-    xembed_->setToolTip(QStringLiteral("Ferrywell"));
-    xembed_->setContextMenu(menu_);
-    connect(xembed_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && actions_.togglePanel) actions_.togglePanel(xembed_->geometry());
-    });
-    refreshXEmbedIcon();
-    xembed_->show();
-}
+void TrayIcon::followXEmbed() { xembed_->follow(item_); }
 
-void MenuBarLabel::refreshXEmbedIcon() {
-    if (!xembed_) return;
-    QIcon icon;
-    for (const QImage& image : pixmapsFor(symbol_)) icon.addPixmap(QPixmap::fromImage(image));
-    xembed_->setIcon(icon);
-}
+QSystemTrayIcon* TrayIcon::xembedIcon() const { return xembed_->icon(); }
 
-void MenuBarLabel::watchJobs() {
+void TrayIcon::watchJobs() {
     for (const SendJobPtr& job : model_.jobs())
-        connect(job.get(), &SendJob::changed, this, &MenuBarLabel::refreshSymbol, Qt::UniqueConnection);
+        connect(job.get(), &SendJob::changed, this, &TrayIcon::refreshSymbol, Qt::UniqueConnection);
 }
 
-void MenuBarLabel::refreshSymbol() {
+void TrayIcon::refreshSymbol() {
     const QString symbol = symbolFor(model_);
     if (symbol == symbol_) return;
     symbol_ = symbol;
     if (item_) item_->setIcon(themeIconFor(symbol_), pixmapsFor(symbol_));
-    refreshXEmbedIcon();
+    xembed_->refreshIcon();
 }
 
 }  // namespace fw

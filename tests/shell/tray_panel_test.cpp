@@ -5,10 +5,10 @@
 // panel's states when FERRYWELL_SCREENSHOT_DIR is set.
 
 #include "screens/general_settings.h"
-#include "shell/dock_menu.h"
-#include "shell/menu_bar_label.h"
-#include "shell/menu_bar_view.h"
-#include "shell/panel_dismissal.h"
+#include "shell/tray/tray_icon.h"
+#include "shell/tray/tray_menu.h"
+#include "shell/tray/tray_panel.h"
+#include "shell/tray/tray_panel_dismissal.h"
 #include "shell_fixture.h"
 #include "views/drop_zone.h"
 #include "views/send_job_view.h"
@@ -49,7 +49,7 @@ TransferMeta inboxItem(const QString& id) {
     return meta;
 }
 
-class MenuBarViewTest : public ShellTest {
+class TrayPanelTest : public ShellTest {
 protected:
     static void drop(QWidget* target, const QList<QUrl>& urls) {
         QMimeData data;
@@ -61,8 +61,8 @@ protected:
     }
 };
 
-TEST_F(MenuBarViewTest, SignedOutVersusSignedIn) {
-    MenuBarView panel(model());
+TEST_F(TrayPanelTest, SignedOutVersusSignedIn) {
+    TrayPanel panel(model());
     EXPECT_EQ(panel.planText(), "Not signed in");
     EXPECT_FALSE(panel.linkDropZone()->isHidden());
     EXPECT_EQ(panel.linkDropZone()->title(), "Drop to get a link");
@@ -73,7 +73,7 @@ TEST_F(MenuBarViewTest, SignedOutVersusSignedIn) {
     // No job and no unexpired history: no jobs and no "Recent".
     EXPECT_TRUE(panel.jobViews().empty());
     EXPECT_FALSE(panel.showsRecent());
-    EXPECT_EQ(panel.width(), MenuBarView::kWidth);
+    EXPECT_EQ(panel.width(), TrayPanel::kWidth);
 
     ViewTestAccess::setToken(model(), "token");
     EXPECT_EQ(panel.planText(), "Free");
@@ -86,8 +86,8 @@ TEST_F(MenuBarViewTest, SignedOutVersusSignedIn) {
     EXPECT_EQ(panel.planText(), "Pro");
 }
 
-TEST_F(MenuBarViewTest, CornersAreSquareWhenNothingComposites) {
-    MenuBarView panel(model());
+TEST_F(TrayPanelTest, CornersAreSquareWhenNothingComposites) {
+    TrayPanel panel(model());
     // Offscreen, windows keep their transparency, as a composited desktop shows it.
     panel.showNear(QRect());
     EXPECT_TRUE(panel.roundedCorners());
@@ -101,13 +101,13 @@ TEST_F(MenuBarViewTest, CornersAreSquareWhenNothingComposites) {
         EXPECT_EQ(square.pixelColor(corner).alpha(), 255) << corner.x() << "," << corner.y();
 }
 
-TEST_F(MenuBarViewTest, TheThreeNewestJobsWhateverTheirStateOrOrigin) {
+TEST_F(TrayPanelTest, TheThreeNewestJobsWhateverTheirStateOrOrigin) {
     const SendJobPtr a = job("a.bin", Origin::window, SendJobState::failed("Nope"));
     const SendJobPtr b = job("b.bin", Origin::service, SendJobState::of(Kind::cancelled));
     const SendJobPtr c = job("c.bin", Origin::devices, SendJobState::of(Kind::uploading));
     const SendJobPtr d = job("d.bin", Origin::menuBar, SendJobState::of(Kind::uploading));
     ViewTestAccess::setJobs(model(), {a, b, c, d});
-    MenuBarView panel(model());
+    TrayPanel panel(model());
     std::vector<SendJobView*> views = panel.jobViews();
     ASSERT_EQ(views.size(), 3u);
     EXPECT_EQ(views[0]->job(), a);
@@ -126,7 +126,7 @@ TEST_F(MenuBarViewTest, TheThreeNewestJobsWhateverTheirStateOrOrigin) {
     EXPECT_EQ(after[2], views[1]);
 }
 
-TEST_F(MenuBarViewTest, RecentLinks) {
+TEST_F(TrayPanelTest, RecentLinks) {
     std::vector<HistoryEntry> history;
     history.push_back(entry("expired1", "111111", -1));
     for (int i = 0; i < 7; ++i) {
@@ -135,7 +135,7 @@ TEST_F(MenuBarViewTest, RecentLinks) {
     }
     history[1].code = "12345";  // not six characters: unchanged
     ViewTestAccess::setHistory(model(), history);
-    MenuBarView panel(model());
+    TrayPanel panel(model());
     ASSERT_TRUE(panel.showsRecent());
     const std::vector<RecentLinkRow*> rows = panel.recentRows();
     ASSERT_EQ(rows.size(), 5u);
@@ -146,7 +146,7 @@ TEST_F(MenuBarViewTest, RecentLinks) {
 
     // A click replaces the clipboard's contents with the link; the panel stays open.
     panel.show();
-    QSignalSpy closed(&panel, &MenuBarView::closeRequested);
+    QSignalSpy closed(&panel, &TrayPanel::closeRequested);
     rows[1]->click();
     EXPECT_EQ(fakes().clipboard->text, "https://ferrywell.example/d/live1");
     EXPECT_TRUE(panel.isVisible());
@@ -160,17 +160,17 @@ TEST_F(MenuBarViewTest, RecentLinks) {
     EXPECT_EQ(recentLinkEntries({entry("x", "1", 0)}, clock().now()).size(), 1u);
 }
 
-TEST_F(MenuBarViewTest, NewItemsRowOpensTheDevicesTabAndCloses) {
+TEST_F(TrayPanelTest, NewItemsRowOpensTheDevicesTabAndCloses) {
     ViewTestAccess::setToken(model(), "token");
     ViewTestAccess::setInbox(model(), {inboxItem("a")});
-    MenuBarView panel(model());
+    TrayPanel panel(model());
     ASSERT_FALSE(panel.unseenButton()->isHidden());
     EXPECT_EQ(panel.unseenButton()->text(), "1 new from your devices");
     ViewTestAccess::setInbox(model(), {inboxItem("a"), inboxItem("b")});
     EXPECT_EQ(panel.unseenButton()->text(), "2 new from your devices");
 
     panel.show();
-    QSignalSpy closed(&panel, &MenuBarView::closeRequested);
+    QSignalSpy closed(&panel, &TrayPanel::closeRequested);
     int opened = 0;
     model().setOpenWindowAction([&] { ++opened; });
     panel.unseenButton()->click();
@@ -183,11 +183,11 @@ TEST_F(MenuBarViewTest, NewItemsRowOpensTheDevicesTabAndCloses) {
     EXPECT_TRUE(panel.unseenButton()->isHidden());
 }
 
-TEST_F(MenuBarViewTest, FooterActionsGoElsewhereAndClose) {
-    MenuBarView panel(model());
-    QSignalSpy closed(&panel, &MenuBarView::closeRequested);
-    QSignalSpy settings(&panel, &MenuBarView::settingsRequested);
-    QSignalSpy quit(&panel, &MenuBarView::quitRequested);
+TEST_F(TrayPanelTest, FooterActionsGoElsewhereAndClose) {
+    TrayPanel panel(model());
+    QSignalSpy closed(&panel, &TrayPanel::closeRequested);
+    QSignalSpy settings(&panel, &TrayPanel::settingsRequested);
+    QSignalSpy quit(&panel, &TrayPanel::quitRequested);
     int opened = 0;
     model().setOpenWindowAction([&] { ++opened; });
     ViewTestAccess::setTab(model(), AppTab::history);
@@ -215,8 +215,8 @@ TEST_F(MenuBarViewTest, FooterActionsGoElsewhereAndClose) {
     EXPECT_EQ(closed.count(), 4);
 }
 
-TEST_F(MenuBarViewTest, ClosesOnEscapeAndOnASecondClickNotOnFocusLoss) {
-    MenuBarView panel(model());
+TEST_F(TrayPanelTest, ClosesOnEscapeAndOnASecondClickNotOnFocusLoss) {
+    TrayPanel panel(model());
     // A tool window, not a popup: a popup closes when a drag from another program takes
     // the focus, before the drop could arrive.
     EXPECT_EQ(panel.windowType(), Qt::Tool);
@@ -229,7 +229,7 @@ TEST_F(MenuBarViewTest, ClosesOnEscapeAndOnASecondClickNotOnFocusLoss) {
 
     panel.showNear(QRect());
     ASSERT_TRUE(panel.isVisible());
-    QSignalSpy closed(&panel, &MenuBarView::closeRequested);
+    QSignalSpy closed(&panel, &TrayPanel::closeRequested);
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
     QCoreApplication::sendEvent(&panel, &other);
     EXPECT_TRUE(panel.isVisible());
@@ -239,14 +239,14 @@ TEST_F(MenuBarViewTest, ClosesOnEscapeAndOnASecondClickNotOnFocusLoss) {
     EXPECT_EQ(closed.count(), 1);
 }
 
-TEST_F(MenuBarViewTest, AClickElsewhereClosesItUnlessThatPressDragsFilesOntoIt) {
+TEST_F(TrayPanelTest, AClickElsewhereClosesItUnlessThatPressDragsFilesOntoIt) {
     app().openMainWindow();
     QWidget* window = app().mainWindow();
     const QRect icon(100, 0, 24, 24);
     app().togglePanel(icon);
-    MenuBarView* panel = app().panel();
+    TrayPanel* panel = app().panel();
     ASSERT_TRUE(panel->isVisible());
-    QSignalSpy closed(panel, &MenuBarView::closeRequested);
+    QSignalSpy closed(panel, &TrayPanel::closeRequested);
 
     // A press elsewhere may start a drag toward the panel: while it is held the panel
     // stays, and a drag that ends with a drop on it leaves it open.
@@ -277,20 +277,20 @@ TEST_F(MenuBarViewTest, AClickElsewhereClosesItUnlessThatPressDragsFilesOntoIt) 
 }
 
 // The filter that hears our own windows' events, as the class itself gets them.
-class HeardDismissal : public PanelDismissal {
+class HeardDismissal : public TrayPanelDismissal {
 public:
-    using PanelDismissal::PanelDismissal;
+    using TrayPanelDismissal::TrayPanelDismissal;
     QObject* other = nullptr;
     int heard = 0;  // events of `other` that reached the filter
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == other) ++heard;
-        return PanelDismissal::eventFilter(watched, event);
+        return TrayPanelDismissal::eventFilter(watched, event);
     }
 };
 
-TEST_F(MenuBarViewTest, AHiddenPanelFiltersNothingOfOtherWindows) {
+TEST_F(TrayPanelTest, AHiddenPanelFiltersNothingOfOtherWindows) {
     QWidget panel;
     QWidget window;
     window.resize(200, 200);
@@ -318,7 +318,7 @@ TEST_F(MenuBarViewTest, AHiddenPanelFiltersNothingOfOtherWindows) {
     EXPECT_EQ(closes, 1);
 }
 
-TEST_F(MenuBarViewTest, Placement) {
+TEST_F(TrayPanelTest, Placement) {
     const QRect screen(0, 0, 1920, 1080);
     const QSize size(320, 400);
     struct Case {
@@ -336,12 +336,12 @@ TEST_F(MenuBarViewTest, Placement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(MenuBarView::placement(c.tray, c.cursor, screen, size), c.expected);
+        EXPECT_EQ(TrayPanel::placement(c.tray, c.cursor, screen, size), c.expected);
     }
 }
 
-TEST_F(MenuBarViewTest, DropToGetALinkEndsWithTheLinkOnTheClipboard) {
-    MenuBarView panel(model());
+TEST_F(TrayPanelTest, DropToGetALinkEndsWithTheLinkOnTheClipboard) {
+    TrayPanel panel(model());
     panel.show();
     const QUrl file = fileURL("report.txt", "the report");
     drop(panel.linkDropZone(), {file});
@@ -362,10 +362,10 @@ TEST_F(MenuBarViewTest, DropToGetALinkEndsWithTheLinkOnTheClipboard) {
     waitForIdle();
 }
 
-TEST_F(MenuBarViewTest, DropToSendToMyDevicesSendsToOwnDevices) {
+TEST_F(TrayPanelTest, DropToSendToMyDevicesSendsToOwnDevices) {
     const std::string token = addSignedInAccount();
     ViewTestAccess::setToken(model(), QString::fromStdString(token));
-    MenuBarView panel(model());
+    TrayPanel panel(model());
     panel.show();
     ASSERT_FALSE(panel.devicesDropZone()->isHidden());
     drop(panel.devicesDropZone(), {fileURL("to-phone.txt", "for the phone")});
@@ -381,7 +381,7 @@ TEST_F(MenuBarViewTest, DropToSendToMyDevicesSendsToOwnDevices) {
     waitForIdle();
 }
 
-TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
+TEST_F(TrayPanelTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
     app().showSettingsWindow();
     ASSERT_NE(app().settingsWindow(), nullptr);
     auto* general = app().settingsWindow()->findChild<GeneralSettings*>();
@@ -391,7 +391,7 @@ TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
     ASSERT_TRUE(toggle->isChecked());
     // Offscreen there is no tray to show the icon in; what is checked is that the icon
     // is put up and taken down with the setting.
-    const auto iconUp = [this] { return app().menuBarLabel()->isPutUp(); };
+    const auto iconUp = [this] { return app().trayIcon()->isPutUp(); };
     ASSERT_TRUE(iconUp());
 
     // The panel open meanwhile goes with the icon.
@@ -405,17 +405,17 @@ TEST_F(MenuBarViewTest, ShowInMenuBarTakesTheTrayIconAwayAndBack) {
     EXPECT_TRUE(iconUp());
 }
 
-class PanelGallery : public MenuBarViewTest {
+class PanelGallery : public TrayPanelTest {
 protected:
     void SetUp() override {
-        MenuBarViewTest::SetUp();
+        TrayPanelTest::SetUp();
         folder_ = qEnvironmentVariable("FERRYWELL_SCREENSHOT_DIR");
         if (folder_.isEmpty()) GTEST_SKIP() << "FERRYWELL_SCREENSHOT_DIR is not set";
         QDir().mkpath(folder_);
     }
     void TearDown() override {
         applyTheme(std::nullopt);
-        MenuBarViewTest::TearDown();
+        TrayPanelTest::TearDown();
     }
     void save(QWidget* widget, const QString& name, const QString& theme) {
         settle();
@@ -433,7 +433,7 @@ TEST_F(PanelGallery, MenuBarPanel) {
         ViewTestAccess::setHistory(model(), {});
         ViewTestAccess::setInbox(model(), {});
         {
-            MenuBarView panel(model());
+            TrayPanel panel(model());
             save(&panel, "signed-out-empty", theme);
         }
 
@@ -454,7 +454,7 @@ TEST_F(PanelGallery, MenuBarPanel) {
         ViewTestAccess::setInbox(model(), {inboxItem("a"), inboxItem("b")});
         ViewTestAccess::setSeenInbox(model(), {});
         {
-            MenuBarView panel(model());
+            TrayPanel panel(model());
             save(&panel, "signed-in-busy", theme);
         }
     }

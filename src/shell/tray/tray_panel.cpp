@@ -1,11 +1,11 @@
-#include "shell/menu_bar_view.h"
+#include "shell/tray/tray_panel.h"
 
 #include "model/app_model.h"
 #include "platform/tray/panel_window_state.h"
 #include "platform/tray/window_compositing.h"
 #include "screens/keyed_row_list.h"
-#include "shell/dock_menu.h"
-#include "shell/panel_dismissal.h"
+#include "shell/tray/tray_menu.h"
+#include "shell/tray/tray_panel_dismissal.h"
 #include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/divider.h"
@@ -65,7 +65,7 @@ public:
         content->installEventFilter(this);
     }
     QSize sizeHint() const override {
-        const int width = MenuBarView::kWidth - 2 * kPadding;
+        const int width = TrayPanel::kWidth - 2 * kPadding;
         const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
         return {width, height + 2 * frameWidth()};
     }
@@ -147,11 +147,11 @@ void RecentLinkRow::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
-MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+TrayPanel::TrayPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     // A tool window, not a popup: a popup takes the pointer, so the press that starts a
     // drag from the file manager would only close it, and no drop could arrive.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    dismissal_ = std::make_unique<PanelDismissal>(*this, [this] { closePanel(); });
+    dismissal_ = std::make_unique<TrayPanelDismissal>(*this, [this] { closePanel(); });
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle("Ferrywell");
 
@@ -244,7 +244,7 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     makeIconButton(quit, "power", "Quit Ferrywell");
     connect(quit, &QToolButton::clicked, this, [this] {
         goElsewhere([this] {
-            if (isSignalConnected(QMetaMethod::fromSignal(&MenuBarView::quitRequested)))
+            if (isSignalConnected(QMetaMethod::fromSignal(&TrayPanel::quitRequested)))
                 emit quitRequested();
             else
                 QCoreApplication::quit();
@@ -253,12 +253,12 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     footer->addWidget(quit);
     root_->addLayout(footer);
 
-    connect(&model_, &AppModel::tokenChanged, this, &MenuBarView::refreshAccount);
-    connect(&model_, &AppModel::meChanged, this, &MenuBarView::refreshAccount);
-    connect(&model_, &AppModel::inboxChanged, this, &MenuBarView::refreshAccount);
-    connect(&model_, &AppModel::seenInboxChanged, this, &MenuBarView::refreshAccount);
-    connect(&model_, &AppModel::jobsChanged, this, &MenuBarView::reconcileJobs);
-    connect(&model_, &AppModel::historyChanged, this, &MenuBarView::reconcileRecent);
+    connect(&model_, &AppModel::tokenChanged, this, &TrayPanel::refreshAccount);
+    connect(&model_, &AppModel::meChanged, this, &TrayPanel::refreshAccount);
+    connect(&model_, &AppModel::inboxChanged, this, &TrayPanel::refreshAccount);
+    connect(&model_, &AppModel::seenInboxChanged, this, &TrayPanel::refreshAccount);
+    connect(&model_, &AppModel::jobsChanged, this, &TrayPanel::reconcileJobs);
+    connect(&model_, &AppModel::historyChanged, this, &TrayPanel::reconcileRecent);
 
     refreshAccount();
     reconcileJobs();
@@ -266,9 +266,9 @@ MenuBarView::MenuBarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     fitHeight();
 }
 
-MenuBarView::~MenuBarView() = default;
+TrayPanel::~TrayPanel() = default;
 
-QPoint MenuBarView::placement(const QRect& trayGeometry, const QPoint& cursor, const QRect& available,
+QPoint TrayPanel::placement(const QRect& trayGeometry, const QPoint& cursor, const QRect& available,
                               const QSize& panel) {
     const QRect anchor = trayGeometry.isValid() && !trayGeometry.isEmpty() ? trayGeometry : QRect(cursor, QSize(1, 1));
     const int gap = trayGeometry.isValid() && !trayGeometry.isEmpty() ? 4 : 12;
@@ -282,7 +282,7 @@ QPoint MenuBarView::placement(const QRect& trayGeometry, const QPoint& cursor, c
     return {x, y};
 }
 
-void MenuBarView::showNear(const QRect& trayGeometry) {
+void TrayPanel::showNear(const QRect& trayGeometry) {
     setRoundedCorners(compositingManagerRunning());
     const QPoint cursor = QCursor::pos();
     QScreen* screen = screenNearest(trayGeometry.isEmpty() ? cursor : trayGeometry.center());
@@ -296,7 +296,7 @@ void MenuBarView::showNear(const QRect& trayGeometry) {
     activateWindow();
 }
 
-void MenuBarView::toggleAt(const QRect& trayGeometry) {
+void TrayPanel::toggleAt(const QRect& trayGeometry) {
     if (isVisible()) {
         hide();
         return;
@@ -306,17 +306,17 @@ void MenuBarView::toggleAt(const QRect& trayGeometry) {
     showNear(trayGeometry);
 }
 
-void MenuBarView::closePanel() {
+void TrayPanel::closePanel() {
     hide();
     emit closeRequested();
 }
 
-void MenuBarView::goElsewhere(const std::function<void()>& action) {
+void TrayPanel::goElsewhere(const std::function<void()>& action) {
     closePanel();
     action();
 }
 
-void MenuBarView::keyPressEvent(QKeyEvent* event) {
+void TrayPanel::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         closePanel();
         return;
@@ -324,7 +324,7 @@ void MenuBarView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void MenuBarView::showEvent(QShowEvent* event) {
+void TrayPanel::showEvent(QShowEvent* event) {
     // Before the window maps, when the window manager reads its states.
     keepOffTaskbarAndPager(windowHandle());
     QWidget::showEvent(event);
@@ -332,13 +332,13 @@ void MenuBarView::showEvent(QShowEvent* event) {
     reconcileRecent();
 }
 
-void MenuBarView::setRoundedCorners(bool rounded) {
+void TrayPanel::setRoundedCorners(bool rounded) {
     if (rounded_ == rounded) return;
     rounded_ = rounded;
     update();
 }
 
-void MenuBarView::paintEvent(QPaintEvent*) {
+void TrayPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor border = palette().color(QPalette::WindowText);
     border.setAlphaF(0.18f);
@@ -356,14 +356,14 @@ void MenuBarView::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-bool MenuBarView::event(QEvent* event) {
+bool TrayPanel::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // A job view that changes its layout asks for a new layout: the panel's height follows.
     if (event->type() == QEvent::LayoutRequest) fitHeight();
     return handled;
 }
 
-void MenuBarView::fitHeight() {
+void TrayPanel::fitHeight() {
     root_->activate();
     const int content = root_->hasHeightForWidth() ? root_->totalHeightForWidth(kWidth) : root_->totalSizeHint().height();
     int fitted = std::max(content, root_->totalMinimumSize().height());
@@ -380,7 +380,7 @@ void MenuBarView::fitHeight() {
     }
 }
 
-void MenuBarView::refreshAccount() {
+void TrayPanel::refreshAccount() {
     const bool signedIn = model_.isSignedIn();
     plan_->setText(signedIn ? model_.planName() : QStringLiteral("Not signed in"));
     devicesZone_->setVisible(signedIn);
@@ -391,7 +391,7 @@ void MenuBarView::refreshAccount() {
     fitHeight();
 }
 
-void MenuBarView::reconcileJobs() {
+void TrayPanel::reconcileJobs() {
     std::vector<QString> ids;
     std::vector<SendJobPtr> shown;
     for (const SendJobPtr& job : model_.jobs()) {
@@ -406,7 +406,7 @@ void MenuBarView::reconcileJobs() {
     fitHeight();
 }
 
-void MenuBarView::reconcileRecent() {
+void TrayPanel::reconcileRecent() {
     const std::vector<HistoryEntry> recent = recentLinkEntries(model_.history(), model_.platform().clock->now());
     std::vector<QString> ids;
     for (const HistoryEntry& entry : recent) ids.push_back(entry.id);
@@ -425,24 +425,24 @@ void MenuBarView::reconcileRecent() {
     fitHeight();
 }
 
-void MenuBarView::showListsWhenAny() {
+void TrayPanel::showListsWhenAny() {
     // An empty view would still take the column's spacing.
     listsScroll_->setVisible(!jobsBox_->isHidden() || !recentTitle_->isHidden() || !unseen_->isHidden());
 }
 
-QString MenuBarView::planText() const { return plan_->text(); }
+QString TrayPanel::planText() const { return plan_->text(); }
 
-std::vector<SendJobView*> MenuBarView::jobViews() const {
+std::vector<SendJobView*> TrayPanel::jobViews() const {
     return rowsMadeSoFar(*jobs_);
 }
 
-std::vector<RecentLinkRow*> MenuBarView::recentRows() const {
+std::vector<RecentLinkRow*> TrayPanel::recentRows() const {
     return rowsMadeSoFar(*recent_);
 }
 
-bool MenuBarView::showsRecent() const { return !recentTitle_->isHidden(); }
+bool TrayPanel::showsRecent() const { return !recentTitle_->isHidden(); }
 
-QAbstractButton* MenuBarView::footerButton(const QString& titleOrTooltip) const {
+QAbstractButton* TrayPanel::footerButton(const QString& titleOrTooltip) const {
     for (QAbstractButton* button : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
         if (qobject_cast<RecentLinkRow*>(button) || button == unseen_) continue;
         if (button->text() == titleOrTooltip || button->toolTip() == titleOrTooltip) return button;

@@ -3,7 +3,7 @@
 // ids its items keep while the menu changes.
 
 #include "platform/tray/dbus_menu_exporter.h"
-#include "shell/dock_menu.h"
+#include "shell/tray/tray_menu.h"
 #include "qt_printers.h"
 #include "shell_fixture.h"
 
@@ -18,27 +18,27 @@
 namespace fw::test {
 namespace {
 
-using Kind = DockMenuItem::Kind;
+using Kind = TrayMenuItem::Kind;
 
-class DockMenuTest : public ShellTest {
+class TrayMenuItemsTest : public ShellTest {
 protected:
-    std::vector<DockMenuItem> items() { return dockMenuItems(model(), ids_); }
-    void fill(QMenu& menu, DockMenuActions actions = {}) { fillDockMenu(menu, model(), ids_, actions); }
-    DockMenuIds ids_;
+    std::vector<TrayMenuItem> items() { return trayMenuItems(model(), ids_); }
+    void fill(QMenu& menu, TrayMenuActions actions = {}) { fillTrayMenu(menu, model(), ids_, actions); }
+    TrayMenuIds ids_;
 };
 
 // A name as a title shows it: in its own direction inside a left-to-right line.
 QString isolated(const QString& name) { return QChar(0x200E) + (QChar(0x2068) + name + QChar(0x2069)); }
 
-std::vector<Kind> kinds(const std::vector<DockMenuItem>& items) {
+std::vector<Kind> kinds(const std::vector<TrayMenuItem>& items) {
     std::vector<Kind> result;
-    for (const DockMenuItem& item : items) result.push_back(item.kind);
+    for (const TrayMenuItem& item : items) result.push_back(item.kind);
     return result;
 }
 
-TEST_F(DockMenuTest, SignedOutWithoutRecentLinks) {
+TEST_F(TrayMenuItemsTest, SignedOutWithoutRecentLinks) {
     ViewTestAccess::setHistory(model(), {entry("old", "111222", -1)});
-    const std::vector<DockMenuItem> items = this->items();
+    const std::vector<TrayMenuItem> items = this->items();
     EXPECT_EQ(kinds(items), (std::vector<Kind>{Kind::sendFiles, Kind::receive, Kind::separator, Kind::quit}))
         << "no heading without an unexpired entry, and no My Devices signed out";
     EXPECT_EQ(items[0].title, "Send Files…");
@@ -46,7 +46,7 @@ TEST_F(DockMenuTest, SignedOutWithoutRecentLinks) {
     EXPECT_EQ(items[3].title, "Quit Ferrywell");
 }
 
-TEST_F(DockMenuTest, SignedInOffersTheFiveNewestUnexpiredLinks) {
+TEST_F(TrayMenuItemsTest, SignedInOffersTheFiveNewestUnexpiredLinks) {
     ViewTestAccess::setToken(model(), QStringLiteral("token"));
     std::vector<HistoryEntry> history;
     // Newest first: seven unexpired among expired ones; the fourth expires exactly now.
@@ -55,7 +55,7 @@ TEST_F(DockMenuTest, SignedInOffersTheFiveNewestUnexpiredLinks) {
     history[2].code = QStringLiteral("ABCD");
     ViewTestAccess::setHistory(model(), history);
 
-    const std::vector<DockMenuItem> items = this->items();
+    const std::vector<TrayMenuItem> items = this->items();
     EXPECT_EQ(kinds(items), (std::vector<Kind>{Kind::sendFiles, Kind::receive, Kind::devices, Kind::separator,
                                                Kind::heading, Kind::copyLink, Kind::copyLink, Kind::copyLink,
                                                Kind::copyLink, Kind::copyLink, Kind::separator, Kind::quit}));
@@ -70,11 +70,11 @@ TEST_F(DockMenuTest, SignedInOffersTheFiveNewestUnexpiredLinks) {
     EXPECT_EQ(items[5].url, "https://ferrywell.example/d/t0");
 }
 
-TEST_F(DockMenuTest, ChoosingARecentLinkCopiesItsURL) {
+TEST_F(TrayMenuItemsTest, ChoosingARecentLinkCopiesItsURL) {
     ViewTestAccess::setHistory(model(), {entry("abc", "654321", 100)});
     QMenu menu;
     bool quit = false;
-    fill(menu, DockMenuActions{[&] { quit = true; }});
+    fill(menu, TrayMenuActions{[&] { quit = true; }});
     QAction* link = nullptr;
     QAction* quitAction = nullptr;
     for (QAction* action : menu.actions()) {
@@ -90,7 +90,7 @@ TEST_F(DockMenuTest, ChoosingARecentLinkCopiesItsURL) {
     EXPECT_TRUE(quit);
 }
 
-TEST_F(DockMenuTest, ReceiveAndDevicesOpenTheirTabs) {
+TEST_F(TrayMenuItemsTest, ReceiveAndDevicesOpenTheirTabs) {
     ViewTestAccess::setToken(model(), QStringLiteral("token"));
     app();  // the scenes hand the model its window hooks
     QMenu menu;
@@ -105,7 +105,7 @@ TEST_F(DockMenuTest, ReceiveAndDevicesOpenTheirTabs) {
     EXPECT_EQ(model().tab(), AppTab::receive);
 }
 
-TEST_F(DockMenuTest, RecentLinkTitlesShowNamesAsWritten) {
+TEST_F(TrayMenuItemsTest, RecentLinkTitlesShowNamesAsWritten) {
     const QString longName = QString("a").repeated(150) + QString("b").repeated(46) + ".pdf";
     const struct {
         const char* what;
@@ -148,13 +148,13 @@ TEST_F(DockMenuTest, RecentLinkTitlesShowNamesAsWritten) {
     }
 }
 
-TEST_F(DockMenuTest, ItemsKeepTheirIdsWhileTheMenuChanges) {
+TEST_F(TrayMenuItemsTest, ItemsKeepTheirIdsWhileTheMenuChanges) {
     const HistoryEntry a = entry("a", "111111", 60);
     const HistoryEntry b = entry("b", "222222", 120);
     const HistoryEntry c = entry("c", "333333", 180);
     const auto idsOf = [&] {
         std::map<QString, int> byTitle;
-        for (const DockMenuItem& item : items())
+        for (const TrayMenuItem& item : items())
             if (item.kind != Kind::separator) byTitle[item.title] = item.id;
         return byTitle;
     };
@@ -192,7 +192,7 @@ TEST_F(DockMenuTest, ItemsKeepTheirIdsWhileTheMenuChanges) {
     }
 }
 
-TEST_F(DockMenuTest, TheMenuChangesNextWhenTheEarliestShownLinkExpires) {
+TEST_F(TrayMenuItemsTest, TheMenuChangesNextWhenTheEarliestShownLinkExpires) {
     const QDateTime now = clock().now();
     EXPECT_FALSE(nextRecentLinkExpiry({}, now).has_value());
     EXPECT_FALSE(nextRecentLinkExpiry({entry("gone", "1", -5)}, now).has_value());

@@ -1,4 +1,6 @@
 #pragma once
+// Closes the tray panel on a click outside it, without taking the pointer.
+//
 // When the tray's panel closes by itself, as the desktop's own panels do: on a click
 // anywhere else (another of our windows, another program's window, the desktop).
 //
@@ -27,14 +29,14 @@ namespace fw {
 
 class PointerButtonsWatch;
 
-class PanelDismissal : public QObject {
+class TrayPanelDismissal : public QObject {
     Q_OBJECT
 public:
     // close: hides the panel (called at most once per click). pointerPosition: where the
     // pointer is on the screen (QCursor::pos when not given), asked at a press and a
     // release heard on the whole screen.
-    PanelDismissal(QWidget& panel, std::function<void()> close, std::function<QPoint()> pointerPosition = {});
-    ~PanelDismissal() override;
+    TrayPanelDismissal(QWidget& panel, std::function<void()> close, std::function<QPoint()> pointerPosition = {});
+    ~TrayPanelDismissal() override;
 
     // A click on the tray icon closes the panel at its release as any click elsewhere,
     // then the icon toggles it. True once for the activation of the icon (at
@@ -54,8 +56,8 @@ private:
     void pressed(bool onPanel);
     void released(bool onPanel, QPoint at);
     // The panel, or a window it opened (a menu of one of its buttons).
-    bool isOfPanel(const QWidget* window) const;
-    bool isOnPanel(QPoint at) const;
+    bool isPanelWindow(const QWidget* window) const;
+    bool isOverPanel(QPoint at) const;
 
     struct ClosingRelease {
         QPoint at;

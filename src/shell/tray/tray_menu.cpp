@@ -1,4 +1,4 @@
-#include "shell/dock_menu.h"
+#include "shell/tray/tray_menu.h"
 
 #include "model/app_model.h"
 #include "platform/tray/dbus_menu_exporter.h"
@@ -56,37 +56,37 @@ QString recentLinkTitle(const HistoryEntry& entry) {
            groupedCode(displayedName(entry.code));
 }
 
-int DockMenuIds::forEntry(const QString& entryId) {
+int TrayMenuIds::forEntry(const QString& entryId) {
     const auto [it, added] = entries_.try_emplace(entryId, next_);
     if (added) ++next_;
     return it->second;
 }
 
-std::vector<DockMenuItem> dockMenuItems(const AppModel& model, DockMenuIds& ids) {
-    using Kind = DockMenuItem::Kind;
-    std::vector<DockMenuItem> items;
-    items.push_back({Kind::sendFiles, DockMenuIds::sendFiles, QStringLiteral("Send Files…"), {}, true});
-    items.push_back({Kind::receive, DockMenuIds::receive, QStringLiteral("Receive…"), {}, true});
+std::vector<TrayMenuItem> trayMenuItems(const AppModel& model, TrayMenuIds& ids) {
+    using Kind = TrayMenuItem::Kind;
+    std::vector<TrayMenuItem> items;
+    items.push_back({Kind::sendFiles, TrayMenuIds::sendFiles, QStringLiteral("Send Files…"), {}, true});
+    items.push_back({Kind::receive, TrayMenuIds::receive, QStringLiteral("Receive…"), {}, true});
     if (model.isSignedIn())
-        items.push_back({Kind::devices, DockMenuIds::devices, QStringLiteral("My Devices"), {}, true});
+        items.push_back({Kind::devices, TrayMenuIds::devices, QStringLiteral("My Devices"), {}, true});
     const QDateTime now = model.platform().clock ? model.platform().clock->now() : QDateTime::currentDateTimeUtc();
     const std::vector<HistoryEntry> recent = recentLinkEntries(model.history(), now);
     if (!recent.empty()) {
-        items.push_back({Kind::separator, DockMenuIds::linksSeparator, {}, {}, true});
-        items.push_back({Kind::heading, DockMenuIds::heading, QStringLiteral("Copy Link"), {}, false});
+        items.push_back({Kind::separator, TrayMenuIds::linksSeparator, {}, {}, true});
+        items.push_back({Kind::heading, TrayMenuIds::heading, QStringLiteral("Copy Link"), {}, false});
         for (const HistoryEntry& entry : recent)
             items.push_back({Kind::copyLink, ids.forEntry(entry.id), recentLinkTitle(entry), entry.url, true});
     }
     // Linux has no application menu that always stays reachable: quitting lives here too.
-    items.push_back({Kind::separator, DockMenuIds::quitSeparator, {}, {}, true});
-    items.push_back({Kind::quit, DockMenuIds::quit, QStringLiteral("Quit Ferrywell"), {}, true});
+    items.push_back({Kind::separator, TrayMenuIds::quitSeparator, {}, {}, true});
+    items.push_back({Kind::quit, TrayMenuIds::quit, QStringLiteral("Quit Ferrywell"), {}, true});
     return items;
 }
 
-void fillDockMenu(QMenu& menu, AppModel& model, DockMenuIds& ids, const DockMenuActions& actions) {
-    using Kind = DockMenuItem::Kind;
+void fillTrayMenu(QMenu& menu, AppModel& model, TrayMenuIds& ids, const TrayMenuActions& actions) {
+    using Kind = TrayMenuItem::Kind;
     menu.clear();
-    for (const DockMenuItem& item : dockMenuItems(model, ids)) {
+    for (const TrayMenuItem& item : trayMenuItems(model, ids)) {
         QAction* action = item.kind == Kind::separator ? menu.addSeparator() : menu.addAction(qtMenuText(item.title));
         DBusMenuExporter::setItemId(action, item.id);
         if (item.kind == Kind::separator) continue;

@@ -1,4 +1,4 @@
-#include "shell/panel_dismissal.h"
+#include "shell/tray/tray_panel_dismissal.h"
 
 #include "platform/tray/pointer_buttons_watch.h"
 
@@ -23,7 +23,8 @@ constexpr int kIconReach = 64;
 
 }  // namespace
 
-PanelDismissal::PanelDismissal(QWidget& panel, std::function<void()> close, std::function<QPoint()> pointerPosition)
+TrayPanelDismissal::TrayPanelDismissal(QWidget& panel, std::function<void()> close,
+                                       std::function<QPoint()> pointerPosition)
     : panel_(panel), close_(std::move(close)), pointerPosition_(std::move(pointerPosition)) {
     if (!pointerPosition_) pointerPosition_ = [] { return QCursor::pos(); };
     // Only the panel's own showing and hiding, until it shows.
@@ -31,9 +32,9 @@ PanelDismissal::PanelDismissal(QWidget& panel, std::function<void()> close, std:
     if (panel_.isVisible()) startListening();
 }
 
-PanelDismissal::~PanelDismissal() = default;
+TrayPanelDismissal::~TrayPanelDismissal() = default;
 
-void PanelDismissal::startListening() {
+void TrayPanelDismissal::startListening() {
     pressedElsewhere_ = false;
     droppedOnPanel_ = false;
     closingRelease_.reset();
@@ -44,25 +45,25 @@ void PanelDismissal::startListening() {
         if (!pointer_) return;
         // Events that were on their way when the panel hid are left unasked.
         connect(pointer_.get(), &PointerButtonsWatch::pressed, this, [this] {
-            if (panel_.isVisible()) pressed(isOnPanel(pointerPosition_()));
+            if (panel_.isVisible()) pressed(isOverPanel(pointerPosition_()));
         });
         connect(pointer_.get(), &PointerButtonsWatch::released, this, [this] {
             if (!pressedElsewhere_) return;
             const QPoint at = pointerPosition_();
-            released(isOnPanel(at), at);
+            released(isOverPanel(at), at);
         });
     }
     pointer_->setListening(true);
 }
 
-void PanelDismissal::stopListening() {
+void TrayPanelDismissal::stopListening() {
     if (filtering_) qApp->removeEventFilter(this);
     filtering_ = false;
     pressedElsewhere_ = false;
     if (pointer_) pointer_->setListening(false);
 }
 
-bool PanelDismissal::takeClosingClick(const QRect& activation) {
+bool TrayPanelDismissal::takeClosingClick(const QRect& activation) {
     const std::optional<ClosingRelease> release = closingRelease_;
     closingRelease_.reset();
     if (!release || release->since.elapsed() > kToggleAfterRelease.count()) return false;
@@ -71,7 +72,7 @@ bool PanelDismissal::takeClosingClick(const QRect& activation) {
     return where.adjusted(-kIconReach, -kIconReach, kIconReach, kIconReach).contains(release->at);
 }
 
-bool PanelDismissal::eventFilter(QObject* watched, QEvent* event) {
+bool TrayPanelDismissal::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &panel_) {
         if (event->type() == QEvent::Show) startListening();
         if (event->type() == QEvent::Hide) stopListening();
@@ -81,17 +82,17 @@ bool PanelDismissal::eventFilter(QObject* watched, QEvent* event) {
     if (!widget) return false;
     switch (event->type()) {
     case QEvent::Drop:
-        if (isOfPanel(widget->window())) droppedOnPanel_ = true;
+        if (isPanelWindow(widget->window())) droppedOnPanel_ = true;
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         // With the whole screen heard, our own windows' presses come that way too, in the
         // same order as everyone else's.
-        if (!pointer_) pressed(isOfPanel(widget->window()));
+        if (!pointer_) pressed(isPanelWindow(widget->window()));
         break;
     case QEvent::MouseButtonRelease:
         if (!pointer_)
-            released(isOfPanel(widget->window()), static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            released(isPanelWindow(widget->window()), static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         break;
     default:
         break;
@@ -99,7 +100,7 @@ bool PanelDismissal::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void PanelDismissal::pressed(bool onPanel) {
+void TrayPanelDismissal::pressed(bool onPanel) {
     closingRelease_.reset();
     // A menu of ours that is open takes this press to close itself.
     if (!panel_.isVisible() || onPanel || QApplication::activePopupWidget()) return;
@@ -107,7 +108,7 @@ void PanelDismissal::pressed(bool onPanel) {
     droppedOnPanel_ = false;
 }
 
-void PanelDismissal::released(bool onPanel, QPoint at) {
+void TrayPanelDismissal::released(bool onPanel, QPoint at) {
     if (!pressedElsewhere_) return;
     pressedElsewhere_ = false;
     // The press may have started a drag that ended here.
@@ -120,17 +121,17 @@ void PanelDismissal::released(bool onPanel, QPoint at) {
     close_();
 }
 
-bool PanelDismissal::isOfPanel(const QWidget* window) const {
+bool TrayPanelDismissal::isPanelWindow(const QWidget* window) const {
     for (const QWidget* owner = window; owner; owner = owner->parentWidget())
         if (owner == &panel_) return true;
     return false;
 }
 
-bool PanelDismissal::isOnPanel(QPoint at) const {
+bool TrayPanelDismissal::isOverPanel(QPoint at) const {
     // The panel stays above other windows: a point inside it, or inside a window it opened,
     // is on it.
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->frameGeometry().contains(at) && isOfPanel(window)) return true;
+        if (window->isVisible() && window->frameGeometry().contains(at) && isPanelWindow(window)) return true;
     return false;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+// What the tray icon's right-click menu holds, and what its items do.
+//
 // The menu of the tray icon's context (the launcher's menu on other desktops): send,
 // receive, the devices tab while signed in, then the recent unexpired links to copy and
 // "Quit Ferrywell". Built anew every time it opens or its content changes, so it always
@@ -42,7 +44,7 @@ inline constexpr int kRecentLinkNameLength = 40;
 
 // The ids of the menu's items during one run: fixed ones for the fixed items; a history
 // entry's link gets one when first shown and keeps it, and no id is ever given to another.
-class DockMenuIds {
+class TrayMenuIds {
 public:
     enum Fixed : int { sendFiles = 1, receive, devices, linksSeparator, heading, quitSeparator, quit };
     int forEntry(const QString& entryId);
@@ -54,7 +56,7 @@ private:
 };
 
 // One row of the menu, as a table the tests read.
-struct DockMenuItem {
+struct TrayMenuItem {
     enum class Kind { sendFiles, receive, devices, separator, heading, copyLink, quit };
     Kind kind;
     int id;
@@ -63,15 +65,15 @@ struct DockMenuItem {
     bool enabled = true;
 };
 
-std::vector<DockMenuItem> dockMenuItems(const AppModel& model, DockMenuIds& ids);
+std::vector<TrayMenuItem> trayMenuItems(const AppModel& model, TrayMenuIds& ids);
 
 // What the menu's items do; the shell supplies quit.
-struct DockMenuActions {
+struct TrayMenuActions {
     std::function<void()> quit;
 };
 
-// Empties the menu and fills it from dockMenuItems, wiring each item to the model. Each
+// Empties the menu and fills it from trayMenuItems, wiring each item to the model. Each
 // action carries its item's id for the exported menu.
-void fillDockMenu(QMenu& menu, AppModel& model, DockMenuIds& ids, const DockMenuActions& actions);
+void fillTrayMenu(QMenu& menu, AppModel& model, TrayMenuIds& ids, const TrayMenuActions& actions);
 
 }  // namespace fw
