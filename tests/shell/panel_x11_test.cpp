@@ -18,6 +18,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -228,7 +229,18 @@ TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
 
     // Escape too, typed on the keyboard: the panel has the focus once it is open.
     panel = openPanel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isActiveWindow(); }, eventBound)) << "the panel has no focus";
+    // This show comes from no input event, so its activation carries Qt's last event time;
+    // openbox refuses such a request now and then when the test's own clicks elsewhere are
+    // newer. The test asks again, as a second click on the icon would.
+    QElapsedTimer asking;
+    asking.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (asking.elapsed() > 2000) {
+            panel->activateWindow();
+            asking.restart();
+        }
+        return panel->isActiveWindow();
+    }, eventBound)) << "the panel has no focus";
     xdotool({"key", "Escape"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "Escape left the panel open";
 }
