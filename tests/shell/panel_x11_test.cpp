@@ -114,11 +114,12 @@ protected:
     }
     static QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
-    // Waits until the widget has kept its place on the screen for a few event-loop turns.
+    // Waits until the widget has kept its place on the screen for a few event-loop turns; one
+    // that keeps moving is left to the checks that follow.
     static void waitUntilStill(const QWidget* widget) {
         QPoint last = centreOf(widget);
         int stillTurns = 0;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             const QPoint now = centreOf(widget);
             stillTurns = now == last ? stillTurns + 1 : 0;
             last = now;
