@@ -24,8 +24,9 @@
 #   small-{light,dark}-result-card-minimum   the same in the window at its minimum size
 #   and on a 1024 × 600 screen under a real panel (xfce4-panel, whose strut takes the top 27
 #   pixels and whose system tray shows our icon), the whole screen:
-#   tray-{light,dark}-panel          the tray icon's panel, signed in, after five sends (light)
-#                                    or three (dark) from the main window
+#   tray-{light,dark}-panel          the tray icon's panel, signed in, after five sends (light:
+#                                    names with "&", "_", Hebrew and 200 characters) or three
+#                                    (dark: one name in Arabic) from the main window
 # Beside them: ferrywell.log (what the application printed) and, when a control did not show,
 # accessible-tree.txt (what did).
 # Each run of the application has a private desktop session of its own (session bus, keyring,
@@ -163,6 +164,8 @@ EOF
   head -c 420000 /dev/zero | tr '\0' 'r' >"$work/files/Quarterly report.pdf"
   printf 'Meeting notes\n' >"$work/files/notes.txt"
   printf 'Long\n' >"$work/files/$long_name"
+  # Names that tempt a mnemonic or run right to left, for the tray's recent links.
+  for name in "R&D.pdf" "a_b.txt" "דוח שנתי.pdf" "تقرير سنوي.pdf"; do printf '%s\n' "$name" >"$work/files/$name"; done
 
   cat >"$work/ui.py" <<'EOF'
 # ui.py wait NAME_REGEX [ROLE] : prints "X Y VIEW" for the first showing match: its centre,
@@ -639,7 +642,7 @@ light | dark)
   wait_shown '^Inbox$'
   shot "$theme-devices" "$main"
   click '^History$' 'list item'
-  click '^Account$' 'check box'
+  click '^Account$' 'radio button'
   shot "$theme-history-account" "$main"
 
   quit_app
@@ -739,10 +742,9 @@ PY
       await_approval_page "$main" "$seen"
       decide approve
       window_gone 'Sign in to Ferrywell'
-      sends=("Quarterly report.pdf" notes.txt "Holiday photos/IMG_0001.jpg" "Holiday photos/IMG_0002.jpg"
-        "Holiday photos/IMG_0003.jpg")
+      sends=(notes.txt "$long_name" "דוח שנתי.pdf" a_b.txt "R&D.pdf")
     else
-      sends=(notes.txt "Quarterly report.pdf" "Holiday photos/IMG_0003.jpg")
+      sends=("Quarterly report.pdf" "تقرير سنوي.pdf" "Holiday photos/IMG_0003.jpg")
     fi
     for file in "${sends[@]}"; do send_file "$work/files/$file"; done
     read -r x y <<<"$(tray_icon)" || fail "xfce4-panel showed no tray"
