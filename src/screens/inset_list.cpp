@@ -46,7 +46,12 @@ protected:
 }  // namespace
 
 RowsInView::RowsInView(QScrollArea* area, QBoxLayout* layout, int firstIndex)
-    : QObject(area), area_(area), layout_(layout), firstIndex_(firstIndex) {
+    : QObject(area),
+      area_(area),
+      areaObject_(area),
+      viewportObject_(area->viewport()),
+      layout_(layout),
+      firstIndex_(firstIndex) {
     notMadeSpace_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
     layout_->insertItem(firstIndex_, notMadeSpace_);
     area_->installEventFilter(this);
@@ -106,8 +111,8 @@ void RowsInView::setRowsNotMade(size_t count) {
 bool RowsInView::eventFilter(QObject* watched, QEvent* event) {
     // Grown, or laid out now: the rows made for an estimate of its height may not fill
     // the view.
-    if ((watched == area_->viewport() && event->type() == QEvent::Resize) ||
-        (watched == area_ && event->type() == QEvent::Show))
+    if ((watched == viewportObject_ && event->type() == QEvent::Resize) ||
+        (watched == areaObject_ && event->type() == QEvent::Show))
         askForRows();
     return QObject::eventFilter(watched, event);
 }

@@ -62,6 +62,11 @@ private:
     void askForRows();
 
     QScrollArea* area_;
+    // What the filter compares events against, kept as plain objects: while the area is
+    // being destroyed its viewport still sends events, and the area is no scroll area
+    // any more.
+    const QObject* areaObject_;
+    const QObject* viewportObject_;
     QBoxLayout* layout_;
     int firstIndex_;
     QSpacerItem* notMadeSpace_;
