@@ -26,9 +26,6 @@ namespace fw {
 
 namespace {
 
-// The red of a dead row's subtitle, readable on light and dark backgrounds.
-QColor deadRed() { return QColor(224, 27, 36); }
-
 // The QR popover: a popup that closes on any click outside it and tells the row so.
 class QRPopover : public QFrame {
 public:
@@ -228,7 +225,7 @@ void HistoryRow::applyTime() {
     subtitle_->setText(subtitle(values_, dead, current));
     if (shownDead_ != dead) {
         if (dead)
-            setTextColor(subtitle_, deadRed());
+            setTextColor(subtitle_, TextRole::gone);
         else
             setSecondary(subtitle_);
         shownDead_ = dead;

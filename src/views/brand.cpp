@@ -21,6 +21,10 @@ QColor readableTextColor(TextRole role, const QPalette& palette) {
         // The brand green at another lightness, its hue and saturation kept: itself it
         // measures 3.9:1 on the light window and 2.1:1 on the dark tabs' pane.
         return darkWindow ? QColor::fromRgb(66, 215, 108) : QColor::fromRgb(23, 109, 48);
+    case TextRole::gone:
+        // The platform's red (224, 27, 36) reads on a light window but measures under 3:1 on
+        // the dark ones: a lighter red there, a little darker one on light cards.
+        return darkWindow ? QColor::fromRgb(255, 123, 114) : QColor::fromRgb(192, 28, 40);
     }
     return palette.color(QPalette::WindowText);
 }

@@ -434,6 +434,39 @@ TEST_P(OurPalettesTest, BrandColouredTextsReadBeforeAndAfterALiveSwitch) {
     }
 }
 
+// The red of an expired link in History reads in the appearance a start finds and after a
+// live switch to the other one.
+TEST_P(OurPalettesTest, AnExpiredLinkReadsBeforeAndAfterALiveSwitch) {
+    HistoryEntry entry;
+    entry.id = QStringLiteral("gone");
+    entry.code = QStringLiteral("123456");
+    entry.url = QStringLiteral("https://x.test/d/gone");
+    entry.name = QStringLiteral("gone.txt");
+    entry.size = 10;
+    entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) - 60'000.0;
+    Access::setHistory(model(), {entry});
+    start(GetParam());
+    model().setTab(AppTab::history);
+    QCoreApplication::processEvents();
+    const std::vector<HistoryRow*> rows = screen<HistoryView>()->localRows();
+    ASSERT_FALSE(rows.empty());
+    QPointer<QWidget> subtitle = visibleLabel(rows.front(), QStringLiteral("10 bytes · expired"));
+    ASSERT_TRUE(subtitle);
+    const QString first = QString::fromLatin1(GetParam());
+    const QString other = first == QLatin1String("light") ? QStringLiteral("dark") : QStringLiteral("light");
+    for (const QString& theme : {first, other, first}) {
+        SCOPED_TRACE(theme.toStdString());
+        applyTheme(theme);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(subtitle && subtitle->isVisible());
+        const QImage picture = seen(subtitle);
+        const QColor surface = dominantColor(picture);
+        const QColor ink = strongestAgainst(picture, surface);
+        EXPECT_GE(contrastRatio(ink, surface), 4.5) << ink.name().toStdString() << " on " << surface.name().toStdString();
+        EXPECT_TRUE(ink.red() > ink.green() && ink.red() > ink.blue()) << "still red: " << ink.name().toStdString();
+    }
+}
+
 TEST_P(OurPalettesTest, AnUncheckedBoxHasABorderOfThreeToOne) {
     addSignedInAccount();  // "Send to my devices" is for signed-in users
     start(GetParam());
