@@ -355,13 +355,7 @@ QLabel* visibleLabel(const QWidget* root, const QString& text) {
 // Texts in the brand colour, each on the surface it is drawn on, keep their contrast in
 // the appearance a start finds and after a live switch to the other one.
 TEST_P(OurPalettesTest, BrandColouredTextsReadBeforeAndAfterALiveSwitch) {
-    HistoryEntry entry;
-    entry.id = QStringLiteral("notes");
-    entry.code = QStringLiteral("123456");
-    entry.url = QStringLiteral("https://x.test/d/notes");
-    entry.name = QStringLiteral("notes.txt");
-    entry.size = 10;
-    entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) + 86'400'000.0;
+    const HistoryEntry entry = historyEntry(QStringLiteral("notes"), QStringLiteral("notes.txt"), 86'400);
     Access::setHistory(model(), {entry});
     start(GetParam());
     const QString code = QStringLiteral("123 456");
@@ -437,13 +431,7 @@ TEST_P(OurPalettesTest, BrandColouredTextsReadBeforeAndAfterALiveSwitch) {
 // The red of an expired link in History reads in the appearance a start finds and after a
 // live switch to the other one.
 TEST_P(OurPalettesTest, AnExpiredLinkReadsBeforeAndAfterALiveSwitch) {
-    HistoryEntry entry;
-    entry.id = QStringLiteral("gone");
-    entry.code = QStringLiteral("123456");
-    entry.url = QStringLiteral("https://x.test/d/gone");
-    entry.name = QStringLiteral("gone.txt");
-    entry.size = 10;
-    entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) - 60'000.0;
+    const HistoryEntry entry = historyEntry(QStringLiteral("gone"), QStringLiteral("gone.txt"), -60);
     Access::setHistory(model(), {entry});
     start(GetParam());
     model().setTab(AppTab::history);

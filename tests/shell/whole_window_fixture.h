@@ -81,6 +81,19 @@ protected:
         return url;
     }
 
+    // A sent file's history entry of code 123 456 that expires `secondsFromNow` after the
+    // fake clock's now (a past moment when negative).
+    HistoryEntry historyEntry(const QString& id, const QString& name, double secondsFromNow, qint64 size = 10) {
+        HistoryEntry entry;
+        entry.id = id;
+        entry.code = QStringLiteral("123456");
+        entry.url = QStringLiteral("https://x.test/d/") + id;
+        entry.name = name;
+        entry.size = size;
+        entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) + secondsFromNow * 1000.0;
+        return entry;
+    }
+
     // A finished send started from the tray panel, so "Other transfers" lists it.
     SendJobPtr finishedTrayJob(const QString& name) {
         SendPlan plan;
@@ -88,14 +101,7 @@ protected:
         plan.name = name;
         plan.size = 1000;
         auto job = std::make_shared<SendJob>(plan, SendOptions{}, SendJob::Origin::menuBar);
-        HistoryEntry entry;
-        entry.id = name;
-        entry.code = QStringLiteral("123456");
-        entry.url = QStringLiteral("https://x.test/d/") + name;
-        entry.name = name;
-        entry.size = 1000;
-        entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) + 86'400'000.0;
-        job->setState(SendJobState::done(entry));
+        job->setState(SendJobState::done(historyEntry(name, name, 86'400, 1000)));
         return job;
     }
 

@@ -244,16 +244,7 @@ void WholeWindowTest::expectTabStopsInReadingOrder(
 }
 
 TEST_F(WholeWindowTest, TabReachesEveryControlOfEachScreenInReadingOrderAndNoContainer) {
-    {
-        HistoryEntry entry;
-        entry.id = QStringLiteral("h1");
-        entry.code = QStringLiteral("123456");
-        entry.url = QStringLiteral("https://x.test/d/h1");
-        entry.name = QStringLiteral("notes.txt");
-        entry.size = 10;
-        entry.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) + 86'400'000.0;
-        Access::setHistory(model(), {entry});
-    }
+    Access::setHistory(model(), {historyEntry(QStringLiteral("h1"), QStringLiteral("notes.txt"), 86'400)});
     start();
     QPushButton* signIn = content().accountFooter()->findChild<QPushButton*>();
     ASSERT_NE(signIn, nullptr);
