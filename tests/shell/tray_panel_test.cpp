@@ -19,8 +19,10 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -316,6 +318,21 @@ TEST_F(TrayPanelTest, AHiddenPanelFiltersNothingOfOtherWindows) {
     QCoreApplication::processEvents();
     EXPECT_EQ(dismissal.heard, 0) << "a hidden panel's filter saw another window's events";
     EXPECT_EQ(closes, 1);
+}
+
+// Rows made while the panel is hidden count in the height it opens at: a panel that grew
+// once shown would cover the icon of a bottom panel and move under the pointer.
+TEST_F(TrayPanelTest, OpensAtItsFullHeightAboveTheIconOfABottomPanel) {
+    ViewTestAccess::setHistory(model(), {entry("kept", "123456", 3600), entry("also kept", "654321", 3600)});
+    TrayPanel panel(model());
+    ASSERT_EQ(panel.recentRows().size(), 2u);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect icon(screen.center().x(), screen.bottom() - 23, 24, 24);
+    panel.showNear(icon);
+    const int openedAt = panel.height();
+    settle();
+    EXPECT_EQ(panel.height(), openedAt);
+    EXPECT_LT(panel.geometry().bottom(), icon.top());
 }
 
 TEST_F(TrayPanelTest, Placement) {

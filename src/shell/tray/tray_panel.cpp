@@ -428,6 +428,10 @@ void TrayPanel::reconcileRecent() {
 void TrayPanel::showListsWhenAny() {
     // An empty view would still take the column's spacing.
     listsScroll_->setVisible(!jobsBox_->isHidden() || !recentTitle_->isHidden() || !unseen_->isHidden());
+    // The view is as tall as the lists, but the panel's layout keeps the height it last
+    // heard until told: rows added while the panel is hidden would count only once it
+    // shows, opening it short and growing it under the pointer.
+    listsScroll_->updateGeometry();
 }
 
 QString TrayPanel::planText() const { return plan_->text(); }
