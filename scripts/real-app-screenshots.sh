@@ -136,12 +136,11 @@ EOF
   export DISPLAY
   wait_for "the X server on $DISPLAY" xdotool getdisplaygeometry
 
-  # No autostart programs: only the window manager.
-  openbox --startup /bin/true >"$work/openbox.log" 2>&1 &
+  # No autostart programs: only the window manager. Its startup command runs once it is
+  # done starting: a window mapped before may stay unmapped.
+  openbox --startup "touch '$work/openbox-started'" >"$work/openbox.log" 2>&1 &
   pids+=($!)
-  # shellcheck disable=SC2317  # run by wait_for
-  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-  wait_for "the window manager (openbox)" wm_running
+  wait_for "the window manager (openbox)" test -e "$work/openbox-started"
 
   service_args=(--storage "$work/service")
   [ -n "${FERRYWELL_SHOTS_PORT:-}" ] && service_args+=(--port "$FERRYWELL_SHOTS_PORT")
@@ -277,8 +276,9 @@ EOF
     pids+=($!)
     wait_for "the tray's X server" test -s "$work/display-tray"
     small_display=":$(head -n 1 "$work/display-tray")"
-    DISPLAY="$small_display" openbox --startup /bin/true >"$work/openbox-tray.log" 2>&1 &
+    DISPLAY="$small_display" openbox --startup "touch '$work/openbox-tray-started'" >"$work/openbox-tray.log" 2>&1 &
     pids+=($!)
+    wait_for "the tray screen's window manager" test -e "$work/openbox-tray-started"
   }
   start_small_screen() {
     local rc=/etc/xdg/openbox/rc.xml
@@ -289,9 +289,10 @@ EOF
     pids+=($!)
     wait_for "the small X server" test -s "$work/display-small"
     small_display=":$(head -n 1 "$work/display-small")"
-    DISPLAY="$small_display" openbox --config-file "$work/openbox-small.xml" --startup /bin/true \
-      >"$work/openbox-small.log" 2>&1 &
+    DISPLAY="$small_display" openbox --config-file "$work/openbox-small.xml" \
+      --startup "touch '$work/openbox-small-started'" >"$work/openbox-small.log" 2>&1 &
     pids+=($!)
+    wait_for "the small screen's window manager" test -e "$work/openbox-small-started"
     # shellcheck disable=SC2317  # run by wait_for
     small_work_area() { DISPLAY="$small_display" xprop -root _NET_WORKAREA | grep -q '= 0, 27, 1024, 573'; }
     wait_for "the small screen's work area (1024 × 573 under a 27-pixel panel)" small_work_area

@@ -18,12 +18,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -72,15 +73,23 @@ protected:
     static void SetUpTestSuite() {
         if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable("openbox").isEmpty())
             return;
+        // A window mapped while openbox still starts up can stay unmapped for good: the
+        // tests begin once openbox runs its startup command, which it does when it is done.
+        startedMark_ = new QTemporaryDir;
         windowManager_ = new QProcess;
-        windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        windowManager_->start(QStringLiteral("openbox"),
+                              {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                               QStringLiteral("touch '%1'").arg(startedMarkPath())});
     }
+    static QString startedMarkPath() { return startedMark_->filePath(QStringLiteral("openbox-started")); }
     static void TearDownTestSuite() {
         if (!windowManager_) return;
         windowManager_->terminate();
         windowManager_->waitForFinished(5000);
         delete windowManager_;
         windowManager_ = nullptr;
+        delete startedMark_;
+        startedMark_ = nullptr;
     }
     void SetUp() override {
         ShellTest::SetUp();
@@ -88,9 +97,8 @@ protected:
         for (const char* tool : {"openbox", "xdotool", "xprop"})
             if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
         ASSERT_TRUE(windowManager_ && windowManager_->waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }, eventBound))
-            << "openbox did not take the screen";
+        ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(startedMarkPath()); }, eventBound))
+            << "openbox did not start";
     }
     void TearDown() override {
         if (source_.state() != QProcess::NotRunning) {
@@ -153,6 +161,7 @@ protected:
     }
 
     static inline QProcess* windowManager_ = nullptr;
+    static inline QTemporaryDir* startedMark_ = nullptr;
     QProcess source_;
     ReleaseSpy releases_;
 };
@@ -229,18 +238,11 @@ TEST_F(PanelX11, DISABLED_AClickOnTheDesktopOrAnotherWindowClosesIt) {
 
     // Escape too, typed on the keyboard: the panel has the focus once it is open.
     panel = openPanel();
-    // This show comes from no input event, so its activation carries Qt's last event time;
-    // openbox refuses such a request now and then when the test's own clicks elsewhere are
-    // newer. The test asks again, as a second click on the icon would.
-    QElapsedTimer asking;
-    asking.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        if (asking.elapsed() > 2000) {
-            panel->activateWindow();
-            asking.restart();
-        }
-        return panel->isActiveWindow();
-    }, eventBound)) << "the panel has no focus";
+    // This show comes from no input event of ours, as the icon's click on a real tray
+    // reaches the tray's program: the keyboard's focus goes to the panel all the same.
+    const QString panelId = QString::number(panel->winId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool({"getwindowfocus"}).trimmed() == panelId; }, eventBound))
+        << "the panel has no focus";
     xdotool({"key", "Escape"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "Escape left the panel open";
 }

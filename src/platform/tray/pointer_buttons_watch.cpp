@@ -19,8 +19,11 @@ bool isWheel(uint32_t button) { return button >= 4 && button <= 7; }
 }  // namespace
 
 struct PointerButtonsWatch::Connection {
-    xcb_connection_t* xcb = nullptr;
-    xcb_window_t root = XCB_WINDOW_NONE;
+    // Our own: selecting raw events on the root window through Qt's connection would
+    // change what Qt itself selected there.
+    OwnX11Connection own;
+    xcb_connection_t* xcb = own.xcb();
+    xcb_window_t root = own.root();
     uint8_t inputOpcode = 0;
 
     // Asks the server for the buttons' raw events on the whole screen, or for none.
@@ -37,25 +40,12 @@ struct PointerButtonsWatch::Connection {
         std::free(error);
         return selected;
     }
-
-    ~Connection() {
-        if (xcb) xcb_disconnect(xcb);
-    }
 };
 
 std::unique_ptr<PointerButtonsWatch> PointerButtonsWatch::create() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     auto connection = std::make_unique<Connection>();
-    // A connection of our own: selecting raw events on the root window through Qt's
-    // would change what Qt itself selected there. To the display Qt shows on.
-    const QByteArray display = x11DisplayName();
-    int screenNumber = 0;
-    connection->xcb = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
-    if (!connection->xcb || xcb_connection_has_error(connection->xcb)) return nullptr;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection->xcb));
-    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-    if (!screens.rem) return nullptr;
-    connection->root = screens.data->root;
+    if (!connection->own) return nullptr;
 
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection->xcb, &xcb_input_id);
     if (!input || !input->present) return nullptr;

@@ -28,4 +28,19 @@ int x11ScreenNumber() {
     return screen;
 }
 
+OwnX11Connection::OwnX11Connection() {
+    const QByteArray display = x11DisplayName();
+    int screenNumber = 0;
+    xcb_ = xcb_connect(display.isEmpty() ? nullptr : display.constData(), &screenNumber);
+    if (!xcb_ || xcb_connection_has_error(xcb_)) return;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(xcb_));
+    for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+    if (screens.rem) root_ = screens.data->root;
+}
+
+OwnX11Connection::~OwnX11Connection() {
+    // xcb_connect returns a connection object even when it fails: it is freed all the same.
+    if (xcb_) xcb_disconnect(xcb_);
+}
+
 }  // namespace fw

@@ -31,6 +31,7 @@
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -294,6 +295,20 @@ void TrayPanel::showNear(const QRect& trayGeometry) {
     show();
     raise();
     activateWindow();
+    // Qt's request carries the time of the last event this process saw, and the click on
+    // the icon went to the tray's program: a window manager that guards the focus may take
+    // the request as older than that click. Asked again, as of now, once on the screen.
+    askFocusOnceExposed_ = true;
+    windowHandle()->installEventFilter(this);
+}
+
+bool TrayPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && askFocusOnceExposed_ &&
+        windowHandle()->isExposed()) {
+        askFocusOnceExposed_ = false;
+        if (!isActiveWindow()) askFocusAsOfNow(windowHandle());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TrayPanel::toggleAt(const QRect& trayGeometry) {

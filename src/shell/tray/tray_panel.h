@@ -106,6 +106,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
     void reconcileJobs();
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<KeyedRowList<RecentLinkRow>> recent_;
     std::unique_ptr<TrayPanelDismissal> dismissal_;
     bool rounded_ = true;
+    bool askFocusOnceExposed_ = false;
     QRect workArea_;  // of the screen where it last opened; empty before
 };
 
