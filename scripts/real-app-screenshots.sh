@@ -80,7 +80,7 @@ if [ "${1:-}" != --in-session ]; then
     fail "the DejaVu fonts are missing (scripts/setup-deps.sh installs fonts-dejavu-core)"
   mkdir -p "$out"
   # Only pictures of ours go: the folder may hold others.
-  rm -f "$out"/{start,switch,light,dark,small,tray}-*.png "$out/accessible-tree.txt" "$out/ferrywell.log"
+  rm -f "$out"/{start,switch,light,dark,small,tray}-*.png "$out/accessible-tree.txt" "$out/what-showed.png" "$out/ferrywell.log"
 
   work="$(mktemp -d "${TMPDIR:-/tmp}/ferrywell-shots.XXXXXX")"
   pids=()
@@ -356,7 +356,8 @@ no_control() {
     fail "ferrywell ended while waiting for \"$1\" (what it printed: $out/ferrywell.log)"
   fi
   ui tree >"$out/accessible-tree.txt" 2>&1 || true
-  fail "no \"$1\" ${2:-control} showed within ${timeout_s} s (what showed: $out/accessible-tree.txt)"
+  import -window root "$out/what-showed.png" 2>/dev/null || true
+  fail "no \"$1\" ${2:-control} showed within ${timeout_s} s (what showed: $out/accessible-tree.txt, $out/what-showed.png)"
 }
 wait_shown() { ui wait "$1" "${2:-}" >/dev/null || no_control "$1" "${2:-}"; }
 
