@@ -4,9 +4,9 @@
 #include "model/session_expiry.h"
 
 #include "service/account_endpoints.h"
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "service/errors.h"
-#include "service/isolated_text.h"
+#include "text/isolated_text.h"
 #include "service/site_links.h"
 #include "transfer/file_names.h"
 

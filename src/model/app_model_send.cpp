@@ -2,10 +2,10 @@
 // remembering and announcing what was sent, and the job list.
 #include "model/app_model.h"
 
-#include "service/byte_count.h"
-#include "service/code_text.h"
+#include "text/byte_count.h"
+#include "text/code_text.h"
 #include "service/errors.h"
-#include "service/isolated_text.h"
+#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "transfer/self_test.h"
 

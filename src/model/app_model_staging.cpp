@@ -2,9 +2,9 @@
 // after every change of the list, and the limit check of a plan.
 #include "model/app_model.h"
 
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "service/errors.h"
-#include "service/isolated_text.h"
+#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "platform/desktop_notifications.h"
 
 #include "platform/settings.h"
-#include "service/isolated_text.h"
+#include "text/isolated_text.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

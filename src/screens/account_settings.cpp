@@ -2,7 +2,7 @@
 
 #include "model/app_model.h"
 #include "screens/settings_view.h"
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "service/site_links.h"
 #include "views/formatters.h"
 #include "views/sign_in_sheet.h"

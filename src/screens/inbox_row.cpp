@@ -1,7 +1,7 @@
 #include "screens/inbox_row.h"
 
 #include "model/app_model.h"
-#include "service/isolated_text.h"
+#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/download_job_view.h"
 #include "views/elided_label.h"

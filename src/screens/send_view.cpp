@@ -2,7 +2,7 @@
 
 #include "model/app_model.h"
 #include "screens/staging_panel.h"
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "views/drop_zone.h"
 #include "views/icons.h"
 #include "views/send_job_view.h"

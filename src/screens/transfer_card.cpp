@@ -2,7 +2,7 @@
 
 #include "model/app_model.h"
 #include "screens/key_bindings.h"
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "transfer/file_names.h"
 #include "views/download_job_view.h"
 #include "views/file_icon.h"

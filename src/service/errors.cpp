@@ -1,6 +1,6 @@
 #include "service/errors.h"
 
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "service/json_record.h"
 
 #include <filesystem>

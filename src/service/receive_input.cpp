@@ -1,6 +1,6 @@
 #include "service/receive_input.h"
 
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "service/site_links.h"
 
 #include "service/base_url.h"
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 
 #include <QFile>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "transfer/file_names.h"
 
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 
 #include <limits>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "transfer/send_plan.h"
 
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "service/errors.h"
 #include "transfer/file_properties.h"
 

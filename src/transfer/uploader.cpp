@@ -2,7 +2,7 @@
 
 #include "service/errors.h"
 #include "service/site_links.h"
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 #include "service/transfer_id.h"
 #include "transfer/background_tasks.h"
 #include "transfer/part_producer.h"

@@ -1,6 +1,6 @@
 #include "views/elided_label.h"
 
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 #include "views/plain_tool_tip.h"
 
 #include <QEvent>

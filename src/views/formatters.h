@@ -1,10 +1,10 @@
 #pragma once
 // The texts of quantities the views show, written once so that the same quantity reads
-// the same everywhere. Byte counts and rates come from service/byte_count.h, the
-// grouped code from service/code_text.h.
+// the same everywhere. Byte counts and rates come from text/byte_count.h, the
+// grouped code from text/code_text.h.
 
-#include "service/byte_count.h"
-#include "service/code_text.h"
+#include "text/byte_count.h"
+#include "text/code_text.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 // The devices inbox: the poll loop on virtual time, seeding, announcing, automatic
 // downloads, the seen sets and their pruning, and the failures of a poll.
 #include "account_support.h"
-#include "service/isolated_text.h"
+#include "text/isolated_text.h"
 
 #include "model/unfinished_downloads.h"
 #include "transfer/downloader.h"
@@ -9,7 +9,7 @@
 #include "transfer/place_download.h"
 #include "transfer/unzip.h"
 
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "service/site_links.h"
 #include "support/killed_write.h"
 #include "support/raw_zip.h"

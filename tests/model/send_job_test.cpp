@@ -2,9 +2,9 @@
 // monitor on virtual time, the history entry, the announcement of every origin, cancel,
 // failure and retry, the list of 20, and dismissing.
 #include "support/model_fixture.h"
-#include "service/isolated_text.h"
+#include "text/isolated_text.h"
 
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "service/base_url.h"
 #include "service/site_links.h"
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "transfer/place_download.h"
 #include "transfer/unzip.h"
 
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 #include "support/file_tree.h"
 #include "support/raw_zip.h"
 

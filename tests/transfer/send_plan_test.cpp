@@ -1,4 +1,4 @@
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 #include "service/errors.h"
 #include "support/file_tree.h"
 #include "transfer/send_plan.h"

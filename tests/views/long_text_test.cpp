@@ -2,7 +2,7 @@
 // neighbours or widen a fixed-width sheet.
 
 #include "view_test.h"
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 #include "views/elided_label.h"
 #include "views/notice_banner.h"
 #include "views/plain_tool_tip.h"

@@ -2,7 +2,7 @@
 
 #include "model/app_model.h"
 #include "platform/tray/dbus_menu_exporter.h"
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 #include "transfer/file_names.h"
 #include "views/formatters.h"
 

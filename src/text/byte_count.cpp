@@ -1,4 +1,4 @@
-#include "service/byte_count.h"
+#include "text/byte_count.h"
 
 #include <cmath>
 #include <limits>

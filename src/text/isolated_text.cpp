@@ -1,4 +1,4 @@
-#include "service/isolated_text.h"
+#include "text/isolated_text.h"
 
 namespace fw {
 

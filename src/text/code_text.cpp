@@ -1,4 +1,4 @@
-#include "service/code_text.h"
+#include "text/code_text.h"
 
 namespace fw {
 

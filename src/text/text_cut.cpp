@@ -1,4 +1,4 @@
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,7 +1,7 @@
 // Cuts around an ellipsis keep whole characters as a reader sees them: a letter with its
 // marks, an emoji with its skin tone, a flag, a family joined by zero-width joiners.
 
-#include "service/text_cut.h"
+#include "text/text_cut.h"
 
 #include <gtest/gtest.h>
 
