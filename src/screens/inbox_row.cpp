@@ -79,7 +79,7 @@ QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) {
 }
 
 QString InboxRow::shownTitle() const { return title_->fullText(); }
-QString InboxRow::captionText() const { return caption_->text(); }
+QString InboxRow::captionText() const { return caption_->fullText(); }
 
 void InboxRow::showCaption() {
     const QString text = caption(item_, model_.platform().clock->now());

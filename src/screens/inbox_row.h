@@ -31,7 +31,8 @@ public:
     static QString caption(const TransferMeta& item, const QDateTime& now);
 
     QString shownTitle() const;
-    // The caption as drawn (its device's name shortened when the row is too narrow).
+    // The whole caption; its label draws it with the device's name shortened when the row
+    // is too narrow.
     QString captionText() const;
     ElidedLabel* captionLabel() const { return caption_; }
     // Null while a download of the item exists (the button is then absent).
