@@ -13,6 +13,7 @@
 #include "screens/history_view.h"
 #include "screens/inbox_row.h"
 #include "screens/receive_view.h"
+#include "screens/staging_panel.h"
 #include "screens/transfer_card.h"
 #include "shell/tray/tray_menu.h"
 #include "shell/tray/tray_panel.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,16 +55,10 @@ const Name kNames[] = {
     {"Hebrew", QStringLiteral("דוח רבעוני.pdf"), QStringLiteral("דוח רבעוני.pdf")},
 };
 
-// Our own isolation of a clean name (U+2068 name U+2069), which keeps the parts around
-// the name in place and is not part of it; a control inside still counts.
-const QRegularExpression kOwnIsolation(QStringLiteral("\u2068([^\u2066-\u2069\u202A-\u202E\u200E\u200F\u061C]*)\u2069"));
-
-QString withoutOwnIsolation(QString text) { return text.replace(kOwnIsolation, QStringLiteral("\\1")); }
-
 // Nothing that turns text around is left but our own: the isolation of a clean name, and
 // a line's direction mark at its start.
 void expectNoTextTurners(const QString& text) {
-    const QString rest = withoutOwnIsolation(text);
+    const QString rest = withoutIsolatesOfCleanParts(text);
     EXPECT_FALSE(hasTextTurners(rest.mid(rest.isEmpty() || !isDirectionMark(rest[0]) ? 0 : 1))) << spelled(text);
 }
 
@@ -73,15 +67,16 @@ void expectNoTextTurners(const QString& text) {
 void expectIsolatedInSentences(const QString& line, const QString& name) {
     if (!line.contains(name) || line == name || line.endsWith(u'/' + name)) return;
     for (qsizetype at = line.indexOf(name); at >= 0; at = line.indexOf(name, at + 1)) {
-        const bool isolatedHere = at > 0 && line[at - 1] == QChar(0x2068) && at + name.size() < line.size() &&
-                                  line[at + name.size()] == QChar(0x2069);
+        // First strong isolate: the name's own first strong character decides its direction.
+        const bool isolatedHere = at > 0 && line[at - 1].direction() == QChar::DirFSI &&
+                                  at + name.size() < line.size() && line[at + name.size()].direction() == QChar::DirPDI;
         EXPECT_TRUE(isolatedHere) << "not isolated in " << spelled(line);
     }
 }
 
 void expectShownAsPlaced(const ShownTexts& reading, const Name& name) {
     bool found = false;
-    for (const QString& line : reading.drawn) found = found || withoutOwnIsolation(line).contains(name.shown);
+    for (const QString& line : reading.drawn) found = found || withoutIsolatesOfCleanParts(line).contains(name.shown);
     std::string lines;
     for (const QString& line : reading.drawn) lines += "\n  " + spelled(line);
     EXPECT_TRUE(found) << "no line shows " << spelled(name.shown) << "; the lines:" << lines;
@@ -241,6 +236,17 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
              ReceiveView view(model());
              view.transferCard()->filesToggle()->click();
              return shown(view);
+         }},
+        {"the staging summary",
+         [&](const QString& name) {
+             SendPlan plan;
+             plan.name = name;
+             plan.size = 4096;
+             ViewTestAccess::setStagedPlan(model(), plan);
+             StagingPanel panel(model());
+             const ShownTexts reading = shown(panel);
+             ViewTestAccess::setStagedPlan(model(), std::nullopt);
+             return reading;
          }},
         {"an inbox row",
          [&](const QString& name) {

@@ -31,6 +31,23 @@ bool turnsTextAround(QChar c) { return isDirectionalFormatting(c) || isDirection
 
 bool hasTextTurners(const QString& text) { return std::any_of(text.begin(), text.end(), turnsTextAround); }
 
+QString withoutIsolatesOfCleanParts(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].direction() == QChar::DirFSI) {
+            qsizetype end = i + 1;
+            while (end < text.size() && !turnsTextAround(text[end])) ++end;
+            if (end < text.size() && text[end].direction() == QChar::DirPDI) {
+                out += text.mid(i + 1, end - i - 1);
+                i = end;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 std::string spelled(const QString& text) {
     QString out;
     for (QChar c : text)

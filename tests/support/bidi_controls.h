@@ -18,6 +18,10 @@ bool isDirectionMark(QChar c);
 bool turnsTextAround(QChar c);  // either of the two
 bool hasTextTurners(const QString& text);
 
+// The text without the isolates around parts that hold nothing else that turns text
+// around (FSI part PDI): how a program keeps a clean name in its own direction.
+QString withoutIsolatesOfCleanParts(const QString& text);
+
 // The text with every character that turns text around written as \uXXXX, for messages.
 std::string spelled(const QString& text);
 
