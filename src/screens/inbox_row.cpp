@@ -18,6 +18,12 @@
 
 namespace fw {
 
+namespace {
+
+const QString kFrom = QStringLiteral("from ");
+
+}  // namespace
+
 InboxRow::InboxRow(AppModel& model, TransferMeta item, QWidget* parent)
     : QWidget(parent), model_(model), item_(std::move(item)) {
     root_ = new QVBoxLayout(this);
@@ -62,12 +68,6 @@ void InboxRow::setItem(TransferMeta item) {
     refresh();
 }
 
-namespace {
-
-const QString kFrom = QStringLiteral("from ");
-
-}  // namespace
-
 QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) {
     QStringList parts;
     // Cleaned like a file name, and isolated so that a right-to-left name keeps the size
@@ -88,6 +88,7 @@ void InboxRow::showCaption() {
     else
         caption_->setFullText(text);
 }
+
 QPushButton* InboxRow::downloadButton() const { return download_->isHidden() ? nullptr : download_; }
 
 void InboxRow::refresh() {
