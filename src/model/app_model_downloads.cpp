@@ -9,6 +9,7 @@
 #include "model/unfinished_downloads.h"
 
 #include "service/errors.h"
+#include "text/isolated_text.h"
 #include "transfer/downloader.h"
 #include "transfer/file_names.h"
 #include "transfer/hidden_temporary.h"
@@ -162,7 +163,7 @@ void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<s
     stopDownloadMonitor(job);
     // Ended here, however it ended: nothing to take up at the next start.
     UnfinishedAutoDownloads(settings()).remove(run->meta.id);
-    const QString name = displayedName(run->meta.name);
+    const QString name = isolated(displayedName(run->meta.name));
     if (outcome.ok()) {
         const QString path = QString::fromStdString(outcome.value->string());
         job->setState(DownloadJob::State::done(QUrl::fromLocalFile(path)));

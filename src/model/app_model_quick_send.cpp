@@ -3,6 +3,7 @@
 #include "model/app_model.h"
 
 #include "service/errors.h"
+#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 
 #include <QFile>
@@ -33,7 +34,8 @@ void AppModel::quickSend(const QList<QUrl>& urls, bool toSelf, SendJob::Origin o
             [this, toSelf, origin, refuse](Outcome<SendPlan> outcome) {
                 if (!outcome.ok()) return refuse(QStringLiteral("Couldn't send"), errorText(outcome.error));
                 if (const std::optional<QString> refusal = limitMessage(*outcome.value, toSelf))
-                    return refuse(QStringLiteral("Couldn't send ") + displayedName(outcome.value->name), *refusal);
+                    return refuse(QStringLiteral("Couldn't send ") + isolated(displayedName(outcome.value->name)),
+                                  *refusal);
                 // Default options: the staged files and the Send screen's choices stay as they are.
                 SendOptions options;
                 options.expiresIn = defaultExpiry();

@@ -121,7 +121,8 @@ void AppModel::finishJob(const SendJobPtr& job, Outcome<UploadResult> outcome) {
         const QString text = errorText(outcome.error);
         job->setState(SendJob::State::failed(text));
         if (job->origin != SendJob::Origin::window && platform_.notifications)
-            platform_.notifications->post(QStringLiteral("Couldn't send ") + displayedName(job->plan.name), text, std::nullopt, false);
+            platform_.notifications->post(QStringLiteral("Couldn't send ") + isolated(displayedName(job->plan.name)),
+                                          text, std::nullopt, false);
     }
     emit jobsChanged();  // lists of jobs read every job's final state again
     emit changed();

@@ -92,7 +92,7 @@ QString DesktopNotifications::escapedBody(const QString& body) {
 QString DesktopNotifications::directionMark() {
     // Servers lay a body out by its first strong character: a body that starts with a
     // Hebrew name would otherwise read from the right, its code and link in the wrong order.
-    return QString(QGuiApplication::layoutDirection() == Qt::RightToLeft ? kRightToLeftMark : kLeftToRightMark);
+    return QString(fw::directionMark(QGuiApplication::layoutDirection()));
 }
 
 QString DesktopNotifications::categoryOf(const QString& title, bool inbox) {
@@ -112,8 +112,9 @@ void DesktopNotifications::send(const Pending& pending) {
         actions << QString::fromLatin1(defaultAction) << QStringLiteral("Open");
         if (pending.inbox) actions << QString::fromLatin1(downloadAction) << QStringLiteral("Download");
     }
-    const QString body = directionMark() +
-                         (capabilities_.contains(QLatin1String("body-markup")) ? escapedBody(pending.body) : pending.body);
+    const QString body =
+        inDirection(QGuiApplication::layoutDirection(),
+                    capabilities_.contains(QLatin1String("body-markup")) ? escapedBody(pending.body) : pending.body);
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(appIcon));
     hints.insert(QStringLiteral("category"), categoryOf(pending.title, pending.inbox));

@@ -1,6 +1,7 @@
 #include "screens/history_view.h"
 
 #include "model/app_model.h"
+#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/spinner.h"
 #include "screens/history_row.h"
@@ -274,7 +275,7 @@ void HistoryView::askToDelete(const QString& id, const QString& name) {
     dialog->setIcon(QMessageBox::Warning);
     dialog->setWindowTitle("Delete");
     dialog->setTextFormat(Qt::PlainText);  // a name that looks like markup reads as typed
-    dialog->setText(QStringLiteral("Delete “") + displayedName(name) + QStringLiteral("”?"));
+    dialog->setText(QStringLiteral("Delete “") + isolated(displayedName(name)) + QStringLiteral("”?"));
     dialog->setInformativeText("The link and code stop working for everyone.");
     // Wide enough for the message on one line (the box would size itself to the
     // question and wrap the message under it); a long name wraps instead.

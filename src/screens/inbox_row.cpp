@@ -12,12 +12,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace fw {
+
+namespace {
+
+const QString kFrom = QStringLiteral("from ");
+
+}  // namespace
 
 InboxRow::InboxRow(AppModel& model, TransferMeta item, QWidget* parent)
     : QWidget(parent), model_(model), item_(std::move(item)) {
@@ -33,9 +38,9 @@ InboxRow::InboxRow(AppModel& model, TransferMeta item, QWidget* parent)
     texts->setSpacing(2);
     title_ = new ElidedLabel({}, Qt::ElideMiddle, this);
     texts->addWidget(title_);
-    caption_ = new QLabel(this);
-    // The device's name is the other device's to choose: never markup to this label.
-    caption_->setTextFormat(Qt::PlainText);
+    // Plain text (the device's name is the other device's to choose: never markup), and
+    // only that name is shortened when the caption is wider than the row.
+    caption_ = new ElidedLabel({}, Qt::ElideMiddle, this);
     setTextStyle(caption_, TextStyle::caption);
     setSecondary(caption_);
     texts->addWidget(caption_);
@@ -67,14 +72,23 @@ QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) {
     QStringList parts;
     // Cleaned like a file name, and isolated so that a right-to-left name keeps the size
     // and the age after it.
-    if (item.device) parts << "from " + isolated(displayedName(*item.device));
+    if (item.device) parts << kFrom + isolated(displayedName(*item.device));
     parts << formatByteCount(item.size);
     if (item.createdAt) parts << formatTimeAgo(*item.createdAt, now);
     return parts.join(QStringLiteral(" · "));
 }
 
 QString InboxRow::shownTitle() const { return title_->fullText(); }
-QString InboxRow::captionText() const { return caption_->text(); }
+QString InboxRow::captionText() const { return caption_->fullText(); }
+
+void InboxRow::showCaption() {
+    const QString text = caption(item_, model_.platform().clock->now());
+    if (item_.device)  // the device's name, inside its isolate, right after "from "
+        caption_->setFullText(text, kFrom.size() + 1, displayedName(*item_.device).size());
+    else
+        caption_->setFullText(text);
+}
+
 QPushButton* InboxRow::downloadButton() const { return download_->isHidden() ? nullptr : download_; }
 
 void InboxRow::refresh() {
@@ -84,7 +98,7 @@ void InboxRow::refresh() {
     // Every row has these two buttons: a screen reader tells them apart by the item.
     download_->setAccessibleName(QStringLiteral("Download ") + title);
     link_->setAccessibleName(QStringLiteral("Copy link to ") + title);
-    caption_->setText(caption(item_, model_.platform().clock->now()));
+    showCaption();
 
     const bool locked = item_.hasPassword.value_or(false);
     download_->setEnabled(!locked);
@@ -114,7 +128,7 @@ void InboxRow::followDownload() {
 void InboxRow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Ages are told relative to the moment the row is drawn.
-    caption_->setText(caption(item_, model_.platform().clock->now()));
+    showCaption();
 }
 
 }  // namespace fw

@@ -1,14 +1,14 @@
 #pragma once
 // One item of the My devices inbox: its type icon, title (else name) and caption, the
 // Download button while no download of it exists, the copy-link button, and the download's
-// view under the row once there is one.
+// view under the row once there is one. The row never grows wider than its list: a long
+// title or device's name is shortened instead.
 
 #include "service/records.h"
 
 #include <QWidget>
 
 class QPushButton;
-class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
@@ -31,7 +31,10 @@ public:
     static QString caption(const TransferMeta& item, const QDateTime& now);
 
     QString shownTitle() const;
+    // The whole caption; its label draws it with the device's name shortened when the row
+    // is too narrow.
     QString captionText() const;
+    ElidedLabel* captionLabel() const { return caption_; }
     // Null while a download of the item exists (the button is then absent).
     QPushButton* downloadButton() const;
     QToolButton* linkButton() const { return link_; }
@@ -45,12 +48,13 @@ protected:
 
 private:
     void followDownload();
+    void showCaption();
 
     AppModel& model_;
     TransferMeta item_;
     TypeIcon* icon_;
     ElidedLabel* title_;
-    QLabel* caption_;
+    ElidedLabel* caption_;
     QPushButton* download_;
     QToolButton* link_;
     QVBoxLayout* root_;

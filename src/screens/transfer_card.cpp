@@ -3,6 +3,7 @@
 #include "model/app_model.h"
 #include "screens/key_bindings.h"
 #include "text/byte_count.h"
+#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/download_job_view.h"
 #include "views/file_icon.h"
@@ -83,7 +84,9 @@ QString TransferCard::summaryLine(const TransferMeta& meta, const QDateTime& now
     QStringList parts{formatByteCount(meta.size)};
     if (meta.fileCount && *meta.fileCount >= 2) parts << QString::number(*meta.fileCount) + QStringLiteral(" files");
     if (meta.expiresAt) parts << QStringLiteral("expires ") + formatRelativeTime(*meta.expiresAt, now);
-    if (meta.device && isTrue(meta.toSelf)) parts << QStringLiteral("from ") + *meta.device;
+    // The other device chose its own name: cleaned like a file name, and isolated so that
+    // neither a control in it nor its script turns the parts after it around.
+    if (meta.device && isTrue(meta.toSelf)) parts << QStringLiteral("from ") + isolated(displayedName(*meta.device));
     if (isTrue(meta.hasPassword)) parts << QStringLiteral("password protected");
     return parts.join(QStringLiteral(" · "));
 }

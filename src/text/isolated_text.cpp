@@ -4,4 +4,10 @@ namespace fw {
 
 QString isolated(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
 
+QChar directionMark(Qt::LayoutDirection direction) {
+    return direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
+}
+
+QString inDirection(Qt::LayoutDirection direction, const QString& line) { return directionMark(direction) + line; }
+
 }  // namespace fw

@@ -32,8 +32,12 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setFullText(text);
 }
 
-void ElidedLabel::setFullText(const QString& text) {
+void ElidedLabel::setFullText(const QString& text) { setFullText(text, 0, -1); }
+
+void ElidedLabel::setFullText(const QString& text, qsizetype cutStart, qsizetype cutLength) {
     full_ = text;
+    cutStart_ = cutStart;
+    cutLength_ = cutLength;
     setAccessibleName(text);
     relayout();
     updateGeometry();
@@ -66,9 +70,31 @@ int ElidedLabel::wrappedHeight(const QString& text, int width, int* lines) const
     return static_cast<int>(std::ceil(height));
 }
 
+QString ElidedLabel::withPartCutToFit(int width) const {
+    const QFontMetrics metrics(font());
+    const QString before = full_.left(cutStart_);
+    const QString part = full_.mid(cutStart_, cutLength_);
+    const QString after = full_.mid(cutStart_ + cutLength_);
+    const auto fits = [&](qsizetype keep) {
+        return metrics.horizontalAdvance(before + middleCut(part, keep) + after) <= width;
+    };
+    if (fits(characterCount(part))) return full_;
+    // The most whole characters of the part that still fit around the ellipsis.
+    qsizetype low = 0, high = characterCount(part) - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return before + middleCut(part, low) + after;
+}
+
 QString ElidedLabel::shownText(int width) const {
     const QFontMetrics metrics(font());
     width = qMax(0, width);
+    if (cutLength_ >= 0) return withPartCutToFit(width);
     if (maxLines_ <= 1 || mode_ == Qt::ElideNone) return metrics.elidedText(full_, mode_, width);
     int lines = 0;
     wrappedHeight(full_, width, &lines);

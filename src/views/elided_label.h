@@ -18,6 +18,10 @@ public:
     explicit ElidedLabel(const QString& text = {}, Qt::TextElideMode mode = Qt::ElideMiddle, QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
+    // A sentence around a name: when the line is too narrow only the part of cutLength
+    // UTF-16 units from cutStart is shortened (in the middle, on whole characters), so that
+    // the words and numbers around it always show. One line only.
+    void setFullText(const QString& text, qsizetype cutStart, qsizetype cutLength);
     const QString& fullText() const { return full_; }
     void setElideMode(Qt::TextElideMode mode);
     // At most this many lines (1, the default, keeps the text on one line).
@@ -40,7 +44,10 @@ private:
     void relayout();
     void alignToInterfaceDirection();
     int wrappedHeight(const QString& text, int width, int* lines = nullptr) const;
+    QString withPartCutToFit(int width) const;
     QString full_;
+    qsizetype cutStart_ = 0;
+    qsizetype cutLength_ = -1;  // the whole text
     Qt::TextElideMode mode_;
     int maxLines_ = 1;
 };

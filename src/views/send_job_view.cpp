@@ -1,6 +1,7 @@
 #include "views/send_job_view.h"
 
 #include "model/app_model.h"
+#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/card.h"
@@ -240,7 +241,7 @@ void SendJobView::buildFullRunning(QVBoxLayout* root) {
 void SendJobView::buildFullFailed(QVBoxLayout* root) {
     auto* card = new Card(body_);
     auto* title = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"),
-                                  QStringLiteral("Couldn't send ") + displayedName(job_->plan.name), card);
+                                  QStringLiteral("Couldn't send ") + isolated(displayedName(job_->plan.name)), card);
     title->setTextStyle(TextStyle::headline);
     title->setColor(TextRole::warning);
     title->setSingleLine(false);

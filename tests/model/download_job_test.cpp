@@ -3,9 +3,10 @@
 // unlock is out), the unzip choice, placing on the worker, the monitor on virtual time,
 // the notifications of each case, and the inbox's Download action.
 #include "support/model_fixture.h"
-#include "support/raw_zip.h"
+#include "support/hostile_archive.h"
 
 #include "service/api_client.h"
+#include "text/isolated_text.h"
 #include "transfer/downloader.h"
 
 #include <QSignalSpy>
@@ -292,7 +293,7 @@ TEST_F(DownloadJobTest, ACancelOnceTheBytesAreInChangesNothing) {
         ASSERT_EQ(job->state().kind, Kind::done) << job->state().message.toStdString();
         EXPECT_EQ(readWholeFile(savedPath(job) / "inside.txt"), "kept");
         ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-        EXPECT_EQ(fakes().notifications->posted[0].title, "Downloaded " + meta.name);
+        EXPECT_EQ(fakes().notifications->posted[0].title, "Downloaded " + isolated(meta.name));
         fakes().notifications->posted.clear();
     }
 }
@@ -321,13 +322,13 @@ TEST_F(DownloadJobTest, NotificationsFollowNotifyAndWhetherTheWindowIsActive) {
     };
     const Case cases[] = {
         {false, true, false, std::nullopt},
-        {false, false, false, QString("Downloaded n.bin")},
-        {true, true, false, QString("Downloaded n.bin")},
-        {true, false, false, QString("Downloaded n.bin")},
+        {false, false, false, "Downloaded " + isolated("n.bin")},
+        {true, true, false, "Downloaded " + isolated("n.bin")},
+        {true, false, false, "Downloaded " + isolated("n.bin")},
         {false, true, true, std::nullopt},
         {false, false, true, std::nullopt},  // a failure is announced only when asked to
-        {true, true, true, QString("Couldn't download n.bin")},
-        {true, false, true, QString("Couldn't download n.bin")},
+        {true, true, true, "Couldn't download " + isolated("n.bin")},
+        {true, false, true, "Couldn't download " + isolated("n.bin")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "notify " << c.notify << " active " << c.active << " fails " << c.fails);
@@ -384,7 +385,7 @@ TEST_F(DownloadJobTest, PlacingFailsWithTheFileSystemsTextAndKeepsThePartialFile
     EXPECT_EQ(job->state().message, "A file operation failed: Not a directory.");
     EXPECT_EQ(readWholeFile(partialOf(meta)), "kept bytes") << "the next job resumes from it";
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download kept.bin");
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download " + isolated("kept.bin"));
 }
 
 TEST_F(DownloadJobTest, InboxDownloadActionFetchesATransferItDoesNotHold) {
@@ -396,7 +397,7 @@ TEST_F(DownloadJobTest, InboxDownloadActionFetchesATransferItDoesNotHold) {
     ASSERT_TRUE(waitForEnd(job));
     EXPECT_EQ(job->state().kind, Kind::done);
     ASSERT_EQ(fakes().notifications->posted.size(), 1u) << "the inbox's downloads always announce their end";
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Downloaded from-phone.txt");
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Downloaded " + isolated("from-phone.txt"));
 
     // An id the service does not know: nothing happens, nothing is shown.
     model().downloadInboxItem("unknown-id");
@@ -409,17 +410,8 @@ TEST_F(DownloadJobTest, InboxDownloadActionFetchesATransferItDoesNotHold) {
 // names are cut to fit ("..a" with 150 accents becomes "..") is refused and kept as it
 // came, and nothing beside the download folder or above it is written.
 TEST_F(DownloadJobTest, AnArchiveWhoseNamesClimbOutOnceCutIsKeptAndWritesNothingOutside) {
-    std::string climb = "..a";
-    for (int i = 0; i < 150; ++i) climb += "\xCC\x81";
-    const std::string up2 = climb + "/" + climb + "/";
-    const std::string up3 = up2 + climb + "/";
-    const std::string archive = rawZip({{"inside.txt", "harmless"},
-                                        {up2 + "escape-marker.txt", "escaped"},
-                                        {up2 + "victim.txt", "replaced"},
-                                        {up3 + ".config/autostart/x.desktop", "[Desktop Entry]"}});
-    const fs::path home = downloads_.parent_path();
-    fs::create_directories(downloads_);
-    writeWholeFile(home / "victim.txt", "mine");
+    const std::string archive = climbingArchive();
+    plantFileBeside(downloads_);
     settings().setValue(keys::unzipAfterDownload, true);
     fakes().activity->active = true;
     const TransferMeta meta = seed("evil.zip", archive);
@@ -429,13 +421,7 @@ TEST_F(DownloadJobTest, AnArchiveWhoseNamesClimbOutOnceCutIsKeptAndWritesNothing
     const DownloadJobPtr job = model().download(meta.id);
     ASSERT_TRUE(waitForEnd(job));
 
-    EXPECT_EQ(readWholeFile(home / "victim.txt"), "mine");
-    EXPECT_FALSE(fs::exists(home / "escape-marker.txt"));
-    EXPECT_FALSE(fs::exists(home.parent_path() / ".config"));
-    std::vector<fs::path> inHome;
-    for (const auto& entry : fs::directory_iterator(home)) inHome.push_back(entry.path().filename());
-    std::sort(inHome.begin(), inHome.end());
-    EXPECT_EQ(inHome, (std::vector<fs::path>{"Received", "victim.txt"}));
+    expectNothingWrittenOutside(downloads_);
     std::vector<fs::path> received;
     for (const auto& entry : fs::directory_iterator(downloads_)) received.push_back(entry.path());
     EXPECT_EQ(received, std::vector<fs::path>{downloads_ / "evil.zip"});
@@ -445,7 +431,7 @@ TEST_F(DownloadJobTest, AnArchiveWhoseNamesClimbOutOnceCutIsKeptAndWritesNothing
     EXPECT_EQ(job->state().kind, Kind::failed);
     EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip.");
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download evil.zip");
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download " + isolated("evil.zip"));
     EXPECT_EQ(fakes().notifications->posted[0].body, "Couldn't unzip evil.zip.");
 }
 

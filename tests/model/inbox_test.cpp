@@ -11,6 +11,7 @@
 
 #include "text/byte_count.h"
 #include "service/site_links.h"
+#include "support/hostile_archive.h"
 #include "support/killed_write.h"
 #include "support/raw_zip.h"
 
@@ -519,18 +520,9 @@ TEST_F(UnfinishedAutoDownloadTest, WhatTheStoredRecordSaysDecides) {
 // and kept as it came, nothing beside the download folder or above it is written, and the
 // failure is announced.
 TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingOutside) {
-    std::string climb = "..a";
-    for (int i = 0; i < 150; ++i) climb += "\xCC\x81";
-    const std::string up2 = climb + "/" + climb + "/";
-    const std::string archive = rawZip({{"inside.txt", "harmless"},
-                                        {up2 + "escape-marker.txt", "escaped"},
-                                        {up2 + "victim.txt", "replaced"},
-                                        {up2 + ".config/autostart/x.desktop", "[Desktop Entry]"},
-                                        {up2 + climb + "/.config/autostart/x.desktop", "[Desktop Entry]"}});
-    const fs::path home = root() / "home";
-    const fs::path downloads = home / "Received";
-    fs::create_directories(downloads);
-    writeWholeFile(home / "victim.txt", "mine");
+    const std::string archive = climbingArchive();
+    const fs::path downloads = root() / "home" / "Received";
+    plantFileBeside(downloads);
     settings().setValue(keys::downloadFolder, QString::fromStdString(downloads.string()));
     settings().setValue(keys::autoDownload, true);
     settings().setValue(keys::unzipAfterDownload, true);
@@ -545,14 +537,7 @@ TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingO
     const DownloadJobPtr job = m.download(QString::fromStdString(id));
     ASSERT_TRUE(waitForEnd(job));
 
-    EXPECT_EQ(readWholeFile(home / "victim.txt"), "mine");
-    EXPECT_FALSE(fs::exists(home / "escape-marker.txt"));
-    EXPECT_FALSE(fs::exists(home / ".config"));
-    EXPECT_FALSE(fs::exists(root() / ".config"));
-    std::vector<fs::path> inHome;
-    for (const auto& entry : fs::directory_iterator(home)) inHome.push_back(entry.path().filename());
-    std::sort(inHome.begin(), inHome.end());
-    EXPECT_EQ(inHome, (std::vector<fs::path>{"Received", "victim.txt"}));
+    expectNothingWrittenOutside(downloads);
     EXPECT_EQ(received(), std::vector<fs::path>{downloads / "evil.zip"});
     EXPECT_EQ(readWholeFile(downloads / "evil.zip"), archive) << "the archive is kept as it came";
 
@@ -562,7 +547,7 @@ TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingO
     for (const PostedNotification& n : fakes().notifications->posted)
         if (!n.inbox) ends.push_back(n);
     ASSERT_EQ(ends.size(), 1u);
-    EXPECT_EQ(ends[0].title, "Couldn't download evil.zip");
+    EXPECT_EQ(ends[0].title, "Couldn't download " + isolated("evil.zip"));
     EXPECT_EQ(ends[0].body, "Couldn't unzip evil.zip.");
 }
 

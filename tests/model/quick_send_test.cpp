@@ -1,5 +1,6 @@
 // Sends without staging: refusals as notifications and notices, and the job they start.
 #include "account_support.h"
+#include "text/isolated_text.h"
 
 namespace fw::test {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(QuickSendTest, RefusalsAreNotifiedAndShown) {
     m.quickSend({fileURL("big.bin", std::string(20, 'x'))}, false, SendJob::Origin::menuBar);
     settle();
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't send big.bin");
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't send " + isolated("big.bin"));
     const SendPlan plan = SendPlan::build({root() / "files/big.bin"});
     EXPECT_EQ(fakes().notifications->posted[0].body, m.limitMessage(plan, false).value());
     EXPECT_EQ(m.notice(), m.limitMessage(plan, false));

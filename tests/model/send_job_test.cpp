@@ -288,7 +288,7 @@ TEST_F(SendJobTest, FailedSendAndItsRetry) {
     const SendJobPtr fromMenu = start(plan, Origin::menuBar);
     ASSERT_TRUE(waitForEnd(fromMenu));
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't send a.txt");
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't send " + isolated("a.txt"));
     EXPECT_EQ(fakes().notifications->posted[0].body, "Injected failure.");
 }
 

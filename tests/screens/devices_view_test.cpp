@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
@@ -179,6 +180,37 @@ TEST_F(DevicesViewTest, RowVariants) {
     EXPECT_EQ(rows[2]->jobView()->job(), job);
     EXPECT_NE(rows[2]->linkButton(), nullptr);
     EXPECT_EQ(rows[0]->jobView(), nullptr);
+}
+
+// A device's name of any length: the row stays inside the list, and the caption shortens
+// only the name, so the size and the age still show.
+TEST_F(DevicesViewTest, ALongDevicesNameIsShortenedInsideTheCaption) {
+    signIn(QString::fromStdString(service().addAccount()));
+    TransferMeta item = transferMeta("t1", "photo.jpg", 1536);
+    item.device = "Pixel-" + QString(300, u'x');
+    item.createdAt = static_cast<double>(now().addSecs(-2 * 3600).toMSecsSinceEpoch());
+    DevicesView view(model());
+    view.resize(600, 500);
+    view.show();
+    settle();  // the poll of its appearing finds nothing, then the item is there
+    ViewTestAccess::setInbox(model(), {item});
+    settle();
+    ASSERT_EQ(view.inboxRows().size(), 1u);
+    const InboxRow* row = view.inboxRows()[0];
+    const QLabel* caption = nullptr;
+    for (const QLabel* label : row->findChildren<QLabel*>())
+        if (label->text().startsWith("from ")) caption = label;
+    ASSERT_NE(caption, nullptr);
+
+    EXPECT_LE(row->mapTo(&view, QPoint(row->width(), 0)).x(), view.width()) << "the row runs past the list";
+    EXPECT_LE(caption->mapTo(&view, QPoint(caption->width(), 0)).x(), view.width()) << "the caption runs past";
+    const QString shown = caption->text();
+    EXPECT_LE(QFontMetrics(caption->font()).horizontalAdvance(shown), caption->contentsRect().width())
+        << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("from \u2068Pixel-x")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("x\u2069 · 2 KB · 2 hours ago")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'…')) << shown.toStdString();
+    EXPECT_EQ(row->captionText(), InboxRow::caption(item, now())) << "the whole caption stays readable";
 }
 
 TEST_F(DevicesViewTest, RowsAreKeptByIdWhenTheInboxChanges) {

@@ -299,7 +299,7 @@ TEST_F(HistoryViewTest, DeleteConfirmation) {
     EXPECT_EQ(view.confirmDelete()->id, id);
     QMessageBox* dialog = view.deleteDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(), "Delete “shared.zip”?");
+    EXPECT_EQ(dialog->text(), "Delete “\u2068shared.zip\u2069”?");
     EXPECT_EQ(dialog->informativeText(), "The link and code stop working for everyone.");
     EXPECT_EQ(dialog->defaultButton(), dialog->button(QMessageBox::Cancel));
     EXPECT_EQ(dialog->escapeButton(), dialog->button(QMessageBox::Cancel));
@@ -392,7 +392,7 @@ TEST_F(HistoryViewTest, AccountRowDeleteNamesTheFileNotTheTitle) {
     HistoryView view(model());
     view.accountRows()[0]->menuAction("Delete…")->trigger();
     ASSERT_NE(view.deleteDialog(), nullptr);
-    EXPECT_EQ(view.deleteDialog()->text(), "Delete “IMG_1.jpg”?");
+    EXPECT_EQ(view.deleteDialog()->text(), "Delete “\u2068IMG_1.jpg\u2069”?");
     view.deleteDialog()->button(QMessageBox::Cancel)->click();
     settle();
 }

@@ -56,7 +56,8 @@ TEST(TransferCardSummary, PartsInOrderEachOnlyWhenItsConditionHolds) {
     m.device = "Mac · Studio";
     EXPECT_EQ(TransferCard::summaryLine(m, kNow), "5 MB");  // a device only for sends to own devices
     m.toSelf = true;
-    EXPECT_EQ(TransferCard::summaryLine(m, kNow), "5 MB · from Mac · Studio");
+    // The device isolated: its own " · " is not taken for the summary's.
+    EXPECT_EQ(TransferCard::summaryLine(m, kNow), "5 MB · from \u2068Mac · Studio\u2069");
 }
 
 TEST(TransferCardRules, FileListAndUnzipToggle) {

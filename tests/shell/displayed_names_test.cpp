@@ -1,34 +1,38 @@
 // Names from outside, as the user reads them: a transfer, a file inside it, an inbox
-// item, a history entry or a job named with the controls that turn text around on screen
-// ("report\u202Etxt.exe" reads "reportexe.txt") shows the same "_" as the file it becomes,
-// in every view and in the notifications and notices built from it; a name that looks
-// like markup shows as typed. The views are walked whole: every label (a shortened one
-// by its whole text), tooltip, accessible name, button title and window title.
+// item, a history entry, a job or a device named with the controls that turn text around
+// on screen ("report\u202Etxt.exe" reads "reportexe.txt") shows the same "_" as the file it
+// becomes, in every view and in the notifications, notices and menu items built from it;
+// a name that looks like markup shows as typed. Wherever a name enters a sentence (a
+// caption, a summary, a notification, a menu item, a question) it stands isolated, so that
+// neither a control nor its script moves the words around it. The views are walked whole:
+// every label (a shortened one by its whole text), tooltip, accessible name, button title
+// and window title. What turns text around is told by each character's bidirectional class.
 
 #include "service/api_client.h"
 #include "screens/history_row.h"
 #include "screens/history_view.h"
 #include "screens/inbox_row.h"
 #include "screens/receive_view.h"
+#include "screens/staging_panel.h"
 #include "screens/transfer_card.h"
+#include "shell/tray/tray_menu.h"
 #include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
-#include "views/elided_label.h"
+#include "support/bidi_controls.h"
 #include "views/send_job_view.h"
+#include "support/widgets/shown_texts.h"
 
-#include <QAbstractButton>
-#include <QToolButton>
 #include <QCoreApplication>
-#include <QLabel>
+#include <QGuiApplication>
 #include <QMessageBox>
-#include <QRegularExpression>
-#include <QTextDocument>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 namespace fw::test {
 namespace {
@@ -48,73 +52,36 @@ const Name kNames[] = {
      QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i\u200Ej\u200Fk\u061Cl.pdf"),
      QStringLiteral("a_b_c_d_e_f_g_h_i_j_k_l.pdf")},
     {"markup", QStringLiteral("<b>bold &amp; co.txt"), QStringLiteral("<b>bold &amp; co.txt")},
+    {"Hebrew", QStringLiteral("דוח רבעוני.pdf"), QStringLiteral("דוח רבעוני.pdf")},
 };
 
-bool turnsTextAround(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C;
+// Nothing that turns text around is left but our own: the isolation of a clean name, and
+// a line's direction mark at its start.
+void expectNoTextTurners(const QString& text) {
+    const QString rest = withoutIsolatesOfCleanParts(text);
+    EXPECT_FALSE(hasTextTurners(rest.mid(rest.isEmpty() || !isDirectionMark(rest[0]) ? 0 : 1))) << spelled(text);
 }
 
-// The text with every character that turns text around written as \uXXXX, for messages.
-std::string spelled(const QString& text) {
-    QString out;
-    for (QChar c : text)
-        out += turnsTextAround(c) ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper() : c;
-    return out.toStdString();
-}
-
-// What a reader gets: the texts drawn as the name's line (labels, button titles, the
-// posted titles and bodies) and the texts around them (tooltips, accessible names,
-// window titles).
-struct Reading {
-    QStringList lines;
-    QStringList around;
-};
-
-// A label that takes its text as markup draws the markup's text, not the text itself.
-QString asDrawn(const QLabel& label) {
-    const QString text = label.text();
-    const Qt::TextFormat format = label.textFormat();
-    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text))) return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
-
-Reading read(const QWidget& root) {
-    Reading reading;
-    QList<const QWidget*> widgets{&root};
-    for (const QWidget* child : root.findChildren<QWidget*>()) widgets << child;
-    for (const QWidget* widget : widgets) {
-        if (auto* elided = qobject_cast<const ElidedLabel*>(widget))
-            reading.lines << elided->fullText() << asDrawn(*elided);
-        else if (auto* label = qobject_cast<const QLabel*>(widget))
-            reading.lines << asDrawn(*label);
-        if (auto* button = qobject_cast<const QAbstractButton*>(widget)) reading.lines << button->text();
-        reading.around << widget->toolTip() << widget->accessibleName() << widget->windowTitle();
+// A line that holds the name among other words holds it isolated. A path that ends in
+// the name is no sentence: it stands alone (a notification's body).
+void expectIsolatedInSentences(const QString& line, const QString& name) {
+    if (!line.contains(name) || line == name || line.endsWith(u'/' + name)) return;
+    for (qsizetype at = line.indexOf(name); at >= 0; at = line.indexOf(name, at + 1)) {
+        // First strong isolate: the name's own first strong character decides its direction.
+        const bool isolatedHere = at > 0 && line[at - 1].direction() == QChar::DirFSI &&
+                                  at + name.size() < line.size() && line[at + name.size()].direction() == QChar::DirPDI;
+        EXPECT_TRUE(isolatedHere) << "not isolated in " << spelled(line);
     }
-    return reading;
 }
 
-// The text without our own isolation of a clean name (U+2068 name U+2069), which keeps the
-// parts around the name in place and is not part of it; a control inside still counts.
-QString withoutOwnIsolation(QString text) {
-    static const QRegularExpression own(
-        QStringLiteral("\u2068([^\u2066-\u2069\u202A-\u202E\u200E\u200F\u061C]*)\u2069"));
-    return text.replace(own, QStringLiteral("\\1"));
-}
-
-void expectShownAsPlaced(Reading reading, const Name& name) {
-    for (QString& line : reading.lines) line = withoutOwnIsolation(line);
-    for (QString& text : reading.around) text = withoutOwnIsolation(text);
+void expectShownAsPlaced(const ShownTexts& reading, const Name& name) {
     bool found = false;
-    for (const QString& line : reading.lines) found = found || line.contains(name.shown);
+    for (const QString& line : reading.drawn) found = found || withoutIsolatesOfCleanParts(line).contains(name.shown);
     std::string lines;
-    for (const QString& line : reading.lines) lines += "\n  " + spelled(line);
+    for (const QString& line : reading.drawn) lines += "\n  " + spelled(line);
     EXPECT_TRUE(found) << "no line shows " << spelled(name.shown) << "; the lines:" << lines;
-    for (const QStringList* texts : {&reading.lines, &reading.around})
-        for (const QString& text : *texts)
-            EXPECT_FALSE(std::any_of(text.begin(), text.end(), turnsTextAround)) << spelled(text);
+    for (const QString& text : reading.all()) expectNoTextTurners(text);
+    for (const QString& line : reading.drawn) expectIsolatedInSentences(line, name.shown);
 }
 
 SendJobPtr sendJob(const QString& name, SendJobState state) {
@@ -128,11 +95,11 @@ SendJobPtr sendJob(const QString& name, SendJobState state) {
 
 class DisplayedNamesTest : public ShellTest {
 protected:
-    static Reading shown(QWidget& view) {
+    static ShownTexts shown(QWidget& view) {
         view.resize(640, 480);
         view.show();
         settle();
-        return read(view);
+        return shownTexts(view);
     }
     TransferMeta transfer(const QString& name) {
         TransferMeta meta;
@@ -148,11 +115,11 @@ protected:
     }
 
     // What was posted since the last call, with the notice banner's text.
-    Reading posted() {
-        Reading reading;
-        for (const PostedNotification& n : fakes().notifications->posted) reading.lines << n.title << n.body;
+    ShownTexts posted() {
+        ShownTexts reading;
+        for (const PostedNotification& n : fakes().notifications->posted) reading.drawn << n.title << n.body;
         fakes().notifications->posted.clear();
-        if (model().notice()) reading.lines << *model().notice();
+        if (model().notice()) reading.drawn << *model().notice();
         ViewTestAccess::setNotice(model(), std::nullopt);
         return reading;
     }
@@ -200,6 +167,18 @@ const Name kDevices[] = {
     {"Hebrew", QStringLiteral("הטלפון של דנה"), QStringLiteral("הטלפון של דנה")},
 };
 
+// The names and the classes of their characters agree: what turns text around is what
+// the shown form replaces with "_".
+TEST(HostileNames, AreShownWithAReplacementWhereTheyTurnTextAround) {
+    for (const std::span<const Name> names : {std::span<const Name>(kNames), std::span<const Name>(kDevices)})
+        for (const Name& name : names) {
+            SCOPED_TRACE(name.what);
+            ASSERT_EQ(name.given.size(), name.shown.size());
+            for (qsizetype i = 0; i < name.given.size(); ++i)
+                EXPECT_EQ(turnsTextAround(name.given[i]), name.given[i] != name.shown[i]) << i;
+        }
+}
+
 TEST_F(DisplayedNamesTest, ADevicesNameShowsCleanedAndAsTyped) {
     const std::string token = addSignedInAccount();
     settings().setValue(keys::inboxSeeded, true);  // every item that arrives is announced
@@ -215,12 +194,22 @@ TEST_F(DisplayedNamesTest, ADevicesNameShowsCleanedAndAsTyped) {
             expectShownAsPlaced(shown(row), device);
         }
         {
+            SCOPED_TRACE("the Receive card's summary");
+            TransferMeta meta = transfer(QStringLiteral("photo.jpg"));
+            meta.toSelf = true;
+            meta.device = device.given;
+            meta.hasPassword = true;  // a part after the device's
+            ViewTestAccess::setLookup(model(), LookupState::found(meta));
+            ReceiveView view(model());
+            expectShownAsPlaced(shown(view), device);
+        }
+        {
             SCOPED_TRACE("the notification of a new item");
             seededFrom(device.given, token);
             model().pollInbox(true);
             ASSERT_TRUE(waitForIdle());
-            const Reading reading = posted();
-            ASSERT_FALSE(reading.lines.isEmpty()) << "nothing was posted";
+            const ShownTexts reading = posted();
+            ASSERT_FALSE(reading.drawn.isEmpty()) << "nothing was posted";
             expectShownAsPlaced(reading, device);
         }
     }
@@ -229,7 +218,7 @@ TEST_F(DisplayedNamesTest, ADevicesNameShowsCleanedAndAsTyped) {
 TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
     struct Place {
         const char* what;
-        std::function<Reading(const QString& name)> read;
+        std::function<ShownTexts(const QString& name)> read;
     };
     const Place places[] = {
         {"the Receive screen's card",
@@ -247,6 +236,17 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
              ReceiveView view(model());
              view.transferCard()->filesToggle()->click();
              return shown(view);
+         }},
+        {"the staging summary",
+         [&](const QString& name) {
+             SendPlan plan;
+             plan.name = name;
+             plan.size = 4096;
+             ViewTestAccess::setStagedPlan(model(), plan);
+             StagingPanel panel(model());
+             const ShownTexts reading = shown(panel);
+             ViewTestAccess::setStagedPlan(model(), std::nullopt);
+             return reading;
          }},
         {"an inbox row",
          [&](const QString& name) {
@@ -278,7 +278,7 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
              ViewTestAccess::setAccount(model(), {meta});
              settle();
              // Not shown: a shown account list asks the service for the account's own.
-             const Reading reading = read(view);
+             const ShownTexts reading = shownTexts(view);
              ViewTestAccess::setToken(model(), std::nullopt);
              return reading;
          }},
@@ -290,13 +290,21 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
              view.localRows().at(0)->values().onDelete();
              settle();
              // The question alone: the row under it shows the name too.
-             return read(*view.deleteDialog());
+             return shownTexts(*view.deleteDialog());
          }},
         {"the tray panel's recent link",
          [&](const QString& name) {
              ViewTestAccess::setHistory(model(), {sentEntry(name)});
              TrayPanel panel(model());
              return shown(panel);
+         }},
+        {"the tray menu's recent link",
+         [&](const QString& name) {
+             ViewTestAccess::setHistory(model(), {sentEntry(name)});
+             TrayMenuIds ids;
+             ShownTexts reading;
+             for (const TrayMenuItem& item : trayMenuItems(model(), ids)) reading.drawn << item.title;
+             return reading;
          }},
         {"the tray panel's jobs",
          [&](const QString& name) {
@@ -305,7 +313,7 @@ TEST_F(DisplayedNamesTest, EveryViewShowsANameAsItsFileWillBeNamed) {
                                                sendJob(name, SendJobState::done(sentEntry(name))),
                                                sendJob(name, SendJobState::failed(QStringLiteral("Gone.")))});
              TrayPanel panel(model());
-             const Reading reading = shown(panel);
+             const ShownTexts reading = shown(panel);
              ViewTestAccess::setJobs(model(), {});
              return reading;
          }},
@@ -339,7 +347,7 @@ TEST_F(DisplayedNamesTest, NotificationsAndNoticesNameItAsItsFileWillBeNamed) {
 
     struct Case {
         const char* what;
-        std::function<Reading(const QString& name)> read;
+        std::function<ShownTexts(const QString& name)> read;
     };
     const Case cases[] = {
         {"a new inbox item",
@@ -387,11 +395,35 @@ TEST_F(DisplayedNamesTest, NotificationsAndNoticesNameItAsItsFileWillBeNamed) {
     for (const Case& c : cases) {
         for (const Name& name : kNames) {
             SCOPED_TRACE(std::string(c.what) + ", " + name.what);
-            const Reading reading = c.read(name.given);
-            ASSERT_FALSE(reading.lines.isEmpty()) << "nothing was posted";
+            const ShownTexts reading = c.read(name.given);
+            ASSERT_FALSE(reading.drawn.isEmpty()) << "nothing was posted";
             expectShownAsPlaced(reading, name);
         }
     }
+}
+
+// A menu item is drawn by the tray's own toolkit, which takes a line's direction from its
+// first strong character: each starts with the mark of the interface's direction, also in
+// a right-to-left interface ("-reverse").
+TEST_F(DisplayedNamesTest, AMenuItemTakesTheInterfacesDirection) {
+    ViewTestAccess::setHistory(model(), {sentEntry(QStringLiteral("דוח.pdf"))});
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QGuiApplication::setLayoutDirection(direction);
+        TrayMenuIds ids;
+        int links = 0;
+        for (const TrayMenuItem& item : trayMenuItems(model(), ids)) {
+            if (item.kind != TrayMenuItem::Kind::copyLink) continue;
+            ++links;
+            ASSERT_FALSE(item.title.isEmpty());
+            const QChar first = item.title[0];
+            EXPECT_TRUE(isDirectionMark(first)) << spelled(item.title);
+            const bool rightToLeft = first.direction() == QChar::DirR || first.direction() == QChar::DirAL;
+            EXPECT_EQ(rightToLeft, direction == Qt::RightToLeft) << spelled(item.title);
+        }
+        EXPECT_EQ(links, 1);
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 }  // namespace

@@ -10,24 +10,13 @@
 #include "service/site_links.h"
 #include "shell/tray/tray_panel.h"
 #include "views/download_job_view.h"
-#include "views/elided_label.h"
 #include "views/sign_in_sheet.h"
 #include "whole_window_fixture.h"
+#include "support/widgets/shown_texts.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QMenu>
-#include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QTabWidget>
 #include <QTest>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -42,44 +31,6 @@ const QRegularExpression kMacWords(QStringLiteral("\\bMac\\b|macOS|Finder|\u2318
                                                   "menu[ -]bar|\\bDock\\b|\\bOption\\b|Quick Look"),
                                    QRegularExpression::CaseInsensitiveOption);
 
-QString asDrawn(const QLabel& label) {
-    const QString text = label.text();
-    if (label.textFormat() == Qt::PlainText || !Qt::mightBeRichText(text)) return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
-
-// Every text a widget tree shows or tells an assistive tool.
-QStringList textsOf(const QWidget& root) {
-    QStringList texts;
-    QList<const QWidget*> widgets{&root};
-    for (const QWidget* child : root.findChildren<QWidget*>()) widgets << child;
-    for (const QWidget* widget : widgets) {
-        texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription()
-              << widget->windowTitle() << widget->statusTip() << widget->whatsThis();
-        if (auto* elided = qobject_cast<const ElidedLabel*>(widget)) texts << elided->fullText();
-        if (auto* label = qobject_cast<const QLabel*>(widget)) texts << asDrawn(*label);
-        if (auto* button = qobject_cast<const QAbstractButton*>(widget)) texts << button->text();
-        if (auto* line = qobject_cast<const QLineEdit*>(widget)) texts << line->placeholderText();
-        if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) texts << plain->placeholderText();
-        if (auto* box = qobject_cast<const QGroupBox*>(widget)) texts << box->title();
-        if (auto* combo = qobject_cast<const QComboBox*>(widget))
-            for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
-        if (auto* tabs = qobject_cast<const QTabWidget*>(widget))
-            for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i) << tabs->tabToolTip(i);
-        if (auto* list = qobject_cast<const QListWidget*>(widget))
-            for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text() << list->item(i)->toolTip();
-        for (const QAction* action : widget->actions()) {
-            texts << action->text() << action->toolTip() << action->iconText();
-            if (const QMenu* menu = action->menu())
-                for (const QAction* item : menu->actions()) texts << item->text() << item->toolTip();
-        }
-    }
-    texts.removeAll(QString());
-    return texts;
-}
-
 class LinuxWordsTest : public WholeWindowFixture {
 protected:
     // Walks every window on screen now, under the name of the state shown.
@@ -87,7 +38,7 @@ protected:
         QCoreApplication::processEvents();
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible()) continue;
-            for (const QString& text : textsOf(*window)) {
+            for (const QString& text : shownTexts(*window).all()) {
                 walked_.insert(text);
                 // The device label goes to the service, which shows it on the user's
                 // other devices as it was sent.

@@ -69,7 +69,7 @@ TEST_F(SendJobViewTest, FullCardByState) {
          {QStringLiteral("report.pdf"), size, QStringLiteral("Finishing…") + rate + eta, QStringLiteral("33%")},
          {QStringLiteral("Cancel")}},
         {SendJobState::failed(QStringLiteral("Upload failed (HTTP 500).")),
-         {QStringLiteral("Couldn't send report.pdf"), QStringLiteral("Upload failed (HTTP 500).")},
+         {QStringLiteral("Couldn't send \u2068report.pdf\u2069"), QStringLiteral("Upload failed (HTTP 500).")},
          {QStringLiteral("Close"), QStringLiteral("Try Again")}},
         {SendJobState::of(Kind::cancelled), {QStringLiteral("Cancelled"), QStringLiteral("report.pdf")},
          {QStringLiteral("Close")}},

@@ -2,11 +2,13 @@
 
 #include "model/app_model.h"
 #include "platform/tray/dbus_menu_exporter.h"
+#include "text/isolated_text.h"
 #include "text/text_cut.h"
 #include "transfer/file_names.h"
 #include "views/formatters.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimeZone>
 
@@ -47,13 +49,13 @@ std::optional<QDateTime> nextRecentLinkExpiry(const std::vector<HistoryEntry>& h
 }
 
 QString recentLinkTitle(const HistoryEntry& entry) {
-    // First strong isolate … pop directional isolate: the name's own direction stays
-    // inside, and the code after it keeps its place whatever the name's script. GTK's
-    // menus take a line's direction from its first strong character, isolates or not: a
-    // left-to-right mark first keeps the line left to right there too.
+    // Isolated: the name's own direction stays inside, and the code after it keeps its
+    // place whatever the name's script. GTK's menus take a line's direction from its first
+    // strong character, isolates or not: the mark of the interface's direction first
+    // keeps the line in that direction there too.
     const QString name = shortenedInTheMiddle(displayedName(entry.name), kRecentLinkNameLength);
-    return QString(QChar(0x200E)) + QChar(0x2068) + name + QChar(0x2069) + QStringLiteral(" · ") +
-           groupedCode(displayedName(entry.code));
+    return inDirection(QGuiApplication::layoutDirection(),
+                       isolated(name) + QStringLiteral(" · ") + groupedCode(displayedName(entry.code)));
 }
 
 int TrayMenuIds::forEntry(const QString& entryId) {
