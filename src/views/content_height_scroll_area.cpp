@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -44,7 +45,11 @@ bool ContentHeightScrollArea::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ContentHeightScrollArea::bringIntoView(QWidget* focus) {
-    if (focus && widget() && widget()->isAncestorOf(focus)) ensureWidgetVisible(focus);
+    if (!focus || !widget() || !widget()->isAncestorOf(focus)) return;
+    // A press gives the focus to what is under the pointer, which the user sees already:
+    // scrolling it would move it away before the release lands.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    ensureWidgetVisible(focus);
 }
 
 }  // namespace fw

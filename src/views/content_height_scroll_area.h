@@ -1,9 +1,9 @@
 #pragma once
 // A view that scrolls only when it must: as tall as its content while the window has room,
 // it is the first to give height up when the window has none, down to the least the owner
-// keeps shown, and scrolls then. Whatever brings the focus to a control inside it (Tab
-// coming round from outside, the focus given as its window opens), the control comes into
-// view: Qt's scroll area follows only Tab moves made inside it.
+// keeps shown, and scrolls then. Whatever brings the focus to a control inside it but a
+// click (Tab coming round from outside, the focus given as its window opens), the control
+// comes into view: Qt's scroll area follows only Tab moves made inside it.
 
 #include <QScrollArea>
 

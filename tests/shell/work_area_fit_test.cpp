@@ -389,6 +389,21 @@ TEST_F(WorkAreaFit, DISABLED_TheTrayPanelScrollsTheFocusedControlIntoView) {
     ASSERT_EQ(QApplication::focusWidget(), last);
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
     EXPECT_EQ(fakes().clipboard->text, last->entry().url);
+
+    // A click is no keyboard move: the row half out of view stays where it is under the
+    // pointer, and the click copies its link.
+    lists->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    RecentLinkRow* cut = nullptr;
+    for (RecentLinkRow* row : panel->recentRows()) {
+        const QRect shown(row->mapTo(lists->viewport(), QPoint(0, 0)), row->size());
+        if (shown.top() < lists->viewport()->height() && shown.bottom() >= lists->viewport()->height()) cut = row;
+    }
+    ASSERT_NE(cut, nullptr) << "no row is cut by the view's bottom edge";
+    const int visibleHeight = lists->viewport()->height() - cut->mapTo(lists->viewport(), QPoint(0, 0)).y();
+    QTest::mouseClick(cut, Qt::LeftButton, {}, QPoint(cut->width() / 2, visibleHeight / 2));
+    EXPECT_EQ(lists->verticalScrollBar()->value(), 0) << "the click scrolled the list";
+    EXPECT_EQ(fakes().clipboard->text, cut->entry().url);
     panel->hide();
 }
 
