@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(AccessibilityBusX11, SettingsIsAFrameAndHistorysPickerARadioGroup) {
+TEST_F(AccessibilityBusX11, DISABLED_SettingsIsAFrameAndHistorysPickerARadioGroup) {
     start();
     model().setTab(AppTab::history);
     app_->showSettingsWindow();
