@@ -66,16 +66,14 @@ HistoryView::HistoryView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
-    // The segments are kept exclusive here rather than by a button group, which would
-    // take Tab from every segment but the last one focused.
+    // The segments are kept exclusive here rather than by a button group, whose Tab stop
+    // would be the segment last focused rather than the one chosen. A click chooses without
+    // taking the focus, and so draws no focus rectangle in the green.
     for (Source source : kAllSources) {
         auto* button = new QPushButton(label(source), picker);
         button->setCheckable(true);
         makeExclusiveChoice(button);
         button->setChecked(source == source_);
-        // A click chooses without taking the focus (and so draws no focus rectangle in
-        // the green); Tab still reaches every segment.
-        button->setFocusPolicy(Qt::TabFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setObjectName(source == kAllSources.front() ? "firstSegment" : "lastSegment");
         segments->addWidget(button);

@@ -3,6 +3,7 @@
 #include "model/app_model.h"
 #include "screens/staging_panel.h"
 #include "text/byte_count.h"
+#include "views/content_height_scroll_area.h"
 #include "views/drop_zone.h"
 #include "views/icons.h"
 #include "views/send_job_view.h"
@@ -39,43 +40,19 @@ constexpr double kOthersFill = 0.04;
 constexpr int kActionSpacing = 10;
 constexpr int kLargeControlHeight = 30;
 
-// "Other transfers" takes its full height while the screen has room and gives it up first
-// when it has not, scrolling then: never less than its heading and first row, so the face
-// above keeps what it needs (the staged items, the reason Send is disabled, Send).
-class OtherTransfersScroll : public QScrollArea {
-public:
-    explicit OtherTransfersScroll(OtherTransfersSection* section) {
-        setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        setWidget(section);
-        section->installEventFilter(this);
+// The height "Other transfers" keeps on a short screen: its heading and first row, so
+// that the face above keeps what it needs (the staged items, the reason Send is disabled,
+// Send).
+int othersLeastHeight(const OtherTransfersSection* section) {
+    const QVBoxLayout* rows = section->rowsLayout();
+    const QMargins margins = rows->contentsMargins();
+    int height = margins.top() + margins.bottom();
+    for (int i = 0; i < rows->count() && i < 2; ++i) {  // the heading and the first row
+        if (i > 0) height += rows->spacing();
+        if (const QLayoutItem* item = rows->itemAt(i); item->widget()) height += item->widget()->sizeHint().height();
     }
-    QSize sizeHint() const override {
-        const QSize hint = widget()->sizeHint();
-        return {hint.width(), hint.height() + 2 * frameWidth()};
-    }
-    QSize minimumSizeHint() const override {
-        const QVBoxLayout* rows = static_cast<OtherTransfersSection*>(widget())->rowsLayout();
-        const QMargins margins = rows->contentsMargins();
-        int height = margins.top() + margins.bottom();
-        for (int i = 0; i < rows->count() && i < 2; ++i) {  // the heading and the first row
-            if (i > 0) height += rows->spacing();
-            if (const QLayoutItem* item = rows->itemAt(i); item->widget())
-                height += item->widget()->sizeHint().height();
-        }
-        return {QScrollArea::minimumSizeHint().width(), std::min(height, sizeHint().height()) + 2 * frameWidth()};
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
+    return height;
+}
 
 }  // namespace
 
@@ -157,7 +134,9 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
     others_ = new OtherTransfersSection;
     otherRows_ = std::make_unique<KeyedRowList<SendJobView>>(others_->rowsLayout(), 1);
-    othersScroll_ = new OtherTransfersScroll(others_);
+    // It takes its full height while the screen has room and gives it up first when it
+    // has not, scrolling then.
+    othersScroll_ = new ContentHeightScrollArea(others_, [this] { return othersLeastHeight(others_); });
     stack->addWidget(othersScroll_);
 
     connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseFiles(std::nullopt); });

@@ -6,6 +6,9 @@
 #include "screens/general_settings.h"
 #include "views/icons.h"
 
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,9 +33,29 @@ public:
     }
 };
 
+// The view as a window, told to assistive tools as one (named by its title).
+QAccessibleInterface* settingsWindowAccessible(const QString&, QObject* object) {
+    auto* view = qobject_cast<SettingsView*>(object);
+    return view && view->isWindow() ? new QAccessibleWidget(view, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(settingsWindowAccessible);
+        return true;
+    }();
+    (void)accessibleAsWindow;
+    // Ctrl+W closes the window, as it closes the main window. (Escape comes as a key that
+    // no control took, so that an open list of the Appearance picker closes first.)
+    auto* close = new QAction(QStringLiteral("Close Window"), this);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(close, &QAction::triggered, this, [this] {
+        if (isWindow()) this->close();
+    });
+    addAction(close);
+
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(20, 20, 20, 20);
     tabs_ = new QTabWidget(this);
@@ -49,5 +72,13 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
 }
 
 SettingsView::~SettingsView() = default;
+
+void SettingsView::keyPressEvent(QKeyEvent* event) {
+    if (isWindow() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 }  // namespace fw

@@ -1,6 +1,8 @@
 #pragma once
 // The Settings window's content: the General, Account and About tabs, 520 px wide, with
-// 20 of padding around them. The window takes this view's size.
+// 20 of padding around them. The window takes this view's size. Shown as a window of its
+// own, it is one to assistive tools too (Qt would tell them of a plain widget as a filler),
+// and Escape or Ctrl+W closes it.
 
 #include <QWidget>
 
@@ -26,6 +28,9 @@ public:
     GeneralSettings* general() const { return general_; }
     AccountSettings* account() const { return account_; }
     AboutSettings* about() const { return about_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AppModel& model_;

@@ -148,6 +148,10 @@ void MainWindow::buildMenus() {
     receive->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     connect(receive, &QAction::triggered, this, [model] { model->showMainWindow(AppTab::receive); });
     file->addSeparator();
+    // As the window's close button: the window hides, the application goes on.
+    QAction* close = file->addAction(QStringLiteral("Close Window"));
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(close, &QAction::triggered, this, &QWidget::close);
     // Linux has no application menu: quitting lives in File.
     QAction* quit = file->addAction(QStringLiteral("Quit Ferrywell"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -346,19 +346,21 @@ TEST_F(HistoryViewTest, DeleteDialogHoldsItsMessageOnOneLine) {
     }
 }
 
-TEST_F(HistoryViewTest, PickerSegmentsChooseWithoutTakingTheFocusAndTabStillReachesThem) {
+TEST_F(HistoryViewTest, PickerSegmentsChooseWithoutTakingTheFocusAndTabReachesTheChosenOne) {
     HistoryView view(model());
     view.show();
     settle();
+    view.setFocus(Qt::OtherFocusReason);  // the focus outside the picker
     QAbstractButton* account = view.sourceButton(Source::account);
     QTest::mouseClick(account, Qt::LeftButton);
     EXPECT_EQ(view.source(), Source::account);
     // A click shows no focus rectangle in the chosen segment: it takes no focus, while
-    // Tab reaches both segments.
+    // Tab reaches the chosen segment, the picker's one stop.
     EXPECT_FALSE(account->hasFocus());
     EXPECT_TRUE(account->isChecked());
     EXPECT_FALSE(view.sourceButton(Source::local)->isChecked());
-    for (Source source : HistoryView::kAllSources) EXPECT_EQ(view.sourceButton(source)->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(account->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(view.sourceButton(Source::local)->focusPolicy(), Qt::NoFocus);
     // A second click on the chosen segment keeps it chosen.
     QTest::mouseClick(account, Qt::LeftButton);
     EXPECT_TRUE(account->isChecked());
@@ -367,6 +369,26 @@ TEST_F(HistoryViewTest, PickerSegmentsChooseWithoutTakingTheFocusAndTabStillReac
     QTest::keyClick(view.sourceButton(Source::local), Qt::Key_Space);
     EXPECT_EQ(view.source(), Source::local);
     EXPECT_FALSE(account->isChecked());
+}
+
+// The arrows follow the row's direction: right to left, Left goes on to "Account".
+TEST_F(HistoryViewTest, PickerArrowsFollowTheRowsDirection) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        HistoryView view(model());
+        view.setLayoutDirection(direction);
+        view.show();
+        settle();
+        const Qt::Key onward = direction == Qt::LeftToRight ? Qt::Key_Right : Qt::Key_Left;
+        const Qt::Key back = direction == Qt::LeftToRight ? Qt::Key_Left : Qt::Key_Right;
+        view.sourceButton(Source::local)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.sourceButton(Source::local), onward);
+        EXPECT_EQ(HistoryView::rawValue(view.source()), "Account");
+        EXPECT_TRUE(view.sourceButton(Source::account)->hasFocus());
+        QTest::keyClick(view.sourceButton(Source::account), back);
+        EXPECT_EQ(HistoryView::rawValue(view.source()), "This Mac");
+        EXPECT_TRUE(view.sourceButton(Source::local)->hasFocus());
+    }
 }
 
 TEST_F(HistoryViewTest, DevicesMarkIsDrawnAtTheTitlesHeight) {

@@ -5,6 +5,7 @@
 // every key.
 
 #include "qt_printers.h"
+#include "screens/history_view.h"
 #include "screens/options_form.h"
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
@@ -296,6 +297,55 @@ TEST_F(WholeWindowTest, TabReachesEveryControlWhileSignedIn) {
          }},
         {"Send, staging", [this] { stageFile("report.txt"); }},
     });
+}
+
+// History's "This Computer | Account" is one radio group, as a screen reader is told and as
+// the keyboard drives it: one Tab stop, the chosen segment; the arrows choose and take the
+// focus along, and stop at the ends.
+TEST_F(WholeWindowTest, HistorysSourcePickerIsOneRadioGroup) {
+    start();
+    model().setTab(AppTab::history);
+    QCoreApplication::processEvents();
+    auto* history = screen<HistoryView>();
+    ASSERT_NE(history, nullptr);
+    using Source = HistoryView::Source;
+    QAbstractButton* segments[] = {history->sourceButton(Source::local), history->sourceButton(Source::account)};
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(segments[0]->parentWidget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+
+    // What each press leaves: the source, the focused segment and the segments Tab stops on.
+    const auto expectChosen = [&](Source chosen, const char* after) {
+        SCOPED_TRACE(after);
+        QAbstractButton* expected = history->sourceButton(chosen);
+        EXPECT_EQ(HistoryView::rawValue(history->source()), HistoryView::rawValue(chosen));
+        if (after[0] != '\0') {  // a key was pressed in the group: the focus went with the choice
+            EXPECT_EQ(QApplication::focusWidget(), expected) << describe(QApplication::focusWidget()).toStdString();
+        }
+        for (QAbstractButton* segment : segments) {
+            QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(segment);
+            ASSERT_NE(radio, nullptr);
+            EXPECT_EQ(radio->role(), QAccessible::RadioButton);
+            EXPECT_EQ(bool(radio->state().checked), segment == expected) << segment->text().toStdString();
+        }
+        const std::vector<QWidget*> stops = tabStops(content().sidebar());
+        std::vector<QWidget*> segmentStops;
+        for (QWidget* stop : stops)
+            if (stop->parentWidget() == segments[0]->parentWidget()) segmentStops.push_back(stop);
+        EXPECT_EQ(segmentStops, std::vector<QWidget*>{expected});
+        // Back to the picker by Tab, for the next press.
+        for (int i = 0; i < 40 && QApplication::focusWidget() != expected; ++i) press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), expected);
+    };
+    expectChosen(Source::local, "");  // as the screen starts
+    const std::pair<Qt::Key, Source> presses[] = {
+        {Qt::Key_Right, Source::account}, {Qt::Key_Right, Source::account}, {Qt::Key_Left, Source::local},
+        {Qt::Key_Left, Source::local},    {Qt::Key_Down, Source::account},  {Qt::Key_Up, Source::local},
+    };
+    for (const auto& [key, chosen] : presses) {
+        press(key);
+        expectChosen(chosen, QKeySequence(key).toString().toUtf8().constData());
+    }
 }
 
 // The main controls as a screen reader names them.

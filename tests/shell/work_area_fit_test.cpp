@@ -3,7 +3,8 @@
 // under it), the card of a finished send, and the tray's panel signed in with recent links
 // and finished jobs; on a 1024 × 600 screen with a desktop panel, on an 800 × 600 screen
 // and on a 1280 × 800 one. Every control lies wholly inside the work area, or inside a
-// view of its own that lies there and can scroll to the whole of it.
+// view of its own that lies there and can scroll to the whole of it; and where the tray's
+// panel scrolls, the control the keyboard focuses is scrolled into view.
 //
 // The screens: the offscreen platform reports a screen's whole geometry as its work area,
 // so they come from its configuration file (work_area_screens.json, named by this test's
@@ -29,10 +30,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -186,6 +189,23 @@ protected:
         return made;
     }
 
+    // The tray's panel, signed in with three finished sends, five recent links and this
+    // inbox, opened from an icon in the desktop's panel along the top whose geometry is
+    // unknown (as under a StatusNotifierItem host): it opens near the pointer.
+    TrayPanel* openSignedInPanel(const ScreenCase& on, const std::vector<TransferMeta>& inbox) {
+        ViewTestAccess::setToken(model(), QStringLiteral("token"));
+        ViewTestAccess::setInbox(model(), inbox);
+        ViewTestAccess::setHistory(model(), recentLinks(5));
+        ViewTestAccess::setJobs(model(), {finishedTrayJob("a.bin"), finishedTrayJob("b.bin"), finishedTrayJob("c.bin")});
+        settleLayouts();
+        QCursor::setPos(on.workArea.right() - 30, on.workArea.top() - 12);
+        app_->togglePanel(QRect());
+        TrayPanel* panel = app_->panel();
+        if (!panel || !settle([&] { return panel->isVisible(); })) return nullptr;
+        settleLayouts();
+        return panel;
+    }
+
     std::vector<HistoryEntry> recentLinks(int count) {
         std::vector<HistoryEntry> entries;
         for (int i = 0; i < count; ++i) {
@@ -294,18 +314,8 @@ TEST_F(WorkAreaFit, DISABLED_TheTrayPanelSignedInFitsWithItsFooterInView) {
     for (const ScreenCase& on : kScreens) {
         SCOPED_TRACE(on.name);
         startOn(on);
-        ViewTestAccess::setToken(model(), QStringLiteral("token"));
-        ViewTestAccess::setHistory(model(), recentLinks(5));
-        ViewTestAccess::setJobs(model(), {finishedTrayJob("a.bin"), finishedTrayJob("b.bin"), finishedTrayJob("c.bin")});
-        settleLayouts();
-        // The tray icon in the desktop's panel along the top, its geometry unknown (as
-        // under a StatusNotifierItem host): the panel opens near the pointer.
-        QCursor::setPos(on.workArea.right() - 30, on.workArea.top() - 12);
-        app_->togglePanel(QRect());
-        TrayPanel* panel = app_->panel();
+        TrayPanel* panel = openSignedInPanel(on, {});
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(settle([&] { return panel->isVisible(); }));
-        settleLayouts();
         ASSERT_EQ(panel->jobViews().size(), 3u);
         ASSERT_EQ(panel->recentRows().size(), 5u);
 
@@ -325,6 +335,76 @@ TEST_F(WorkAreaFit, DISABLED_TheTrayPanelSignedInFitsWithItsFooterInView) {
         ViewTestAccess::setJobs(model(), {});
         ViewTestAccess::setHistory(model(), {});
     }
+}
+
+// Where the lists scroll, the keyboard never takes the focus out of view: at opening (on
+// the new items from the user's devices) and at every press of Tab and Shift+Tab, round
+// through the footer and back into the lists from either end. Space then copies the link
+// of the row the user sees.
+TEST_F(WorkAreaFit, DISABLED_TheTrayPanelScrollsTheFocusedControlIntoView) {
+    const ScreenCase& on = kScreens[0];
+    startOn(on);
+    TransferMeta item;
+    item.name = QStringLiteral("photo.jpg");
+    item.size = 10;
+    std::vector<TransferMeta> inbox;
+    for (const char* id : {"i1", "i2"}) {
+        item.id = QString::fromLatin1(id);
+        inbox.push_back(item);
+    }
+    TrayPanel* panel = openSignedInPanel(on, inbox);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    auto* lists = qobject_cast<QScrollArea*>(panel->listsView());
+    ASSERT_NE(lists, nullptr);
+    ASSERT_GT(lists->verticalScrollBar()->maximum(), 0) << "the lists fit: nothing scrolls";
+
+    const auto whyHidden = [&](const QWidget* focus) -> std::string {
+        if (!focus) return "nothing has the focus";
+        if (!lists->widget()->isAncestorOf(focus)) return {};  // not in the lists: in view as it is
+        const QRect shown(focus->mapTo(lists->viewport(), QPoint(0, 0)), focus->size());
+        if (lists->viewport()->rect().contains(shown)) return {};
+        return describe(focus) + " at " + text(shown) + " in a view of " + text(lists->viewport()->rect());
+    };
+    EXPECT_EQ(whyHidden(QApplication::focusWidget()), "") << "as it opens";
+
+    for (const Qt::KeyboardModifiers direction : {Qt::NoModifier, Qt::ShiftModifier}) {
+        SCOPED_TRACE(direction == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        const QWidget* first = QApplication::focusWidget();
+        std::set<const QWidget*> reachedInLists;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab, direction);
+            const QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(whyHidden(focus), "") << "after " << i + 1 << " presses";
+            if (focus && lists->widget()->isAncestorOf(focus)) reachedInLists.insert(focus);
+            if (focus == first) break;
+        }
+        // Three "Copy link" buttons, five recent links and the new items.
+        EXPECT_EQ(reachedInLists.size(), 9u);
+    }
+
+    RecentLinkRow* last = panel->recentRows().back();
+    for (int i = 0; i < 40 && QApplication::focusWidget() != last; ++i)
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), last);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
+    EXPECT_EQ(fakes().clipboard->text, last->entry().url);
+
+    // A click is no keyboard move: the row half out of view stays where it is under the
+    // pointer, and the click copies its link.
+    lists->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    RecentLinkRow* cut = nullptr;
+    for (RecentLinkRow* row : panel->recentRows()) {
+        const QRect shown(row->mapTo(lists->viewport(), QPoint(0, 0)), row->size());
+        if (shown.top() < lists->viewport()->height() && shown.bottom() >= lists->viewport()->height()) cut = row;
+    }
+    ASSERT_NE(cut, nullptr) << "no row is cut by the view's bottom edge";
+    const int visibleHeight = lists->viewport()->height() - cut->mapTo(lists->viewport(), QPoint(0, 0)).y();
+    QTest::mouseClick(cut, Qt::LeftButton, {}, QPoint(cut->width() / 2, visibleHeight / 2));
+    EXPECT_EQ(lists->verticalScrollBar()->value(), 0) << "the click scrolled the list";
+    EXPECT_EQ(fakes().clipboard->text, cut->entry().url);
+    panel->hide();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "shell/tray/tray_panel_dismissal.h"
 #include "transfer/file_names.h"
 #include "views/brand.h"
+#include "views/content_height_scroll_area.h"
 #include "views/divider.h"
 #include "views/drop_zone.h"
 #include "views/elided_label.h"
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,39 +46,7 @@ constexpr int kFirstRecentIndex = 3;
 constexpr int kMaxJobs = 3;
 constexpr int kPadding = 14;
 constexpr int kSpacing = 12;
-
-// The jobs, recent links and new items: as tall as they are while the screen has room,
-// scrolling when the panel would be taller than the work area, so that the footer stays
-// in view on a small screen.
-class PanelListScroll : public QScrollArea {
-public:
-    explicit PanelListScroll(QWidget* parent) : QScrollArea(parent) {
-        setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        viewport()->setAutoFillBackground(false);
-    }
-    void setContent(QWidget* content) {
-        content->setAutoFillBackground(false);
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-    QSize sizeHint() const override {
-        const int width = TrayPanel::kWidth - 2 * kPadding;
-        const int height = widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
-        return {width, height + 2 * frameWidth()};
-    }
-    // Room for about one row: the panel gives the rest of a short screen to its fixed parts.
-    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 48)}; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
+constexpr int kListsLeastHeight = 48;
 
 // The screen a point is on; a point that is on no screen's geometry (a panel that the
 // desktop keeps outside every screen's area) belongs to the nearest screen.
@@ -186,13 +154,17 @@ TrayPanel::TrayPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
                                 this);
     root_->addWidget(devicesZone_);
 
-    // 3: the lists, in a view of their own that scrolls on a short screen.
-    listsScroll_ = new PanelListScroll(this);
+    // 3: the jobs, recent links and new items, in a view of their own that scrolls when the
+    // panel would be taller than the work area, so that the footer stays in view on a small
+    // screen. It keeps room for about one row: the rest of a short screen goes to the
+    // panel's fixed parts.
     auto* lists = new QWidget;
     auto* listsColumn = new QVBoxLayout(lists);
     listsColumn->setContentsMargins(0, 0, 0, 0);
     listsColumn->setSpacing(kSpacing);
-    static_cast<PanelListScroll*>(listsScroll_)->setContent(lists);
+    auto* listsScroll = new ContentHeightScrollArea(lists, [] { return kListsLeastHeight; }, this);
+    listsScroll->setContentWidth(kWidth - 2 * kPadding);
+    listsScroll_ = listsScroll;
     root_->addWidget(listsScroll_);
 
     // The newest jobs, whatever their origin or state.
