@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -294,8 +295,9 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
 }
 
 // Activated with no press since the click elsewhere that closed it (the keyboard in a
-// panel, an assistive tool, a script calling Activate): the panel opens, however long
-// after the click.
+// panel, an assistive tool, a script calling Activate), far from that click: the panel
+// opens, also right after the click. (Within an icon's reach of the click and 2 s of it,
+// an activation without a press of its own is taken for that click's toggle.)
 TEST_F(PanelX11, DISABLED_AnActivationWithoutAPressAfterAClickElsewhereOpensIt) {
     const QRect icon(1200, 0, 24, 24);
     TrayPanel* panel = openPanel();
@@ -323,8 +325,73 @@ TEST_F(PanelX11, DISABLED_AnActivationWithoutAPressAfterAClickElsewhereOpensIt) 
     EXPECT_TRUE(panel->isVisible()) << "the activation with no place was swallowed";
 }
 
+// The icon's click as a tray host passes it on: the press and the release go to the host's
+// window, which then calls Activate with the pointer's place in the screen's own pixels.
+// Here the icon is a point of the desktop in a top panel's row, where no window of ours
+// is. Run with the others at scale 1, and by shell.x11_panel_scaled under
+// QT_SCALE_FACTOR=2, where the screen's pixels are twice Qt's.
+TEST_F(PanelX11, DISABLED_TheIconsClickTogglesItAtAnyScale) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen->devicePixelRatio();
+    const auto inPixels = [ratio](QPoint at) { return (QPointF(at) * ratio).toPoint(); };
+    const QPoint icon(screen->geometry().center().x(), 6);
+    QSignalSpy activations(app().trayIcon()->item(), &StatusNotifierItem::activated);
+    // Activate as the host calls it; true once the panel has had it.
+    const auto activate = [&](QPoint at) {
+        const qsizetype before = activations.count();
+        QDBusMessage call = QDBusMessage::createMethodCall(app().trayIcon()->item()->serviceName(),
+                                                           QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+        const QPoint pixel = inPixels(at);
+        call << pixel.x() << pixel.y();
+        QDBusConnection::sessionBus().asyncCall(call);
+        return QTest::qWaitFor([&] { return activations.count() > before; }, eventBound);
+    };
+    const auto iconsClick = [&] {
+        click(inPixels(icon));
+        return activate(icon);
+    };
+
+    const struct {
+        const char* what;
+        QPoint closingClick;
+        bool thenTheIconsClick;  // 0.3 s after the closing click
+        bool opens;
+    } cases[] = {
+        {"the icon's own click closes it, and its toggle leaves it closed", icon, false, false},
+        {"a click 28 px beside the icon closes it; the icon's click after it opens it", icon + QPoint(28, 0),
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(iconsClick());
+        TrayPanel* panel = app().panel();
+        ASSERT_TRUE(panel && panel->isVisible()) << "the icon's click did not open it";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
+        // Under the icon, half on either side of it.
+        EXPECT_NEAR(panel->geometry().center().x() + 0.5, icon.x(), 1.0);
+        EXPECT_NEAR(panel->geometry().top(), icon.y() + 5, 1.0);
+
+        click(inPixels(c.closingClick));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the click left it open";
+        if (c.thenTheIconsClick) {
+            QTest::qWait(300);
+            ASSERT_TRUE(iconsClick());
+        } else {
+            ASSERT_TRUE(activate(c.closingClick));
+        }
+        EXPECT_EQ(panel->isVisible(), c.opens);
+        if (panel->isVisible()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
+            panel->hide();
+        }
+    }
+}
+
 // While the panel is hidden a press anywhere wakes nothing: the pointer's place is not
-// asked for, and our own windows' events pass no filter of the panel's.
+// asked for, and our own windows' events pass no filter of the panel's. (The first press
+// after the closing click is still heard, and only ends the wait for that click's toggle.)
 TEST_F(PanelX11, DISABLED_APressElsewhereWhileTheShownPanelIsHiddenWakesNothing) {
     QWidget panel;
     panel.setGeometry(900, 40, 300, 200);
