@@ -15,11 +15,13 @@
 #include "support/desktop_peer.h"
 #include "views/drop_zone.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QScopeGuard>
@@ -32,6 +34,8 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+
+#include <cmath>
 
 namespace fw::test {
 namespace {
@@ -369,9 +373,15 @@ TEST_F(PanelX11, DISABLED_TheIconsClickTogglesItAtAnyScale) {
         TrayPanel* panel = app().panel();
         ASSERT_TRUE(panel && panel->isVisible()) << "the icon's click did not open it";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
-        // Under the icon, half on either side of it.
-        EXPECT_NEAR(panel->geometry().center().x() + 0.5, icon.x(), 1.0);
-        EXPECT_NEAR(panel->geometry().top(), icon.y() + 5, 1.0);
+        // Under the icon, half on either side of it. (While the window manager takes the
+        // window in, Qt may say it is at its frame's corner for a moment.)
+        const auto underTheIcon = [&] {
+            const QRect at = panel->geometry();
+            return std::abs(at.center().x() + 0.5 - icon.x()) <= 1.0 && std::abs(at.top() - (icon.y() + 5)) <= 1;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(underTheIcon, eventBound))
+            << "at " << panel->geometry().x() << ", " << panel->geometry().y() << " for an icon at " << icon.x()
+            << ", " << icon.y();
 
         click(inPixels(c.closingClick));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the click left it open";
@@ -387,6 +397,29 @@ TEST_F(PanelX11, DISABLED_TheIconsClickTogglesItAtAnyScale) {
             panel->hide();
         }
     }
+}
+
+// A panel that draws no menu of its own asks for ours at the click's place, in the
+// screen's pixels: the menu opens there, at any scale (see the test above).
+TEST_F(PanelX11, DISABLED_TheMenuAskedForOpensAtThePanelsPointAtAnyScale) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint at(screen->geometry().center().x(), 6);
+    const QPoint pixel = (QPointF(at) * screen->devicePixelRatio()).toPoint();
+    app();
+    QDBusMessage call = QDBusMessage::createMethodCall(app().trayIcon()->item()->serviceName(),
+                                                       QStringLiteral("/StatusNotifierItem"),
+                                                       QStringLiteral("org.kde.StatusNotifierItem"),
+                                                       QStringLiteral("ContextMenu"));
+    call << pixel.x() << pixel.y();
+    QDBusConnection::sessionBus().asyncCall(call);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, eventBound))
+        << "no menu opened";
+    QWidget* menu = QApplication::activePopupWidget();
+    const auto closeMenu = qScopeGuard([menu] { menu->hide(); });
+    ASSERT_TRUE(qobject_cast<QMenu*>(menu));
+    EXPECT_TRUE(menu->actions().size() >= 3) << "not the tray's menu";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->geometry().topLeft() == at; }, eventBound))
+        << "at " << menu->x() << ", " << menu->y() << " for " << at.x() << ", " << at.y();
 }
 
 // While the panel is hidden a press anywhere wakes nothing: the pointer's place is not

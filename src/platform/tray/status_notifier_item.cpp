@@ -2,6 +2,7 @@
 
 #include "platform/after_the_answer.h"
 #include "platform/tray/dbus_menu_exporter.h"
+#include "platform/tray/screen_pixels.h"
 #include "platform/tray/tray_dbus_types.h"
 
 #include <QCoreApplication>
@@ -85,11 +86,11 @@ public:
 
 public slots:
     void Activate(int x, int y) {
-        later([item = item_, at = QPoint(x, y)] { emit item->activated(at); });
+        later([item = item_, at = placeOf(x, y)] { emit item->activated(at); });
     }
     // Panels that do not draw the exported menu ask for ours.
     void ContextMenu(int x, int y) {
-        later([item = item_, at = QPoint(x, y)] { item->popUpMenu(at); });
+        later([item = item_, at = placeOf(x, y)] { item->popUpMenu(at); });
     }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
@@ -104,6 +105,11 @@ signals:
 
 private:
     void later(std::function<void()> act) { runAfterTheAnswer(item_, std::move(act)); }
+    // Panels give a place in the screen's pixels, or 0, 0 for none.
+    static QPoint placeOf(int x, int y) {
+        const QPoint pixel(x, y);
+        return pixel.isNull() ? pixel : qtPointOfScreenPixel(pixel);
+    }
 
     StatusNotifierItem* item_;
 };

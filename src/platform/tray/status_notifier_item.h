@@ -53,6 +53,7 @@ public:
     QString iconName() const { return iconName_; }
     const QList<QImage>& pixmaps() const { return pixmaps_; }
     QString iconThemePath() const { return iconThemePath_; }
+    // At a point in Qt's coordinates.
     void popUpMenu(QPoint at);
 
     // What the menu shows may have changed: panels holding it hear of it, once for all
@@ -60,7 +61,8 @@ public:
     void refreshMenuSoon();
 
 signals:
-    // A click on the icon (Activate), at the screen point the panel gives (or 0, 0).
+    // A click on the icon (Activate), at the point the panel gives, in Qt's coordinates
+    // (or 0, 0 when it gives none).
     void activated(QPoint at);
     // The watcher left (the panel closed) or took the item.
     void watcherGone();
