@@ -14,7 +14,6 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QtEndian>
 
 namespace fw {
@@ -90,7 +89,7 @@ public slots:
     }
     // Panels that do not draw the exported menu ask for ours.
     void ContextMenu(int x, int y) {
-        later([item = item_, at = placeOf(x, y)] { item->popUpMenu(at); });
+        later([item = item_, at = placeOf(x, y)] { emit item->menuRequested(at); });
     }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
@@ -123,9 +122,9 @@ QString installedIconThemePath() {
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::function<void()> refillMenu,
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, std::function<QList<QAction*>()> menuActions,
                                        QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), menu_(menu) {
+    : QObject(parent), bus_(std::move(bus)) {
     registerTrayDBusTypes();
     iconThemePath_ = installedIconThemePath();
     if (!bus_.isConnected()) return;
@@ -133,7 +132,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::fu
     new StatusNotifierItemAdaptor(this);
     // One item per process, under the name panels expect of an item.
     serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
-    menuExporter_ = std::make_unique<DBusMenuExporter>(menu_, std::move(refillMenu));
+    menuExporter_ = std::make_unique<DBusMenuExporter>(std::move(menuActions));
     exported_ = bus_.registerObject(QLatin1String(itemPath), this, QDBusConnection::ExportAdaptors) &&
                 menuExporter_->exportOn(bus_, QLatin1String(menuPath)) && bus_.registerService(serviceName_);
     if (!exported_) return;
@@ -183,11 +182,6 @@ void StatusNotifierItem::setIcon(const QString& iconName, const QList<QImage>& p
     iconName_ = iconName;
     pixmaps_ = pixmaps;
     emit iconChanged();
-}
-
-void StatusNotifierItem::popUpMenu(QPoint at) {
-    // The menu fills itself as it opens.
-    if (menu_) menu_->popup(at);
 }
 
 void StatusNotifierItem::refreshMenuSoon() {
