@@ -181,8 +181,13 @@ TEST_F(PanelX11, DISABLED_IsNoTaskbarOrPagerEntry) {
     };
     EXPECT_TRUE(QTest::qWaitFor(skipsTaskbarAndPager, eventBound)) << states.toStdString();
 
-    // Shown again after a close: still none.
+    // Shown again after a close: still none. (Once the window manager has let the closed
+    // window go, as it has before any later click: it takes the states off a window it
+    // lets go, and doing so after a show in the same moment would take off the new ones.)
     panel->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run("xprop", {"-id", id, "WM_STATE"}).contains("not found"); },
+                                eventBound))
+        << "the window manager kept the closed panel";
     openPanel();
     EXPECT_TRUE(QTest::qWaitFor(skipsTaskbarAndPager, eventBound)) << states.toStdString();
 }
