@@ -15,12 +15,15 @@
 #include "support/desktop_peer.h"
 #include "views/drop_zone.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -31,6 +34,8 @@
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
+
+#include <cmath>
 
 namespace fw::test {
 namespace {
@@ -176,8 +181,13 @@ TEST_F(PanelX11, DISABLED_IsNoTaskbarOrPagerEntry) {
     };
     EXPECT_TRUE(QTest::qWaitFor(skipsTaskbarAndPager, eventBound)) << states.toStdString();
 
-    // Shown again after a close: still none.
+    // Shown again after a close: still none. (Once the window manager has let the closed
+    // window go, as it has before any later click: it takes the states off a window it
+    // lets go, and doing so after a show in the same moment would take off the new ones.)
     panel->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run("xprop", {"-id", id, "WM_STATE"}).contains("not found"); },
+                                eventBound))
+        << "the window manager kept the closed panel";
     openPanel();
     EXPECT_TRUE(QTest::qWaitFor(skipsTaskbarAndPager, eventBound)) << states.toStdString();
 }
@@ -294,8 +304,9 @@ TEST_F(PanelX11, DISABLED_ADragFromAnotherProgramOntoAZoneSendsAndTheNextClickEl
 }
 
 // Activated with no press since the click elsewhere that closed it (the keyboard in a
-// panel, an assistive tool, a script calling Activate): the panel opens, however long
-// after the click.
+// panel, an assistive tool, a script calling Activate), far from that click: the panel
+// opens, also right after the click. (Within an icon's reach of the click and 2 s of it,
+// an activation without a press of its own is taken for that click's toggle.)
 TEST_F(PanelX11, DISABLED_AnActivationWithoutAPressAfterAClickElsewhereOpensIt) {
     const QRect icon(1200, 0, 24, 24);
     TrayPanel* panel = openPanel();
@@ -323,8 +334,102 @@ TEST_F(PanelX11, DISABLED_AnActivationWithoutAPressAfterAClickElsewhereOpensIt) 
     EXPECT_TRUE(panel->isVisible()) << "the activation with no place was swallowed";
 }
 
+// The icon's click as a tray host passes it on: the press and the release go to the host's
+// window, which then calls Activate with the pointer's place in the screen's own pixels.
+// Here the icon is a point of the desktop in a top panel's row, where no window of ours
+// is. Run with the others at scale 1, and by shell.x11_panel_scaled under
+// QT_SCALE_FACTOR=2, where the screen's pixels are twice Qt's.
+TEST_F(PanelX11, DISABLED_TheIconsClickTogglesItAtAnyScale) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen->devicePixelRatio();
+    const auto inPixels = [ratio](QPoint at) { return (QPointF(at) * ratio).toPoint(); };
+    const QPoint icon(screen->geometry().center().x(), 6);
+    QSignalSpy activations(app().trayIcon()->item(), &StatusNotifierItem::activated);
+    // Activate as the host calls it; true once the panel has had it.
+    const auto activate = [&](QPoint at) {
+        const qsizetype before = activations.count();
+        QDBusMessage call = QDBusMessage::createMethodCall(app().trayIcon()->item()->serviceName(),
+                                                           QStringLiteral("/StatusNotifierItem"),
+                                                           QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+        const QPoint pixel = inPixels(at);
+        call << pixel.x() << pixel.y();
+        QDBusConnection::sessionBus().asyncCall(call);
+        return QTest::qWaitFor([&] { return activations.count() > before; }, eventBound);
+    };
+    const auto iconsClick = [&] {
+        click(inPixels(icon));
+        return activate(icon);
+    };
+
+    const struct {
+        const char* what;
+        QPoint closingClick;
+        bool thenTheIconsClick;  // 0.3 s after the closing click
+        bool opens;
+    } cases[] = {
+        {"the icon's own click closes it, and its toggle leaves it closed", icon, false, false},
+        {"a click 28 px beside the icon closes it; the icon's click after it opens it", icon + QPoint(28, 0),
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(iconsClick());
+        TrayPanel* panel = app().panel();
+        ASSERT_TRUE(panel && panel->isVisible()) << "the icon's click did not open it";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
+        // Under the icon, half on either side of it. (While the window manager takes the
+        // window in, Qt may say it is at its frame's corner for a moment.)
+        const auto underTheIcon = [&] {
+            const QRect at = panel->geometry();
+            return std::abs(at.center().x() + 0.5 - icon.x()) <= 1.0 && std::abs(at.top() - (icon.y() + 5)) <= 1;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(underTheIcon, eventBound))
+            << "at " << panel->geometry().x() << ", " << panel->geometry().y() << " for an icon at " << icon.x()
+            << ", " << icon.y();
+
+        click(inPixels(c.closingClick));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the click left it open";
+        if (c.thenTheIconsClick) {
+            QTest::qWait(300);
+            ASSERT_TRUE(iconsClick());
+        } else {
+            ASSERT_TRUE(activate(c.closingClick));
+        }
+        EXPECT_EQ(panel->isVisible(), c.opens);
+        if (panel->isVisible()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, eventBound));
+            panel->hide();
+        }
+    }
+}
+
+// A panel that draws no menu of its own asks for ours at the click's place, in the
+// screen's pixels: the menu opens there, at any scale (see the test above).
+TEST_F(PanelX11, DISABLED_TheMenuAskedForOpensAtThePanelsPointAtAnyScale) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint at(screen->geometry().center().x(), 6);
+    const QPoint pixel = (QPointF(at) * screen->devicePixelRatio()).toPoint();
+    app();
+    QDBusMessage call = QDBusMessage::createMethodCall(app().trayIcon()->item()->serviceName(),
+                                                       QStringLiteral("/StatusNotifierItem"),
+                                                       QStringLiteral("org.kde.StatusNotifierItem"),
+                                                       QStringLiteral("ContextMenu"));
+    call << pixel.x() << pixel.y();
+    QDBusConnection::sessionBus().asyncCall(call);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, eventBound))
+        << "no menu opened";
+    QWidget* menu = QApplication::activePopupWidget();
+    const auto closeMenu = qScopeGuard([menu] { menu->hide(); });
+    ASSERT_TRUE(qobject_cast<QMenu*>(menu));
+    EXPECT_TRUE(menu->actions().size() >= 3) << "not the tray's menu";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->geometry().topLeft() == at; }, eventBound))
+        << "at " << menu->x() << ", " << menu->y() << " for " << at.x() << ", " << at.y();
+}
+
 // While the panel is hidden a press anywhere wakes nothing: the pointer's place is not
-// asked for, and our own windows' events pass no filter of the panel's.
+// asked for, and our own windows' events pass no filter of the panel's. (The first press
+// after the closing click is still heard, and only ends the wait for that click's toggle.)
 TEST_F(PanelX11, DISABLED_APressElsewhereWhileTheShownPanelIsHiddenWakesNothing) {
     QWidget panel;
     panel.setGeometry(900, 40, 300, 200);

@@ -22,7 +22,6 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QEventLoop>
-#include <QMenu>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -268,9 +267,8 @@ TEST_F(TrayMenuTest, AnExportThatFoundItsPathTakenLeavesThatPathAlone) {
     const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("exporter")); });
     QObject other;
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/Taken"), &other));
-    QMenu menu;
     {
-        DBusMenuExporter exporter(&menu, {});
+        DBusMenuExporter exporter({});
         EXPECT_FALSE(exporter.exportOn(bus, QStringLiteral("/Taken")));
         EXPECT_FALSE(exporter.isExported());
         exporter.unexport();

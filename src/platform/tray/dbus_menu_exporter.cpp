@@ -8,7 +8,6 @@
 #include <QDBusMessage>
 #include <QDBusError>
 #include <QGuiApplication>
-#include <QMenu>
 
 #include <algorithm>
 #include <memory>
@@ -189,10 +188,9 @@ private:
     QDBusConnection bus_;
 };
 
-DBusMenuExporter::DBusMenuExporter(QMenu* menu, std::function<void()> refill, QObject* parent)
-    : QObject(parent), menu_(menu), refill_(std::move(refill)) {
+DBusMenuExporter::DBusMenuExporter(std::function<QList<QAction*>()> menuActions, QObject* parent)
+    : QObject(parent), menuActions_(std::move(menuActions)) {
     registerTrayDBusTypes();
-    if (refill_) refill_();
     items_ = readMenu();
 }
 
@@ -224,8 +222,8 @@ int DBusMenuExporter::itemId(const QAction* action) { return action->property(it
 
 std::vector<DBusMenuExporter::Item> DBusMenuExporter::readMenu() const {
     std::vector<Item> items;
-    if (!menu_) return items;
-    for (QAction* action : menu_->actions()) {
+    if (!menuActions_) return items;
+    for (QAction* action : menuActions_()) {
         const int id = itemId(action);
         // Without an id of its own an action could not be told apart from another.
         if (id <= 0) continue;
@@ -243,7 +241,6 @@ std::vector<DBusMenuExporter::Item> DBusMenuExporter::readMenu() const {
 }
 
 bool DBusMenuExporter::refreshLayout() {
-    if (refill_) refill_();
     std::vector<Item> next = readMenu();
     const auto sameIds = [](const std::vector<Item>& a, const std::vector<Item>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),

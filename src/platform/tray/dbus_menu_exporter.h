@@ -1,6 +1,7 @@
 #pragma once
-// A QMenu of plain items and separators exported as com.canonical.dbusmenu, the menu a
-// StatusNotifierItem's panel draws itself (libdbusmenu and its kin).
+// A menu of plain items and separators, given as its actions, exported as
+// com.canonical.dbusmenu: the menu a StatusNotifierItem's panel draws itself (libdbusmenu
+// and its kin).
 //
 // Each item keeps one id for what it stands for, set by the menu's owner with setItemId:
 // a panel may hold the menu open while its content changes, and a click on an id must act
@@ -11,6 +12,7 @@
 // the panel has had its answer (an action may open a modal dialog).
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,15 +22,15 @@
 #include <vector>
 
 class QAction;
-class QMenu;
 
 namespace fw {
 
 class DBusMenuExporter : public QObject {
     Q_OBJECT
 public:
-    // refill: fills the menu anew from what it shows (called before each reading).
-    DBusMenuExporter(QMenu* menu, std::function<void()> refill, QObject* parent = nullptr);
+    // menuActions: the menu's actions in their order, as they are now; called before each
+    // reading, so the owner may make the menu anew from what it shows there.
+    explicit DBusMenuExporter(std::function<QList<QAction*>()> menuActions, QObject* parent = nullptr);
     ~DBusMenuExporter() override;
 
     // False when the path is taken (by another object of this connection): nothing is
@@ -69,8 +71,7 @@ signals:
 private:
     std::vector<Item> readMenu() const;
 
-    QPointer<QMenu> menu_;
-    std::function<void()> refill_;
+    std::function<QList<QAction*>()> menuActions_;
     std::vector<Item> items_;
     uint revision_ = 1;
     QObject* object_ = nullptr;  // the exported object, which holds the adaptor; null while not registered

@@ -2,6 +2,7 @@
 
 #include "platform/after_the_answer.h"
 #include "platform/tray/dbus_menu_exporter.h"
+#include "platform/tray/screen_pixels.h"
 #include "platform/tray/tray_dbus_types.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QtEndian>
 
 namespace fw {
@@ -85,11 +85,11 @@ public:
 
 public slots:
     void Activate(int x, int y) {
-        later([item = item_, at = QPoint(x, y)] { emit item->activated(at); });
+        later([item = item_, at = placeOf(x, y)] { emit item->activated(at); });
     }
     // Panels that do not draw the exported menu ask for ours.
     void ContextMenu(int x, int y) {
-        later([item = item_, at = QPoint(x, y)] { item->popUpMenu(at); });
+        later([item = item_, at = placeOf(x, y)] { emit item->menuRequested(at); });
     }
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
@@ -104,6 +104,11 @@ signals:
 
 private:
     void later(std::function<void()> act) { runAfterTheAnswer(item_, std::move(act)); }
+    // Panels give a place in the screen's pixels, or 0, 0 for none.
+    static QPoint placeOf(int x, int y) {
+        const QPoint pixel(x, y);
+        return pixel.isNull() ? pixel : qtPointOfScreenPixel(pixel);
+    }
 
     StatusNotifierItem* item_;
 };
@@ -117,9 +122,9 @@ QString installedIconThemePath() {
 
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::function<void()> refillMenu,
+StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, std::function<QList<QAction*>()> menuActions,
                                        QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), menu_(menu) {
+    : QObject(parent), bus_(std::move(bus)) {
     registerTrayDBusTypes();
     iconThemePath_ = installedIconThemePath();
     if (!bus_.isConnected()) return;
@@ -127,7 +132,7 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::fu
     new StatusNotifierItemAdaptor(this);
     // One item per process, under the name panels expect of an item.
     serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
-    menuExporter_ = std::make_unique<DBusMenuExporter>(menu_, std::move(refillMenu));
+    menuExporter_ = std::make_unique<DBusMenuExporter>(std::move(menuActions));
     exported_ = bus_.registerObject(QLatin1String(itemPath), this, QDBusConnection::ExportAdaptors) &&
                 menuExporter_->exportOn(bus_, QLatin1String(menuPath)) && bus_.registerService(serviceName_);
     if (!exported_) return;
@@ -177,11 +182,6 @@ void StatusNotifierItem::setIcon(const QString& iconName, const QList<QImage>& p
     iconName_ = iconName;
     pixmaps_ = pixmaps;
     emit iconChanged();
-}
-
-void StatusNotifierItem::popUpMenu(QPoint at) {
-    // The menu fills itself as it opens.
-    if (menu_) menu_->popup(at);
 }
 
 void StatusNotifierItem::refreshMenuSoon() {

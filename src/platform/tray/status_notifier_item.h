@@ -6,8 +6,9 @@
 // our installed theme icons, pixmaps that read on light and dark panels, the title
 // "Ferrywell"), and registers again whenever a panel's watcher appears.
 //
-// Its context menu is the given QMenu, exported as a com.canonical.dbusmenu so that the
-// panel draws it (Wayland lets no client place a menu of its own next to the panel).
+// Its context menu is the given actions, exported as a com.canonical.dbusmenu so that the
+// panel draws it (Wayland lets no client place a menu of its own next to the panel); a
+// panel that draws no menu asks the owner for its own (menuRequested).
 //
 // Every call a panel makes has its answer first; what it asks for runs after that, from
 // the event loop (a modal dialog opened inside a call would hold its answer until the
@@ -23,7 +24,7 @@
 #include <functional>
 #include <memory>
 
-class QMenu;
+class QAction;
 class QDBusServiceWatcher;
 
 namespace fw {
@@ -35,10 +36,10 @@ class StatusNotifierItem : public QObject {
 public:
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
 
-    // menu: the context menu, refilled by `refillMenu` each time a panel opens it or the
-    // owner says its content changed. Its actions carry their ids
-    // (DBusMenuExporter::setItemId).
-    StatusNotifierItem(QDBusConnection bus, QMenu* menu, std::function<void()> refillMenu,
+    // menuActions: the context menu's actions as they are now, asked each time a panel
+    // opens it or the owner says its content changed (the owner may make them anew then).
+    // They carry their ids (DBusMenuExporter::setItemId).
+    StatusNotifierItem(QDBusConnection bus, std::function<QList<QAction*>()> menuActions,
                        QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
@@ -53,15 +54,18 @@ public:
     QString iconName() const { return iconName_; }
     const QList<QImage>& pixmaps() const { return pixmaps_; }
     QString iconThemePath() const { return iconThemePath_; }
-    void popUpMenu(QPoint at);
 
     // What the menu shows may have changed: panels holding it hear of it, once for all
     // the changes of one turn of the event loop.
     void refreshMenuSoon();
 
 signals:
-    // A click on the icon (Activate), at the screen point the panel gives (or 0, 0).
+    // A click on the icon (Activate), at the point the panel gives, in Qt's coordinates
+    // (or 0, 0 when it gives none).
     void activated(QPoint at);
+    // A panel that draws no menu of its own asks for ours (ContextMenu), at its point in
+    // Qt's coordinates (or 0, 0).
+    void menuRequested(QPoint at);
     // The watcher left (the panel closed) or took the item.
     void watcherGone();
     void registeredChanged(bool registered);
@@ -73,7 +77,6 @@ private:
     void setRegistered(bool registered);
 
     QDBusConnection bus_;
-    QMenu* menu_;
     std::unique_ptr<DBusMenuExporter> menuExporter_;
     QDBusServiceWatcher* watcher_ = nullptr;
     QString serviceName_;

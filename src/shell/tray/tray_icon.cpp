@@ -117,7 +117,12 @@ void TrayIcon::follow() {
         return;
     }
     if (!item_) {
-        item_ = new StatusNotifierItem(QDBusConnection::sessionBus(), menu_, [this] { refillMenu(); });
+        item_ = new StatusNotifierItem(QDBusConnection::sessionBus(), [this] {
+            refillMenu();
+            return menu_->actions();
+        });
+        // The menu fills itself as it opens.
+        connect(item_, &StatusNotifierItem::menuRequested, menu_, [this](QPoint at) { menu_->popup(at); });
         connect(item_, &StatusNotifierItem::activated, this, [this](QPoint at) {
             // Panels give the icon's place on the screen, or nothing (0, 0; Wayland).
             if (actions_.togglePanel) actions_.togglePanel(at.isNull() ? QRect() : QRect(at, QSize(1, 1)));

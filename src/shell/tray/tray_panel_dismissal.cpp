@@ -27,6 +27,11 @@ TrayPanelDismissal::TrayPanelDismissal(QWidget& panel, std::function<void()> clo
                                        std::function<QPoint()> pointerPosition)
     : panel_(panel), close_(std::move(close)), pointerPosition_(std::move(pointerPosition)) {
     if (!pointerPosition_) pointerPosition_ = [] { return QCursor::pos(); };
+    toggleWait_.setSingleShot(true);
+    // At least the whole time: a coarse timer may end early.
+    toggleWait_.setTimerType(Qt::PreciseTimer);
+    toggleWait_.setInterval(kToggleAfterRelease);
+    connect(&toggleWait_, &QTimer::timeout, this, &TrayPanelDismissal::forgetClosingRelease);
     // Only the panel's own showing and hiding, until it shows.
     panel_.installEventFilter(this);
     if (panel_.isVisible()) startListening();
@@ -43,9 +48,14 @@ void TrayPanelDismissal::startListening() {
     if (!pointer_) {
         pointer_ = PointerButtonsWatch::create();
         if (!pointer_) return;
-        // Events that were on their way when the panel hid are left unasked.
         connect(pointer_.get(), &PointerButtonsWatch::pressed, this, [this] {
-            if (panel_.isVisible()) pressed(isOverPanel(pointerPosition_()));
+            // Hidden, the watch still hears a press after the closing click: the icon's
+            // toggle that follows it is that press's own, not the closing click's. Where
+            // it was matters not, and the pointer is left unasked.
+            if (panel_.isVisible())
+                pressed(isOverPanel(pointerPosition_()));
+            else
+                forgetClosingRelease();
         });
         connect(pointer_.get(), &PointerButtonsWatch::released, this, [this] {
             if (!pressedElsewhere_) return;
@@ -53,6 +63,7 @@ void TrayPanelDismissal::startListening() {
             released(isOverPanel(at), at);
         });
     }
+    toggleWait_.stop();
     pointer_->setListening(true);
 }
 
@@ -60,12 +71,24 @@ void TrayPanelDismissal::stopListening() {
     if (filtering_) qApp->removeEventFilter(this);
     filtering_ = false;
     pressedElsewhere_ = false;
-    if (pointer_) pointer_->setListening(false);
+    // After the click that closed the panel, until its toggle comes (or cannot come any
+    // more), the watch keeps hearing the screen: a click on the icon after a click beside
+    // it starts with a press of its own.
+    if (closingRelease_)
+        toggleWait_.start();
+    else if (pointer_)
+        pointer_->setListening(false);
+}
+
+void TrayPanelDismissal::forgetClosingRelease() {
+    closingRelease_.reset();
+    toggleWait_.stop();
+    if (!panel_.isVisible()) stopListening();
 }
 
 bool TrayPanelDismissal::takeClosingClick(const QRect& activation) {
     const std::optional<ClosingRelease> release = closingRelease_;
-    closingRelease_.reset();
+    forgetClosingRelease();
     if (!release || release->since.elapsed() > kToggleAfterRelease.count()) return false;
     // A panel that gives no place: the pointer is still where the icon's click was.
     const QRect where = activation.isEmpty() ? QRect(pointerPosition_(), QSize(1, 1)) : activation;

@@ -11,13 +11,15 @@
 // drop). On X11 it hears every press on the screen (PointerButtonsWatch); without that
 // (Wayland, offscreen) it hears the presses in our own windows only.
 //
-// It listens only while the panel shows: a hidden panel wakes nothing on a press
-// anywhere (no X server events, no application-wide event filter).
+// It listens only while the panel shows, and for the moment after a click that closed it
+// until that click's toggle comes: a hidden panel wakes nothing on a press anywhere after
+// that (no X server events, no application-wide event filter).
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -41,9 +43,10 @@ public:
     // A click on the tray icon closes the panel at its release as any click elsewhere,
     // then the icon toggles it. True once for the activation of the icon (at
     // `activation`, the icon's place or the point the panel gives; empty when none) that
-    // is that click's toggle: it comes right after the closing release, where that
-    // release happened. Any other activation (the keyboard, an assistive tool, a script)
-    // is no click's toggle. Without a watch of the whole screen the icon's click is never
+    // is that click's toggle: it comes within 2 s of the closing release, with no press
+    // since, within an icon's reach of where that release happened. An activation after
+    // a press of its own, or away from the click that closed the panel, or later, is no
+    // toggle of that click. Without a watch of the whole screen the icon's click is never
     // heard here, and this is always false.
     bool takeClosingClick(const QRect& activation);
 
@@ -53,6 +56,9 @@ protected:
 private:
     void startListening();
     void stopListening();
+    // The closing release has no toggle to come any more (it came, another press came, or
+    // its time is up).
+    void forgetClosingRelease();
     void pressed(bool onPanel);
     void released(bool onPanel, QPoint at);
     // The panel, or a window it opened (a menu of one of its buttons).
@@ -72,6 +78,7 @@ private:
     bool pressedElsewhere_ = false;
     bool droppedOnPanel_ = false;
     std::optional<ClosingRelease> closingRelease_;
+    QTimer toggleWait_;  // runs while the panel is hidden and its closing release waits
 };
 
 }  // namespace fw
