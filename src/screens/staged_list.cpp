@@ -63,11 +63,9 @@ QRect StagedList::removeRect(int row) const {
 int StagedList::rowPitch() const { return delegate_->sizeHint(QStyleOptionViewItem(), QModelIndex()).height(); }
 
 QSize StagedList::sizeHint() const {
-    // All rows: the panel around scrolls them. The last row needs no gap after it, but
-    // its half of the gap stays as room for the focus ring.
-    const int rows = count();
-    const int height = rows == 0 ? 0 : rows * rowPitch() - StagedRowDelegate::kRowGap / 2;
-    return {delegate_->sizeHint(QStyleOptionViewItem(), QModelIndex()).width(), height};
+    // All rows, each with its half of the gaps above and below it, room for the focus
+    // ring of the first and the last: the panel around scrolls them.
+    return {delegate_->sizeHint(QStyleOptionViewItem(), QModelIndex()).width(), count() * rowPitch()};
 }
 
 QSize StagedList::minimumSizeHint() const { return sizeHint(); }

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 
 namespace fw {
 
@@ -38,7 +39,9 @@ void NameCutLabel::setParts(const QString& before, const QString& name, const QS
 }
 
 QString NameCutLabel::shownText(int width) const {
-    const QFontMetrics metrics(font());
+    // Fractional advances: whole-pixel ones round a line that overflows by a fraction
+    // into one that fits.
+    const QFontMetricsF metrics(font());
     const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
     if (fits(full_)) return full_;
     if (name_.isEmpty()) return metrics.elidedText(full_, Qt::ElideRight, width);
