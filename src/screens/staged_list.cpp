@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace fw {
 
 StagedList::StagedList(AppModel& model, QWidget* parent) : QListView(parent), model_(model) {
@@ -111,7 +113,12 @@ void StagedList::resizeEvent(QResizeEvent* event) {
 
 void StagedList::remove(const QModelIndex& index) {
     if (!index.isValid()) return;
-    model_.unstage(items_->url(index.row()));
+    const int row = index.row();
+    const bool wasCurrent = currentIndex() == index;
+    model_.unstage(items_->url(row));
+    // The row that took its place is current, as in a list of files: Delete again goes on
+    // down the list.
+    if (wasCurrent && count() > 0) setCurrentIndex(items_->index(std::min(row, count() - 1)));
 }
 
 void StagedList::followRows() {
