@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,33 @@ TEST_F(StagedListTest, AClickOnARowsRemoveSymbolRemovesThatRow) {
     // A click on a row elsewhere removes nothing.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->rowRect(1).center());
     EXPECT_EQ(stagedNames(), QStringList({"file 0.txt", "file 1.txt"}));
+}
+
+// What the pointer shows over a row: "Remove" over its remove symbol, the whole name over
+// a name that is shortened, nothing over a name shown whole.
+TEST_F(StagedListTest, ThePointerOverARowShowsWhatItCannotRead) {
+    StagingPanel& p = panel();
+    const QString longName = QString(300, QLatin1Char('x')) + QStringLiteral(".txt");
+    model().stage({QUrl::fromLocalFile(QStringLiteral("/staged/short.txt")),
+                   QUrl::fromLocalFile(QStringLiteral("/staged/") + longName)},
+                  std::nullopt);
+    QCoreApplication::processEvents();
+    StagedList* list = p.stagedList();
+    ASSERT_NE(list->shownName(1), longName) << "the long name is shortened";
+    const auto tipAt = [list](const QPoint& at) {
+        // A tip goes a moment after it is told to.
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+        QCoreApplication::processEvents();
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QRect shortRow = list->rowRect(0), longRow = list->rowRect(1);
+    EXPECT_EQ(tipAt(list->removeRect(1).center()), "Remove");
+    EXPECT_EQ(tipAt(QPoint(longRow.left() + 60, longRow.center().y())), longName);
+    EXPECT_EQ(tipAt(QPoint(shortRow.left() + 60, shortRow.center().y())), "");
+    QToolTip::hideText();
 }
 
 TEST_F(StagedListTest, ANarrowSummaryShortensTheNameNeverTheCountOrTheSize) {
