@@ -70,26 +70,38 @@ double stagingSeconds(fw::AppModel& model, QWidget* window, const QList<QUrl>& u
     return best;
 }
 
-// The best of rounds: with the files staged and painted at the top, drag the scroll bar to
-// its end, again while its range still grows, and paint the window there.
-double scrollToEndSeconds(fw::AppModel& model, QWidget* window, const QList<QUrl>& urls, int rounds) {
+// The best of rounds: in a main window of its own, as a user who opens the files sees
+// them, stage the files and paint them at the top, then drag the scroll bar to its end,
+// again while its range still grows, and paint the window there. (A window kept from a
+// round before may keep what it made for the same files: the first scroll is the cost.)
+double scrollToEndSeconds(fw::AppModel& model, QWidget* mainWindow, const QList<QUrl>& urls, int rounds) {
     double best = 1e100;
+    mainWindow->hide();
     for (int round = 0; round < rounds; ++round) {
         model.setStaged({});
-        layOutAndPaint(window);
         settle(model, 2000);
+        fw::MainWindow window(model, fw::MainWindow::Commands{});
+        window.show();
+        layOutAndPaint(&window);
         model.stage(urls, std::nullopt);
-        layOutAndPaint(window);
+        layOutAndPaint(&window);
         settle(model, 2000);
-        QScrollBar* bar = window->findChild<fw::StagingPanel*>()->scrollArea()->verticalScrollBar();
+        QScrollBar* bar = window.findChild<fw::StagingPanel*>()->scrollArea()->verticalScrollBar();
+        const int rangeBefore = bar->maximum();
         QElapsedTimer clock;
         clock.start();
-        for (int step = 0; step < 1000 && (step == 0 || bar->value() < bar->maximum()); ++step) {
+        int steps = 0;
+        for (; steps < 1000 && (steps == 0 || bar->value() < bar->maximum()); ++steps) {
             bar->setValue(bar->maximum());
-            layOutAndPaint(window);
+            layOutAndPaint(&window);
         }
-        best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        best = std::min(best, seconds);
+        // What was scrolled, so that a round that did not reach the end shows.
+        std::fprintf(stderr, "    round %d: %d files, range %d px at the start, %d at the end, reached in %d drags, %.3f s\n",
+                     round + 1, static_cast<int>(urls.size()), rangeBefore, bar->maximum(), steps, seconds);
     }
+    mainWindow->show();
     return best;
 }
 
