@@ -62,12 +62,12 @@ QRect StagedList::removeRect(int row) const {
     return delegate_->parts(visualRect(items_->index(row)), layoutDirection()).remove;
 }
 
-int StagedList::rowPitch() const { return delegate_->sizeHint(QStyleOptionViewItem(), QModelIndex()).height(); }
+int StagedList::rowPitch() const { return delegate_->rowHeight(fontMetrics()) + StagedRowDelegate::kRowGap; }
 
 QSize StagedList::sizeHint() const {
     // All rows, each with its half of the gaps above and below it, room for the focus
     // ring of the first and the last: the panel around scrolls them.
-    return {delegate_->sizeHint(QStyleOptionViewItem(), QModelIndex()).width(), count() * rowPitch()};
+    return {StagedRowDelegate::kIconSize, count() * rowPitch()};
 }
 
 QSize StagedList::minimumSizeHint() const { return sizeHint(); }

@@ -36,6 +36,8 @@ public:
     // Where the row's remove symbol is, in the view's viewport.
     QRect removeRect(int row) const;
     QRect rowRect(int row) const;
+    // A row's height and the gap to the next.
+    int rowPitch() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -51,7 +53,6 @@ private:
     void remove(const QModelIndex& index);
     void followRows();
     void placeRemoveButton();
-    int rowPitch() const;
 
     AppModel& model_;
     StagedItemsModel* items_;

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace fw {
 
 namespace {
@@ -24,14 +26,20 @@ StagedRowDelegate::StagedRowDelegate(QObject* parent) : QStyledItemDelegate(pare
 
 StagedRowDelegate::Parts StagedRowDelegate::parts(const QRect& item, Qt::LayoutDirection direction) const {
     // The row in the middle of its item, the gap to the next row split above and below it.
-    const QRect row(item.left() + kRingRoom, item.top() + kRowGap / 2, item.width() - 2 * kRingRoom, kRowHeight);
-    const QRect icon(row.left(), row.top() + (kRowHeight - kIconSize) / 2, kIconSize, kIconSize);
-    const QRect remove(row.right() + 1 - removeSize_.width(), row.top() + (kRowHeight - removeSize_.height()) / 2,
+    const int height = std::max(0, item.height() - kRowGap);
+    const QRect row(item.left() + kRingRoom, item.top() + kRowGap / 2, item.width() - 2 * kRingRoom, height);
+    const QRect icon(row.left(), row.top() + (height - kIconSize) / 2, kIconSize, kIconSize);
+    const QRect remove(row.right() + 1 - removeSize_.width(), row.top() + (height - removeSize_.height()) / 2,
                        removeSize_.width(), removeSize_.height());
     const QRect name(icon.right() + 1 + kSpacing, row.top(),
-                     std::max(0, remove.left() - kSpacing - (icon.right() + 1 + kSpacing)), kRowHeight);
+                     std::max(0, remove.left() - kSpacing - (icon.right() + 1 + kSpacing)), height);
     const auto mirrored = [&](const QRect& r) { return QStyle::visualRect(direction, item, r); };
     return {row, mirrored(icon), mirrored(name), mirrored(remove)};
+}
+
+int StagedRowDelegate::rowHeight(const QFontMetrics& metrics) const {
+    // As tall as the tallest part: the icon, unless a large font or button is taller.
+    return std::max({kIconSize, metrics.height(), removeSize_.height()});
 }
 
 QString StagedRowDelegate::shownName(const QString& name, const QFont& font, const QRect& item,
@@ -39,8 +47,8 @@ QString StagedRowDelegate::shownName(const QString& name, const QFont& font, con
     return QFontMetrics(font).elidedText(name, Qt::ElideMiddle, parts(item, direction).name.width());
 }
 
-QSize StagedRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-    return {kIconSize + 2 * kSpacing + removeSize_.width() + 2 * kRingRoom, kRowHeight + kRowGap};
+QSize StagedRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {kIconSize + 2 * kSpacing + removeSize_.width() + 2 * kRingRoom, rowHeight(option.fontMetrics) + kRowGap};
 }
 
 void StagedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

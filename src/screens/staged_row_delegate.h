@@ -13,7 +13,6 @@ class StagedRowDelegate : public QStyledItemDelegate {
 public:
     static constexpr int kIconSize = 28;
     static constexpr int kSpacing = 10;
-    static constexpr int kRowHeight = 28;
     // Between two rows, as between the other parts of the card.
     static constexpr int kRowGap = 12;
     static constexpr int kRemoveSymbolSize = 16;
@@ -31,6 +30,9 @@ public:
     Parts parts(const QRect& item, Qt::LayoutDirection direction) const;
     // The name as drawn in a row of that rectangle: shortened in the middle to fit.
     QString shownName(const QString& name, const QFont& font, const QRect& item, Qt::LayoutDirection direction) const;
+
+    // How tall a row is, its gaps left out, in a font.
+    int rowHeight(const QFontMetrics& metrics) const;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -221,7 +221,7 @@ int StagingPanel::itemsPeekHeight() const {
     const QMargins card = items_->contentsMargins() + items_->contentLayout()->contentsMargins();
     int height = kPanelPadding + card.top() + header_->sizeHint().height();
     if (list_->count() > 0)
-        height += items_->contentLayout()->spacing() + StagedRowDelegate::kRowGap / 2 + StagedRowDelegate::kRowHeight;
+        height += items_->contentLayout()->spacing() + list_->rowPitch() - StagedRowDelegate::kRowGap / 2;
     return height + kPanelPadding + 2 * scroll_->frameWidth();
 }
 
