@@ -77,10 +77,22 @@ void StagedList::scrollTo(const QModelIndex& index, ScrollHint) {
     // the list. A row made current by a change of the list does not move the panel under
     // the user.
     if (!index.isValid() || !(hasFocus() || remove_->hasFocus())) return;
+    // Once the list is laid out again: in the middle of a removal the rows' places are not
+    // yet the new ones.
+    const bool asked = toShow_.isValid();
+    toShow_ = index;
+    if (!asked) QMetaObject::invokeMethod(this, &StagedList::showRowAsked, Qt::QueuedConnection);
+}
+
+void StagedList::showRowAsked() {
+    const QModelIndex index = toShow_;
+    toShow_ = QPersistentModelIndex();
+    if (!index.isValid()) return;
     for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(up);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
-        const QRect row(viewport()->mapTo(area->widget(), rowRect(index.row()).topLeft()), rowRect(index.row()).size());
+        const QRect rect = rowRect(index.row());
+        const QRect row(viewport()->mapTo(area->widget(), rect.topLeft()), rect.size());
         area->ensureVisible(row.center().x(), row.center().y(), 0, row.height() / 2 + StagedRowDelegate::kRowGap / 2);
         return;
     }

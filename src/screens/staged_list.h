@@ -10,6 +10,7 @@
 // screen readers; every other row draws the same symbol, which a click also removes.
 
 #include <QListView>
+#include <QPersistentModelIndex>
 
 class QToolButton;
 
@@ -53,11 +54,13 @@ private:
     void remove(const QModelIndex& index);
     void followRows();
     void placeRemoveButton();
+    void showRowAsked();
 
     AppModel& model_;
     StagedItemsModel* items_;
     StagedRowDelegate* delegate_;
     QToolButton* remove_;
+    QPersistentModelIndex toShow_;  // the row the panel is to bring into view
 };
 
 }  // namespace fw

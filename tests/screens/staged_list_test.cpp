@@ -102,6 +102,31 @@ TEST_F(StagedListTest, ThePanelScrollsToTheCurrentRowAsTheKeysMoveIt) {
     EXPECT_TRUE(rowInView(30));
 }
 
+// Removing a row far down by keyboard leaves the rows around it where they stood: the
+// panel scrolled to the rows' places from before the removal and back.
+TEST_F(StagedListTest, DeleteFarDownLeavesTheRowsWhereTheyStand) {
+    StagingPanel& p = panel();
+    stageNamed(300);
+    // Short of the end, where the view growing as "Counting files…" goes moves nothing.
+    ASSERT_TRUE(settle([this] { return !model().planning(); }));
+    QScrollBar* bar = p.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() - 100);
+    QCoreApplication::processEvents();
+    StagedList* list = p.stagedList();
+    ASSERT_TRUE(rowInView(298));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->rowRect(298).center());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus());
+    const QWidget* viewport = p.scrollArea()->viewport();
+    const int before = list->viewport()->mapTo(viewport, list->rowRect(298).topLeft()).y();
+
+    press(Qt::Key_Delete);
+    ASSERT_TRUE(settle([this] { return !model().planning(); }));
+    EXPECT_EQ(stagedNames().size(), 299);
+    EXPECT_EQ(list->currentIndex().row(), 298);
+    EXPECT_EQ(list->viewport()->mapTo(viewport, list->rowRect(298).topLeft()).y(), before);
+}
+
 TEST_F(StagedListTest, AClickOnARowsRemoveSymbolRemovesThatRow) {
     StagingPanel& p = panel();
     stageNamed(3);
