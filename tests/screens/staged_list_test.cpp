@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <QHelpEvent>
 
 #include <gtest/gtest.h>
@@ -125,6 +127,23 @@ TEST_F(StagedListTest, DeleteFarDownLeavesTheRowsWhereTheyStand) {
     EXPECT_EQ(stagedNames().size(), 299);
     EXPECT_EQ(list->currentIndex().row(), 298);
     EXPECT_EQ(list->viewport()->mapTo(viewport, list->rowRect(298).topLeft()).y(), before);
+}
+
+// The list does not scroll itself: a turn of the wheel over its rows scrolls the panel.
+TEST_F(StagedListTest, TheWheelOverTheRowsScrollsThePanel) {
+    StagingPanel& p = panel();
+    stageNamed(200);
+    StagedList* list = p.stagedList();
+    QScrollBar* bar = p.scrollArea()->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    QWidget* window = list->window();
+    const QPoint over = list->viewport()->mapTo(window, list->rowRect(2).center());
+    QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(window->windowHandle(), &wheel);
+    QCoreApplication::processEvents();
+    EXPECT_GT(bar->value(), 0);
 }
 
 TEST_F(StagedListTest, AClickOnARowsRemoveSymbolRemovesThatRow) {
