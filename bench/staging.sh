@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Staging many files at once, as a file manager's "Open With" on a large selection does:
 # 1,000 files beside 16,000, from the call to the first paint of the main window, inside
-# a private session bus on the offscreen platform.
+# a private session bus on the offscreen platform; then the time to scroll the staged list
+# to its end, for both lengths side by side.
 # Usage: bench/staging.sh BUILD_DIR [WORK_DIR] [SMALL] [LARGE] [ROUNDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -2,7 +2,10 @@
 // time the window thread is busy from AppModel::stage to the end of a synchronous paint of
 // the main window on the Send screen, for 1,000 files and for 16,000, side by side. The
 // larger should cost about 16 times the smaller or less: staging costs in step with the
-// number of files. Needs a display or the offscreen platform (bench/staging.sh).
+// number of files. Then, with the files staged and shown, the time to scroll the staging
+// list to its end as a drag of the scroll bar to the bottom does, until the window is
+// painted there: the rows in view are the same few for both lengths, so the two should
+// cost about the same. Needs a display or the offscreen platform (bench/staging.sh).
 //
 // Usage: staging_bench WORK_DIR [SMALL] [LARGE] [ROUNDS]
 
@@ -10,12 +13,15 @@
 #include "model/app_model.h"
 #include "platform/settings.h"
 #include "service/transport.h"
+#include "screens/staging_panel.h"
 #include "shell/main_window.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -64,6 +70,41 @@ double stagingSeconds(fw::AppModel& model, QWidget* window, const QList<QUrl>& u
     return best;
 }
 
+// The best of rounds: in a main window of its own, as a user who opens the files sees
+// them, stage the files and paint them at the top, then drag the scroll bar to its end,
+// again while its range still grows, and paint the window there. (A window kept from a
+// round before may keep what it made for the same files: the first scroll is the cost.)
+double scrollToEndSeconds(fw::AppModel& model, QWidget* mainWindow, const QList<QUrl>& urls, int rounds) {
+    double best = 1e100;
+    mainWindow->hide();
+    for (int round = 0; round < rounds; ++round) {
+        model.setStaged({});
+        settle(model, 2000);
+        fw::MainWindow window(model, fw::MainWindow::Commands{});
+        window.show();
+        layOutAndPaint(&window);
+        model.stage(urls, std::nullopt);
+        layOutAndPaint(&window);
+        settle(model, 2000);
+        QScrollBar* bar = window.findChild<fw::StagingPanel*>()->scrollArea()->verticalScrollBar();
+        const int rangeBefore = bar->maximum();
+        QElapsedTimer clock;
+        clock.start();
+        int steps = 0;
+        for (; steps < 1000 && (steps == 0 || bar->value() < bar->maximum()); ++steps) {
+            bar->setValue(bar->maximum());
+            layOutAndPaint(&window);
+        }
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        best = std::min(best, seconds);
+        // What was scrolled, so that a round that did not reach the end shows.
+        std::fprintf(stderr, "    round %d: %d files, range %d px at the start, %d at the end, reached in %d drags, %.3f s\n",
+                     round + 1, static_cast<int>(urls.size()), rangeBefore, bar->maximum(), steps, seconds);
+    }
+    mainWindow->show();
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +138,14 @@ int main(int argc, char** argv) {
                 qPrintable(QGuiApplication::platformName()));
     std::printf("  %6d files  %8.3f s\n  %6d files  %8.3f s   ratio %.1f (files ratio %.1f)\n", small, smallSeconds,
                 large, largeSeconds, largeSeconds / smallSeconds, static_cast<double>(large) / small);
+    std::fflush(stdout);
+    const double smallScroll = scrollToEndSeconds(model, &window, smallFiles, rounds);
+    std::printf("scroll to the end of the staged files and paint, best of %d:\n  %6d files  %8.3f s\n", rounds, small,
+                smallScroll);
+    std::fflush(stdout);
+    const double largeScroll = scrollToEndSeconds(model, &window, largeFiles, rounds);
+    std::printf("  %6d files  %8.3f s   ratio %.1f (files ratio %.1f)\n", large, largeScroll, largeScroll / smallScroll,
+                static_cast<double>(large) / small);
     model.setStaged({});
     settle(model, 2000);
     return 0;

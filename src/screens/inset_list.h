@@ -4,8 +4,7 @@
 // stripes follow the rows' order, whatever the rows are.
 //
 // Long lists make their rows as they come near the view (RowsInView and InsetRows below):
-// a history of hundreds of transfers, or thousands of staged files, then costs what its
-// first page costs, and the rows not made yet stand as empty space of their height, so
+// a history of hundreds of transfers then costs what its first page costs, and the rows not made yet stand as empty space of their height, so
 // that the scroll bar is the whole list's.
 
 #include "screens/keyed_row_list.h"

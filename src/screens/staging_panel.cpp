@@ -3,20 +3,20 @@
 #include "views/spinner.h"
 #include "screens/key_bindings.h"
 #include "screens/options_form.h"
+#include "screens/staged_list.h"
+#include "screens/staged_row_delegate.h"
 #include "text/byte_count.h"
 #include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/card.h"
 #include "views/drop_zone.h"
-#include "views/elided_label.h"
-#include "views/file_icon.h"
 #include "views/icons.h"
+#include "views/name_cut_label.h"
 #include "views/symbol_label.h"
 #include "views/view_style.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,19 +33,8 @@ namespace {
 
 constexpr int kPanelSpacing = 16;
 constexpr int kPanelPadding = 2;
-constexpr int kRowSpacing = 10;
-constexpr int kFileIconSize = 28;
 constexpr int kSendPadding = 10;
 constexpr int kLargeControlHeight = 30;
-
-// The last path component of a staged item; a folder URL with a trailing "/" still
-// names the folder.
-QString lastComponent(const QUrl& url) {
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
-}
 
 // As tall as its content while the panel has room, so the footer follows the cards; shorter,
 // and scrolling, when it has not, so the footer stays in view.
@@ -70,31 +59,22 @@ protected:
 
 }  // namespace
 
-StagedRow::StagedRow(AppModel& model, const QUrl& url, QWidget* parent) : QWidget(parent), url_(url) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kRowSpacing);
-    row->addWidget(new FileIcon(url.toLocalFile(), kFileIconSize));
-    name_ = new ElidedLabel(displayedName(lastComponent(url)), Qt::ElideMiddle);
-    row->addWidget(name_, 1);
-    remove_ = new QToolButton;
-    makeIconButton(remove_, QStringLiteral("minus.circle.fill"), QStringLiteral("Remove"), 16);
-    remove_->setAccessibleName(QStringLiteral("Remove ") + name_->fullText());
-    row->addWidget(remove_);
-    connect(remove_, &QToolButton::clicked, this, [&model, url] { model.unstage(url); });
+StagingPanel::SummaryParts StagingPanel::summaryParts(const std::optional<SendPlan>& plan, bool planning,
+                                                      qsizetype stagedCount) {
+    if (plan && plan->isZip)
+        return {QString::number(plan->items.size()) + QStringLiteral(" files · ") + formatByteCount(plan->size) +
+                    QStringLiteral(" · sent as "),
+                displayedName(plan->name), QString()};
+    if (plan) return {QString(), displayedName(plan->name), QStringLiteral(" · ") + formatByteCount(plan->size)};
+    if (planning) return {QStringLiteral("Preparing…"), QString(), QString()};
+    return {QString::number(stagedCount) + QStringLiteral(" item(s)"), QString(), QString()};
 }
-
-QString StagedRow::nameText() const { return name_->fullText(); }
 
 QString StagingPanel::summaryText(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount) {
     // The name isolated: a right-to-left name would otherwise turn the line around and take
     // the size into itself.
-    if (plan && plan->isZip)
-        return QString::number(plan->items.size()) + QStringLiteral(" files · ") + formatByteCount(plan->size) +
-               QStringLiteral(" · sent as ") + isolated(displayedName(plan->name));
-    if (plan) return isolated(displayedName(plan->name)) + QStringLiteral(" · ") + formatByteCount(plan->size);
-    if (planning) return QStringLiteral("Preparing…");
-    return QString::number(stagedCount) + QStringLiteral(" item(s)");
+    const SummaryParts parts = summaryParts(plan, planning, stagedCount);
+    return parts.name.isEmpty() ? parts.before + parts.after : parts.before + isolated(parts.name) + parts.after;
 }
 
 QString StagingPanel::summaryText() const {
@@ -129,9 +109,9 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     // The items card: header, one row per staged item, "Drop more here".
     auto* items = new Card;
     auto* header = new QHBoxLayout;
-    // One line, shortened in the middle like the rows' names: a long name never widens the
-    // card past the window.
-    summary_ = new ElidedLabel(QString(), Qt::ElideMiddle);
+    // One line, its name shortened in the middle like the rows' names: a long name never
+    // widens the card past the window, and never takes the count or the size with it.
+    summary_ = new NameCutLabel;
     setTextStyle(summary_, TextStyle::headline);
     summary_->setTextInteractionFlags(Qt::NoTextInteraction);
     header->addWidget(summary_, 1);
@@ -143,13 +123,8 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     header_ = header;
     items_ = items;
     // Thousands of files opened at once cost what the rows in view cost.
-    rows_ = std::make_unique<InsetRows<StagedRow>>(
-        new RowsInView(scroll_, items->contentLayout(), 1),
-        InsetRows<StagedRow>::Source{
-            [this] { return static_cast<size_t>(model_.staged().size()); },
-            [this](size_t i) { return model_.staged().at(static_cast<qsizetype>(i)).toString(); },
-            [this](size_t i) { return new StagedRow(model_, model_.staged().at(static_cast<qsizetype>(i))); },
-            [](StagedRow*, size_t) {}});
+    list_ = new StagedList(model_);
+    items->contentLayout()->addWidget(list_);
     dropZone_ = new DropZone(model_, QStringLiteral("plus.circle"), QStringLiteral("Drop more here"), QString(), true,
                              [this](const QList<QUrl>& urls) { model_.stage(urls, std::nullopt); });
     items->contentLayout()->addWidget(dropZone_);  // as wide as the card
@@ -245,13 +220,14 @@ int StagingPanel::itemsPeekHeight() const {
     // screen leaves the panel, the summary and one staged item show.
     const QMargins card = items_->contentsMargins() + items_->contentLayout()->contentsMargins();
     int height = kPanelPadding + card.top() + header_->sizeHint().height();
-    if (rows_->size() > 0) height += items_->contentLayout()->spacing() + rows_->at(0)->sizeHint().height();
+    if (list_->count() > 0)
+        height += items_->contentLayout()->spacing() + list_->rowPitch() - StagedRowDelegate::kRowGap / 2;
     return height + kPanelPadding + 2 * scroll_->frameWidth();
 }
 
 void StagingPanel::refresh() {
-    summary_->setFullText(summaryText());
-    refreshRows();
+    const SummaryParts summary = summaryParts(model_.stagedPlan(), model_.planning(), model_.staged().size());
+    summary_->setParts(summary.before, summary.name, summary.after);
     const std::optional<QString>& error = model_.stagedError();
     error_->setText(error.value_or(QString()));
     error_->setVisible(error.has_value());
@@ -263,6 +239,8 @@ void StagingPanel::refresh() {
     send_->setEnabled(model_.stagedPlan().has_value() && !model_.planning());
 }
 
-void StagingPanel::refreshRows() { rows_->reconcile(); }
+QToolButton* StagingPanel::removeButton() const { return list_->removeButton(); }
+
+size_t StagingPanel::rowCount() const { return static_cast<size_t>(list_->count()); }
 
 }  // namespace fw

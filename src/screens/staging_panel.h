@@ -1,22 +1,19 @@
 #pragma once
 // The Send screen's panel while files are staged: the staged items with "Add…", "Clear",
-// a remove button per row and a compact drop zone; the send options; the reason the
+// a remove action per row and a compact drop zone; the send options; the reason the
 // files cannot be sent; "Counting files…" while the plan is built; "Cancel" (Escape) and
 // "Send" or "Send to My Devices" (Return). The items and options scroll, never shorter
 // than the summary and the first item; the reason and the row of "Cancel" and "Send" stay
-// at the bottom, in view at every window size. Names and the
-// summary are shortened in the middle and the reason wraps, so no text makes the panel
-// wider than the window.
+// at the bottom, in view at every window size. Names are shortened in the middle, the
+// summary shortens only the archive's or file's name, and the reason wraps, so no text
+// makes the panel wider than the window.
 
 #include "model/app_model.h"
-#include "screens/inset_list.h"
-#include "views/elided_label.h"
 
 #include <QScrollArea>
 #include <QString>
 #include <QUrl>
 
-#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -28,24 +25,10 @@ namespace fw {
 class AppModel;
 class Card;
 class DropZone;
+class NameCutLabel;
 class OptionsForm;
+class StagedList;
 class SymbolLabel;
-
-// One staged item: its icon, its name and its remove button.
-class StagedRow : public QWidget {
-    Q_OBJECT
-public:
-    StagedRow(AppModel& model, const QUrl& url, QWidget* parent = nullptr);
-    const QUrl& url() const { return url_; }
-    QToolButton* removeButton() const { return remove_; }
-    QString nameText() const;
-    ElidedLabel* nameLabel() const { return name_; }
-
-private:
-    QUrl url_;
-    ElidedLabel* name_;
-    QToolButton* remove_;
-};
 
 class StagingPanel : public QWidget {
     Q_OBJECT
@@ -56,6 +39,12 @@ public:
     // plan, a plan being built, or the number of staged items.
     static QString summaryText(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount);
     QString summaryText() const;
+    // The same line in its parts: the words before the name, the name (none without a
+    // plan) and the words after it.
+    struct SummaryParts {
+        QString before, name, after;
+    };
+    static SummaryParts summaryParts(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount);
 
     // "Clear" and "Cancel": nothing staged, the plan build stopped, the options back to a
     // fresh set with the default expiry.
@@ -67,7 +56,7 @@ public:
     // The send button's label for the current options.
     static QString sendButtonText(bool toSelf);
 
-    ElidedLabel* summaryLabel() const { return summary_; }
+    NameCutLabel* summaryLabel() const { return summary_; }
     QPushButton* addButton() const { return add_; }
     QPushButton* clearButton() const { return clear_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -77,14 +66,13 @@ public:
     DropZone* dropZone() const { return dropZone_; }
     QScrollArea* scrollArea() const { return scroll_; }
     OptionsForm* optionsForm() const { return options_; }
-    // The rows made so far: those in view and a little more; the rest are made as the
-    // view comes near them.
-    size_t rowCount() const { return rows_->size(); }
-    StagedRow* row(size_t i) const { return rows_->at(i); }
+    // The staged items, one row each, and the remove button over its current row.
+    StagedList* stagedList() const { return list_; }
+    QToolButton* removeButton() const;
+    size_t rowCount() const;
 
 private:
     void refresh();
-    void refreshRows();
     // The text field being typed in, and its cursor, in view: a growing message field
     // would otherwise push its last line under the bottom of the view.
     void keepTypingInView();
@@ -94,7 +82,7 @@ private:
     QScrollArea* scroll_;
     Card* items_;
     QHBoxLayout* header_;
-    ElidedLabel* summary_;
+    NameCutLabel* summary_;
     QPushButton* add_;
     QPushButton* clear_;
     DropZone* dropZone_;
@@ -103,7 +91,7 @@ private:
     QWidget* counting_;
     QPushButton* cancel_;
     QPushButton* send_;
-    std::unique_ptr<InsetRows<StagedRow>> rows_;  // made as they come into view
+    StagedList* list_;
 };
 
 }  // namespace fw

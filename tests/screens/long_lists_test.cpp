@@ -1,8 +1,9 @@
 // The History and My devices lists at the lengths users reach (a history at its cap of
-// 300 entries, an inbox of 100 items), and thousands of files staged at once: rows are made as they come near the view and stay
+// 300 entries, an inbox of 100 items): rows are made as they come near the view and stay
 // in the model's order, rows kept by id keep the focus, a change while the screen is
 // hidden shows when it is shown again, Tab runs on into rows made later, and a row's menu
-// made when it opens holds the right actions.
+// made when it opens holds the right actions. Thousands of files staged at once scroll to
+// their end at once.
 
 #include "screens/devices_view.h"
 #include "screens/history_row.h"
@@ -14,7 +15,9 @@
 #include "screens/staging_panel.h"
 #include "scripted_states.h"
 #include "views/download_job_view.h"
+#include "views/drop_zone.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -281,39 +284,53 @@ TEST_F(LongListsTest, InboxOfAHundredMakesTheRowsNearTheViewAndTheRestWhenScroll
     EXPECT_EQ(view.inboxRows()[49], kept);
 }
 
-TEST_F(LongListsTest, ThousandsOfStagedFilesMakeTheRowsNearTheViewAndTheRestWhenScrolledTo) {
-    // As a file manager's "Open With" on a large selection hands them over.
-    constexpr int kStaged = 3000;
+// As a file manager's "Open With" on a large selection hands them over.
+QList<QUrl> stagedFiles(int count) {
     QList<QUrl> urls;
-    for (int i = 0; i < kStaged; ++i) urls << QUrl::fromLocalFile(QString("/nowhere/file %1.txt").arg(i));
+    for (int i = 0; i < count; ++i) urls << QUrl::fromLocalFile(QString("/nowhere/file %1.txt").arg(i));
+    return urls;
+}
+
+TEST_F(LongListsTest, ThousandsOfStagedFilesScrollToTheEndWithTheRangeRightFromTheStart) {
+    // A few rows, then thousands: the panel is made of as many widgets for both, so the
+    // window's work does not grow with the list wherever it is scrolled to.
     SendView view(model());
     showAtWindowSize(view);
-    model().stage(urls, std::nullopt);
-    settle();
     StagingPanel& panel = *view.stagingPanel();
-    ASSERT_EQ(view.face(), SendView::Face::staging);
-
-    ASSERT_GE(panel.rowCount(), 3u);  // the view is full
-    EXPECT_LT(panel.rowCount(), 100u);
-    for (size_t i = 0; i < panel.rowCount(); ++i) EXPECT_EQ(panel.row(i)->nameText(), QString("file %1.txt").arg(i));
-    StagedRow* first = panel.row(0);
-    // The scroll bar stands for the whole list, not for the rows made.
-    EXPECT_GT(panel.scrollArea()->verticalScrollBar()->maximum(), (kStaged - 20) * first->height());
-
-    scrollToEnd(panel.scrollArea());
-    ASSERT_EQ(panel.rowCount(), static_cast<size_t>(kStaged));
-    for (size_t i = 0; i < panel.rowCount(); ++i)
-        ASSERT_EQ(panel.row(i)->nameText(), QString("file %1.txt").arg(i)) << i;
-    EXPECT_EQ(panel.row(0), first) << "the rows made first are the same rows still";
-    EXPECT_TRUE(panel.row(kStaged - 1)->isVisible());
-
-    // Removing one far down takes its row only.
-    StagedRow* after = panel.row(kStaged - 1);
-    panel.row(kStaged - 2)->removeButton()->click();
+    QScrollBar* bar = panel.scrollArea()->verticalScrollBar();
+    model().stage(stagedFiles(5), std::nullopt);
     settle();
-    ASSERT_EQ(panel.rowCount(), static_cast<size_t>(kStaged - 1));
-    EXPECT_EQ(panel.row(kStaged - 2), after);
-    EXPECT_EQ(panel.row(0), first);
+    ASSERT_EQ(view.face(), SendView::Face::staging);
+    const qsizetype widgetsForFew = panel.findChildren<QWidget*>().size();
+    const int rangeForFew = bar->maximum();
+
+    constexpr int kStaged = 16000;
+    model().setStaged({});
+    model().stage(stagedFiles(kStaged), std::nullopt);
+    settle();
+    ASSERT_EQ(view.face(), SendView::Face::staging);
+    // The range stands for every row from the start: a drag to the end stays there.
+    const int range = bar->maximum();
+    EXPECT_GT(range - rangeForFew, (kStaged - 5) * 28) << "every row at least as tall as its icon";
+    bar->setValue(range);
+    settle();
+    EXPECT_EQ(bar->maximum(), range) << "the range changed once scrolled";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the thumb jumped back";
+    EXPECT_EQ(panel.findChildren<QWidget*>().size(), widgetsForFew) << "widgets made for rows scrolled to";
+
+    // The last row stands in view, over "Drop more here", and reads its name.
+    const QWidget* viewport = panel.scrollArea()->viewport();
+    const QRect dropZone(panel.dropZone()->mapTo(viewport, QPoint(0, 0)), panel.dropZone()->size());
+    EXPECT_TRUE(viewport->rect().intersects(dropZone));
+    const QWidget* shown = viewport->childAt(viewport->rect().center().x(), dropZone.top() - 20);
+    ASSERT_NE(shown, nullptr);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(shown));
+    while (list && list->role() != QAccessible::List) list = list->parent();
+    ASSERT_NE(list, nullptr) << "a list under the last row";
+    const QPoint lastRow = shown->mapToGlobal(shown->mapFrom(viewport, QPoint(viewport->width() / 2, dropZone.top() - 20)));
+    QAccessibleInterface* row = list->childAt(lastRow.x(), lastRow.y());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(QAccessible::Name), QString("file %1.txt").arg(kStaged - 1));
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include "screens/options_form.h"
 #include "screens/send_view.h"
+#include "screens/staged_list.h"
 #include "screens/staging_panel.h"
 #include "views/drop_zone.h"
+#include "views/name_cut_label.h"
 #include "views/send_job_view.h"
 #include "views/symbol_label.h"
 
@@ -192,26 +194,26 @@ TEST(StagingPanelSummary, FirstRuleThatApplies) {
     EXPECT_EQ(StagingPanel::summaryText(std::nullopt, false, 1234), "1234 item(s)");
 }
 
-TEST_F(SendViewTest, StagedRowsAndTheirRemoveButtons) {
+TEST_F(SendViewTest, StagedRowsAndTheirRemoveButton) {
     stageFiles({{"one.txt", "1"}, {"two.txt", "22"}});
     StagingPanel& p = panel();
     ASSERT_EQ(p.rowCount(), 2u);
-    EXPECT_EQ(p.row(0)->nameText(), "one.txt");
-    EXPECT_EQ(p.row(1)->nameText(), "two.txt");
-    EXPECT_EQ(p.row(0)->removeButton()->toolTip(), "Remove");
+    EXPECT_EQ(p.stagedList()->name(0), "one.txt");
+    EXPECT_EQ(p.stagedList()->name(1), "two.txt");
+    EXPECT_EQ(p.removeButton()->toolTip(), "Remove");
     EXPECT_EQ(p.dropZone()->title(), "Drop more here");
     EXPECT_TRUE(p.dropZone()->isCompact());
     EXPECT_EQ(p.addButton()->text(), "Add…");
 
-    StagedRow* second = p.row(1);
-    p.row(0)->removeButton()->click();
+    // The button stands on the current row, the first at first.
+    p.removeButton()->click();
     ASSERT_EQ(model().staged().size(), 1);
     ASSERT_EQ(p.rowCount(), 1u);
-    EXPECT_EQ(p.row(0), second);  // the remaining row is kept, not rebuilt
+    EXPECT_EQ(p.stagedList()->name(0), "two.txt");
     ASSERT_TRUE(settle([this] { return !model().planning(); }));
     EXPECT_EQ(p.summaryLabel()->text(), "\u2068two.txt\u2069 · 2 bytes");
 
-    p.row(0)->removeButton()->click();
+    p.removeButton()->click();
     EXPECT_TRUE(model().staged().isEmpty());
     EXPECT_EQ(screen().face(), SendView::Face::empty);
 }
@@ -326,8 +328,8 @@ TEST_F(SendViewTest, ReturnOnAFocusedButtonPressesThatButtonNotSend) {
     EXPECT_TRUE(model().jobs().empty()) << "nothing sent";
 
     stageFiles({{"report.txt", "hello"}});
-    p.row(0)->removeButton()->setFocus();
-    pressKey(p.row(0)->removeButton(), Qt::Key_Escape);
+    p.removeButton()->setFocus();
+    pressKey(p.removeButton(), Qt::Key_Escape);
     EXPECT_TRUE(model().staged().isEmpty()) << "Escape is Cancel's";
     EXPECT_TRUE(model().jobs().empty());
 }

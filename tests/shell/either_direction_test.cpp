@@ -7,7 +7,10 @@
 
 #include "platform/desktop_notifications.h"
 #include "screens/inbox_row.h"
+#include "screens/staged_list.h"
+#include "screens/staged_row_delegate.h"
 #include "screens/staging_panel.h"
+#include "views/name_cut_label.h"
 #include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
 #include "views/elided_label.h"
@@ -82,9 +85,8 @@ void expectLineInOrder(const QString& text, const QFont& font, const QStringList
     expectInOrder(text, font, parts, Qt::LeftToRight, "the interface's direction");
 }
 
-// The first column of the label's contents where anything is drawn, from its left edge.
-int firstInkColumn(ElidedLabel& label) {
-    const QImage image = label.grab().toImage();
+// The first column of a picture where anything is drawn, from its left edge.
+int firstInkColumn(const QImage& image) {
     const QRgb background = image.pixel(image.width() - 1, 0);
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y)
@@ -105,10 +107,21 @@ protected:
         for (ElidedLabel* label : view.findChildren<ElidedLabel*>()) {
             if (label->fullText() != name || !label->isVisible()) continue;
             ++seen;
-            const int ink = firstInkColumn(*label);
+            const int ink = firstInkColumn(label->grab().toImage());
             EXPECT_LE(ink, label->contentsRect().left() + 4)
                 << label->metaObject()->className() << " in " << view.metaObject()->className()
                 << ": drawn from x=" << ink << " of " << label->width();
+        }
+        // The staged list draws its names itself, each in its row's name cell.
+        for (StagedList* list : view.findChildren<StagedList*>()) {
+            for (int row = 0; row < list->count(); ++row) {
+                if (list->name(row) != name || !list->isVisible()) continue;
+                ++seen;
+                const QRect cell =
+                    list->rowDelegate()->parts(list->visualRect(list->model()->index(row, 0)), list->layoutDirection()).name;
+                const int ink = firstInkColumn(list->viewport()->grab(cell).toImage());
+                EXPECT_LE(ink, 4) << "a staged row: drawn from x=" << ink << " of " << cell.width();
+            }
         }
         EXPECT_GT(seen, 0) << "no label shows the name";
     }

@@ -12,6 +12,7 @@
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
 #include "screens/settings_view.h"
+#include "screens/staged_list.h"
 #include "screens/staging_panel.h"
 #include "screens/transfer_card.h"
 #include "shell/application_main.h"
@@ -178,8 +179,10 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
         {"“Sign In” (prominent, in the sidebar)", empty,
          [this] { return content().accountFooter()->findChild<QPushButton*>(); }},
         {"“Add…”", staging, [this] { return screen<SendView>()->stagingPanel()->addButton(); }},
+        {"the staged list's current row", staging, [this] { return screen<SendView>()->stagingPanel()->stagedList(); },
+         [this] { return screen<SendView>()->stagingPanel()->stagedList()->rowRect(0); }},
         {"a staged row's remove button", staging,
-         [this] { return screen<SendView>()->stagingPanel()->row(0)->removeButton(); }},
+         [this] { return screen<SendView>()->stagingPanel()->removeButton(); }},
         {"the Title field", staging, [form] { return form()->titleField(); }},
         {"the Message field", staging, [form] { return form()->messageField(); }},
         {"the expiry picker", staging, [form] { return form()->expiryPicker(); }},
@@ -676,17 +679,24 @@ TEST_F(FocusAndContrastTest, RowButtonsSayWhichRowTheyActOn) {
     }
     start("light");
 
-    // The staged rows' remove buttons.
+    // The staged rows read their names, and the remove button names the row it stands on.
     model().stage({fileURL("first.txt", "a"), fileURL("second.txt", "b")}, std::nullopt);
     ASSERT_TRUE(settle([this] { return !model().planning(); }));
     StagingPanel* panel = screen<SendView>()->stagingPanel();
     ASSERT_EQ(panel->rowCount(), 2u);
-    const QString removeFirst = accessible(panel->row(0)->removeButton());
-    const QString removeSecond = accessible(panel->row(1)->removeButton());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel->stagedList());
+    ASSERT_NE(list, nullptr);
+    QStringList rowNames;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (list->child(i)->role() == QAccessible::ListItem) rowNames << list->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(rowNames, QStringList({"first.txt", "second.txt"}));
+    const QString removeFirst = accessible(panel->removeButton());
+    panel->stagedList()->setCurrentIndex(panel->stagedList()->model()->index(1, 0));
+    const QString removeSecond = accessible(panel->removeButton());
     EXPECT_TRUE(removeFirst.contains("first.txt")) << removeFirst.toStdString();
     EXPECT_TRUE(removeSecond.contains("second.txt")) << removeSecond.toStdString();
     EXPECT_TRUE(removeFirst.contains("Remove")) << removeFirst.toStdString();
-    EXPECT_EQ(panel->row(0)->removeButton()->toolTip(), "Remove");
+    EXPECT_EQ(panel->removeButton()->toolTip(), "Remove");
 
     // The History rows' three buttons.
     model().setTab(AppTab::history);

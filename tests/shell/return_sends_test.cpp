@@ -5,6 +5,7 @@
 
 #include "screens/options_form.h"
 #include "screens/send_view.h"
+#include "screens/staged_list.h"
 #include "screens/staging_panel.h"
 #include "shell/app_delegate.h"
 #include "whole_window_fixture.h"
@@ -80,8 +81,11 @@ TEST_F(ReturnSendsTest, AfterAButtonADialogOrASecondStartReturnSendsWhatWasTyped
              QTest::mouseClick(panel().addButton(), Qt::LeftButton);
          },
          QStringLiteral("see attached")},
-        {"the remove button of a row", 2, "one less",
-         [this] { QTest::mouseClick(panel().row(1)->removeButton(), Qt::LeftButton); },
+        {"the remove symbol of a row", 2, "one less",
+         [this] {
+             StagedList* list = panel().stagedList();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->removeRect(1).center());
+         },
          QStringLiteral("one less")},
         {"a second start that opens a file", 1, "from the shell",
          [this] { app_->delegate().applicationOpenURLs({fileURL("opened.txt", "e").toString()}); },

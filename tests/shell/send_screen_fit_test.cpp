@@ -6,9 +6,12 @@
 #include "qt_printers.h"
 #include "screens/options_form.h"
 #include "screens/send_view.h"
+#include "screens/staged_list.h"
+#include "screens/staged_row_delegate.h"
 #include "screens/staging_panel.h"
 #include "views/drop_zone.h"
 #include "views/elided_label.h"
+#include "views/name_cut_label.h"
 #include "views/symbol_label.h"
 #include "whole_window_fixture.h"
 
@@ -110,21 +113,18 @@ protected:
             {"Send to my devices", form->toSelfToggle()},
             {"caption", form->toSelfCaption()},
         };
-        for (size_t i = 0; i < p.rowCount(); ++i) {
-            controls.emplace_back(QStringLiteral("row %1").arg(i), p.row(i));
-            controls.emplace_back(QStringLiteral("Remove %1").arg(i), p.row(i)->removeButton());
-        }
+        controls.emplace_back(QStringLiteral("staged rows"), p.stagedList());
+        controls.emplace_back(QStringLiteral("Remove"), p.removeButton());
         return controls;
     }
 };
 
-// One line, as wide as its place, shortened in the middle when the whole text does not fit.
-void expectOneLineShortenedInTheMiddle(const QLabel* label, const QString& full, const QString& what) {
+// Within its width, shortened in the middle when the whole text does not fit.
+void expectShortenedInTheMiddle(const QString& shown, const QString& full, const QFont& font, int width,
+                                const QString& what) {
     SCOPED_TRACE(what.toStdString());
-    const QFontMetricsF metrics(label->font());
-    const QString shown = label->text();
-    const int width = label->contentsRect().width();
-    EXPECT_FALSE(label->wordWrap() || shown.contains(QLatin1Char('\n'))) << "one line";
+    const QFontMetricsF metrics(font);
+    EXPECT_FALSE(shown.contains(QLatin1Char('\n'))) << "one line";
     EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
     if (metrics.horizontalAdvance(full) <= width) {
         EXPECT_EQ(shown.toStdString(), full.toStdString());
@@ -133,6 +133,21 @@ void expectOneLineShortenedInTheMiddle(const QLabel* label, const QString& full,
     EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(full.left(3))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(full.right(3))) << shown.toStdString();
+}
+
+// One line, as wide as its place; when the whole text does not fit, the name inside it is
+// shortened and the words and numbers around it stay whole.
+void expectOneLineWithTheNameShortened(const QLabel* label, const QString& full, const QString& what) {
+    SCOPED_TRACE(what.toStdString());
+    const QString shown = label->text();
+    EXPECT_FALSE(label->wordWrap() || shown.contains(QLatin1Char('\n'))) << "one line";
+    EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), label->contentsRect().width()) << shown.toStdString();
+    if (shown == full) return;
+    EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+    const qsizetype nameStart = full.indexOf(QChar(0x2068)), nameEnd = full.lastIndexOf(QChar(0x2069));
+    ASSERT_GE(nameStart, 0) << "only a name is shortened";
+    EXPECT_TRUE(shown.startsWith(full.left(nameStart + 1))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(full.mid(nameEnd))) << shown.toStdString();
 }
 
 TEST_F(SendScreenFitTest, EveryControlOfTheStagingPanelFitsTheWindowAtEverySize) {
@@ -210,10 +225,14 @@ TEST_F(SendScreenFitTest, EveryControlOfTheStagingPanelFitsTheWindowAtEverySize)
                 EXPECT_FALSE(scroll->isAncestorOf(shown));
                 EXPECT_TRUE(inside.contains(rectIn(shown, &window()))) << shown->metaObject()->className();
             }
-            for (size_t i = 0; i < p.rowCount(); ++i)
-                expectOneLineShortenedInTheMiddle(p.row(i)->nameLabel(), p.row(i)->nameText(),
-                                                  QStringLiteral("row %1").arg(i));
-            expectOneLineShortenedInTheMiddle(p.summaryLabel(), p.summaryText(), QStringLiteral("summary"));
+            for (int i = 0; i < p.stagedList()->count(); ++i)
+                expectShortenedInTheMiddle(p.stagedList()->shownName(i), p.stagedList()->name(i), p.stagedList()->font(),
+                                           p.stagedList()->rowDelegate()
+                                               ->parts(p.stagedList()->visualRect(p.stagedList()->model()->index(i, 0)),
+                                                       p.stagedList()->layoutDirection())
+                                               .name.width(),
+                                           QStringLiteral("row %1").arg(i));
+            expectOneLineWithTheNameShortened(p.summaryLabel(), p.summaryText(), QStringLiteral("summary"));
             scroll->verticalScrollBar()->setValue(0);
         }
     }
@@ -323,7 +342,7 @@ TEST_F(SendScreenFitTest, ReturnAfterAMouseClickOnAButtonOnlySends) {
     } buttons[] = {
         {"Add…", [](StagingPanel& p) { return p.addButton(); }},
         {"Clear", [](StagingPanel& p) { return p.clearButton(); }},
-        {"Remove", [](StagingPanel& p) { return p.row(0)->removeButton(); }},
+        {"Remove", [](StagingPanel& p) { return p.removeButton(); }},
         {"Cancel", [](StagingPanel& p) { return p.cancelButton(); }},
         {"Send", [](StagingPanel& p) { return p.sendButton(); }},
     };

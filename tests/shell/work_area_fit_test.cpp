@@ -15,6 +15,7 @@
 
 #include "qt_printers.h"
 #include "screens/send_view.h"
+#include "screens/staged_list.h"
 #include "screens/staging_panel.h"
 #include "shell/ferrywell_app.h"
 #include "shell/tray/tray_panel.h"
@@ -273,7 +274,8 @@ TEST_F(WorkAreaFit, DISABLED_TheReasonSendIsDisabledStaysInViewAboveOtherTransfe
         panel.scrollToTop();
         QCoreApplication::processEvents();
         QWidget* viewport = panel.scrollArea()->viewport();
-        const QRect row(panel.row(0)->mapTo(viewport, QPoint(0, 0)), panel.row(0)->size());
+        const QRect first = panel.stagedList()->rowRect(0);
+        const QRect row(panel.stagedList()->viewport()->mapTo(viewport, first.topLeft()), first.size());
         EXPECT_TRUE(viewport->rect().contains(row)) << text(row) << " in " << text(viewport->rect());
         ViewTestAccess::setJobs(model(), {});
         model().setStaged({});
