@@ -2,7 +2,11 @@
 // window with real keys: on a control the user can see, from which Tab goes on; after a
 // staging change, where Return sends.
 
+#include "platform/appearance_style.h"
+#include "platform/settings.h"
 #include "screens/files_and_folders_dialog.h"
+#include "screens/history_row.h"
+#include "screens/history_view.h"
 #include "screens/send_view.h"
 #include "screens/staging_panel.h"
 #include "shell/reading_order.h"
@@ -14,6 +18,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -161,6 +170,100 @@ TEST_F(FocusAfterDialogsTest, AFinishedSendTakesTheFocusAndSaysItsCodeAndLink) {
     EXPECT_TRUE(heard.contains(groupedCode(entry.code))) << heard.toStdString();
     EXPECT_TRUE(heard.contains(entry.url)) << heard.toStdString();
     tabGoesOn();
+}
+
+// The colour a symbol is drawn in: the strongest of its opaque pixels.
+QColor symbolColor(const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor found;
+    int best = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QRgb pixel = image.pixel(x, y); qAlpha(pixel) > best) {
+                best = qAlpha(pixel);
+                found = QColor::fromRgb(pixel);
+            }
+    return found;
+}
+
+// A platform style that gives the standard buttons of dialogs symbols of their own, as
+// KDE's and qt6ct's do (Cancel's is a red stop sign).
+class StandardButtonSymbols : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+// "Delete…" from a History row's menu, by keys: the question marks Delete as what cannot be
+// undone and leaves Cancel plain; answered, the focus is back on a control of the window,
+// also when the row it was on is gone.
+TEST_F(FocusAfterDialogsTest, TheDeleteQuestionMarksDeleteAndGivesTheFocusBack) {
+    Access::setHistory(model(), {historyEntry(QStringLiteral("gone-1"), QStringLiteral("notes.txt"), 86'400),
+                                 historyEntry(QStringLiteral("kept-2"), QStringLiteral("photo.jpg"), 86'400)});
+    // The platform's look, over a style that gives standard buttons symbols.
+    start("system");
+    QApplication::setStyle(new AppearanceStyle(new StandardButtonSymbols(QStyleFactory::create(QStringLiteral("Fusion"))),
+                                               AppearanceStyle::Look::platform));
+    struct PlatformStyleAfter {
+        ~PlatformStyleAfter() {
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+            applyTheme(QStringLiteral("system"));
+        }
+    } platformStyleAfter;
+    model().setTab(AppTab::history);
+    QCoreApplication::processEvents();
+    const auto ask = [this]() -> QMessageBox* {
+        HistoryRow* row = screen<HistoryView>()->localRows().front();
+        EXPECT_TRUE(tabTo(row->menuButton()));
+        press(Qt::Key_Return);
+        EXPECT_TRUE(settle([] { return QApplication::activePopupWidget() != nullptr; }));
+        press(Qt::Key_Up);  // "Remove from This List"
+        press(Qt::Key_Up);  // "Delete…"
+        press(Qt::Key_Return);
+        QMessageBox* dialog = screen<HistoryView>()->deleteDialog();
+        EXPECT_TRUE(dialog && settle([dialog] { return dialog->isVisible() && dialog->isActiveWindow(); }));
+        return dialog;
+    };
+    {
+        SCOPED_TRACE("asked, then Escape");
+        QMessageBox* dialog = ask();
+        ASSERT_NE(dialog, nullptr);
+        QAbstractButton* confirm = nullptr;
+        for (QAbstractButton* button : dialog->buttons())
+            if (dialog->buttonRole(button) == QMessageBox::DestructiveRole) confirm = button;
+        ASSERT_NE(confirm, nullptr);
+        QAbstractButton* cancel = dialog->button(QMessageBox::Cancel);
+        EXPECT_FALSE(confirm->icon().isNull()) << "Delete carries no mark";
+        const QColor mark = symbolColor(confirm->icon());
+        EXPECT_TRUE(mark.red() > mark.green() + 60 && mark.red() > mark.blue() + 60) << mark.name().toStdString();
+        EXPECT_TRUE(cancel->icon().isNull()) << "Cancel, the safe choice, carries a symbol";
+        EXPECT_EQ(dialog->defaultButton(), cancel);
+
+        QWidget* before = screen<HistoryView>()->localRows().front()->menuButton();
+        const QPointer<QMessageBox> open = dialog;  // it goes once answered
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(settle([&open] { return !open || !open->isVisible(); }));
+        windowActiveAgain();
+        EXPECT_EQ(screen<HistoryView>()->localRows().size(), 2u);
+        EXPECT_EQ(QApplication::focusWidget(), before) << "the focus did not come back to the menu";
+    }
+    {
+        SCOPED_TRACE("asked, then Delete");
+        QMessageBox* dialog = ask();
+        ASSERT_NE(dialog, nullptr);
+        for (int i = 0; i < 3 && dialog->focusWidget() == dialog->button(QMessageBox::Cancel); ++i) press(Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        ASSERT_EQ(QApplication::focusWidget()->property("text").toString(), "Delete");
+        press(Qt::Key_Space);
+        ASSERT_TRUE(settle([this] { return screen<HistoryView>()->localRows().size() == 1u; }));
+        windowActiveAgain();
+        EXPECT_EQ(focusProblem(&window()), "");
+        tabGoesOn();
+    }
 }
 
 }  // namespace
