@@ -13,6 +13,8 @@
 #include "text/code_text.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
+#include "views/account_footer.h"
+#include "views/sign_in_sheet.h"
 #include "whole_window_fixture.h"
 
 #include <QAccessible>
@@ -169,6 +171,26 @@ TEST_F(FocusAfterDialogsTest, AFinishedSendTakesTheFocusAndSaysItsCodeAndLink) {
     const HistoryEntry& entry = card->entry();
     EXPECT_TRUE(heard.contains(groupedCode(entry.code))) << heard.toStdString();
     EXPECT_TRUE(heard.contains(entry.url)) << heard.toStdString();
+    tabGoesOn();
+}
+
+// "Sign In" by keys; the approval comes while the sheet waits, the sheet goes and the
+// button with it (the account takes its place): the focus is on a control of the window.
+TEST_F(FocusAfterDialogsTest, AfterTheSignInSheetTheFocusIsOnAControl) {
+    const std::string account = service().addAccount({});
+    service().setAutoApprove(account);
+    service().setLoginTiming(1, 600);
+    start("light");
+    auto* signIn = content().accountFooter()->findChild<QPushButton*>();
+    ASSERT_NE(signIn, nullptr);
+    ASSERT_TRUE(tabTo(signIn));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(settle([this] { return content().signInSheet() && content().signInSheet()->isVisible(); }));
+    ASSERT_TRUE(settle([this] { return clock().pendingCalls() > 0; }));
+    clock().advance(std::chrono::seconds(1));
+    ASSERT_TRUE(settle([this] { return model().isSignedIn() && !content().signInSheet(); }));
+    windowActiveAgain();
+    EXPECT_EQ(focusProblem(&window()), "");
     tabGoesOn();
 }
 
