@@ -66,7 +66,8 @@ public:
 
     // The control the keyboard belongs on in the face shown: Send on the staging (while
     // Send waits for its plan, the expiry picker, from which Return sends once it can),
-    // the finished send's code, the job card's first control, "Choose Files…".
+    // the finished send's "Copy link" (which says the code and the link), the job card's
+    // first control, "Choose Files…".
     Q_INVOKABLE QWidget* focusHome() const;
 
 public slots:

@@ -68,8 +68,12 @@ void MainWindow::keepFocusOnAControlSoon() {
 void MainWindow::keepFocusOnAControl() {
     // An open menu or list, or a dialog over the window, has the keys now.
     if (!isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+    // A control the user put the focus on stays, a text taken by a click (the code) too;
+    // a page or the window holding it is no control.
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() == this && focus->isVisible() && tabStopHolding(this, focus)) return;
+    if (focus && focus->window() == this && focus != this && focus->isVisible() && focus->isEnabled() &&
+        (focus->focusPolicy() != Qt::NoFocus || tabStopHolding(this, focus)))
+        return;
     if (QWidget* home = content_->focusHome()) focusAndReveal(home, Qt::OtherFocusReason);
 }
 
