@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -172,6 +173,20 @@ TEST_F(FocusAfterDialogsTest, AFinishedSendTakesTheFocusAndSaysItsCodeAndLink) {
     EXPECT_TRUE(heard.contains(groupedCode(entry.code))) << heard.toStdString();
     EXPECT_TRUE(heard.contains(entry.url)) << heard.toStdString();
     tabGoesOn();
+
+    // The code taken by a click to select it keeps the focus through a visit elsewhere.
+    QLabel* code = nullptr;
+    for (QLabel* label : card->findChildren<QLabel*>())
+        if (label->accessibleName().startsWith(QLatin1String("Code "))) code = label;
+    ASSERT_NE(code, nullptr);
+    QTest::mouseClick(code, Qt::LeftButton, {}, code->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), code);
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    windowActiveAgain();
+    EXPECT_EQ(QApplication::focusWidget(), code);
 }
 
 // "Sign In" by keys; the approval comes while the sheet waits, the sheet goes and the
