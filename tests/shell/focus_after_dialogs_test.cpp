@@ -11,9 +11,9 @@
 #include "screens/staging_panel.h"
 #include "shell/reading_order.h"
 #include "text/code_text.h"
+#include "views/account_footer.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
-#include "views/account_footer.h"
 #include "views/sign_in_sheet.h"
 #include "whole_window_fixture.h"
 
@@ -25,15 +25,15 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
-#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
-#include <memory>
 #include <set>
 
 namespace fw::test {
@@ -61,7 +61,7 @@ protected:
     // Types `typed` and Return into the file dialog once it is open: real keys, to the
     // dialog's own focus (its name field).
     void answerTheFileDialogWith(const QString& typed) {
-        auto* poll = new QTimer;
+        auto* poll = new QTimer(&window());
         poll->setInterval(20);
         QObject::connect(poll, &QTimer::timeout, [poll, typed] {
             auto* dialog = qobject_cast<FilesAndFoldersDialog*>(QApplication::activeModalWidget());
