@@ -171,10 +171,16 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     // Send enabled once its plan is there (the panel has followed the plan by now).
     for (auto signal : {&AppModel::planningChanged, &AppModel::stagedPlanChanged})
         connect(&model_, signal, this, [this] {
+            if (!holdingForSend_) return;
+            // Once the user has moved the focus on, it is theirs.
+            if (window()->focusWidget() != holdingForSend_) {
+                holdingForSend_ = nullptr;
+                return;
+            }
             QPushButton* send = staging_->sendButton();
-            if (holdingForSend_ && window()->focusWidget() == holdingForSend_ && send->isEnabled() &&
-                send->isVisible())
-                send->setFocus(Qt::OtherFocusReason);
+            if (!send->isEnabled() || !send->isVisible()) return;
+            holdingForSend_ = nullptr;
+            send->setFocus(Qt::OtherFocusReason);
         });
     connect(&model_, &AppModel::jobsChanged, this, [this] {
         watchJobs();

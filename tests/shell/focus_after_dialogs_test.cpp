@@ -130,6 +130,7 @@ TEST_F(FocusAfterDialogsTest, AfterChoosingFilesReturnSendsAndTabGoesOn) {
         ASSERT_TRUE(settle([this] { return planned(); }));
         windowActiveAgain();
         EXPECT_EQ(focusProblem(&window()), "");
+        EXPECT_EQ(QApplication::focusWidget(), screen<SendView>()->stagingPanel()->sendButton());
         QWidget* placed = QApplication::focusWidget();
         tabGoesOn();
         for (int i = 0; i < 3; ++i) press(Qt::Key_Tab, Qt::ShiftModifier);
