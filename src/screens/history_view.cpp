@@ -10,6 +10,7 @@
 #include "screens/page_stack.h"
 #include "views/brand.h"
 #include "views/exclusive_choice.h"
+#include "views/icons.h"
 #include "views/sign_in_sheet.h"
 #include "views/view_style.h"
 
@@ -286,6 +287,10 @@ void HistoryView::askToDelete(const QString& id, const QString& name) {
     }
     QPushButton* confirm = dialog->addButton("Delete", QMessageBox::DestructiveRole);
     QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    // The emphasis on what cannot be undone: the red of what is gone on Delete. Styles that
+    // give standard buttons symbols put a red stop sign on Cancel, the safe choice.
+    confirm->setIcon(tintedSymbolIcon(QStringLiteral("trash"), readableTextColor(TextRole::gone, dialog->palette())));
+    cancel->setIcon(QIcon());
     // A stray Return must not delete a transfer for everyone.
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);

@@ -133,6 +133,8 @@ private:
 
 }  // namespace
 
+void handleWindowKeys(QWidget* window) { WindowKeys::watch(window); }
+
 void bindDefaultKey(QWidget* scope, QAbstractButton* button) {
     ScopeKeys::of(scope).defaultButton = button;
     if (scope->isVisible()) WindowKeys::watch(scope->window());

@@ -17,6 +17,11 @@ class QWidget;
 
 namespace fw {
 
+// Return on a focused button of `window` presses it, and the keys bound below reach their
+// buttons there. A scope's window gets this when the scope shows; a window whose buttons
+// take Return before any scope of it has shown asks for it itself.
+void handleWindowKeys(QWidget* window);
+
 // Return and Enter press `button` (when it is visible and enabled) while `scope` is shown.
 void bindDefaultKey(QWidget* scope, QAbstractButton* button);
 // Escape presses `button` (when it is visible and enabled) while `scope` is shown.

@@ -1,11 +1,13 @@
 #include "screens/send_view.h"
 
 #include "model/app_model.h"
+#include "screens/options_form.h"
 #include "screens/staging_panel.h"
 #include "text/byte_count.h"
 #include "views/content_height_scroll_area.h"
 #include "views/drop_zone.h"
 #include "views/icons.h"
+#include "views/result_card.h"
 #include "views/send_job_view.h"
 #include "views/view_style.h"
 
@@ -14,16 +16,14 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -146,7 +146,21 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
                         &AppModel::meChanged})
         connect(&model_, signal, this, &SendView::refresh);
     // After the face has followed the staging.
-    connect(&model_, &AppModel::stagedChanged, this, &SendView::leaveTextFields);
+    connect(&model_, &AppModel::stagedChanged, this, [this] { placeFocusAfterChange(focusOnThisScreen()); });
+    // Send enabled once its plan is there (the panel has followed the plan by now).
+    for (auto signal : {&AppModel::planningChanged, &AppModel::stagedPlanChanged})
+        connect(&model_, signal, this, [this] {
+            if (!holdingForSend_) return;
+            // Once the user has moved the focus on, it is theirs.
+            if (window()->focusWidget() != holdingForSend_) {
+                holdingForSend_ = nullptr;
+                return;
+            }
+            QPushButton* send = staging_->sendButton();
+            if (!send->isEnabled() || !send->isVisible()) return;
+            holdingForSend_ = nullptr;
+            send->setFocus(Qt::OtherFocusReason);
+        });
     connect(&model_, &AppModel::jobsChanged, this, [this] {
         watchJobs();
         refresh();
@@ -172,21 +186,46 @@ void SendView::refresh() {
     refreshOthers();
 }
 
-void SendView::leaveTextFields() {
+bool SendView::focusOnThisScreen() const {
+    const QWidget* focus = window()->focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+void SendView::placeFocusAfterChange(bool onThisScreen) {
     // The staging changes by a button, a dialog, a drop or another start, never by typing
-    // in a field. The focus must not stay in a field of the options, nor come back to one
-    // when the staging panel returns or the window is active again (a page and a window
-    // each give the focus back to the widget that last had it): Return would then add a
-    // line to the message instead of sending. The screen itself holds it, so Return and
-    // Escape reach the panel's Send and Cancel.
-    QWidget* focus = window()->focusWidget();
-    if (!focus || focus == this || !isAncestorOf(focus)) return;
-    if (!qobject_cast<QLineEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) && !qobject_cast<QTextEdit*>(focus))
-        return;
-    setFocus(Qt::OtherFocusReason);
+    // in a field. The window may be behind a dialog still: the focus it is given back
+    // when it is active again is the one set here.
+    if (!onThisScreen) return;
+    if (QWidget* home = focusHome()) home->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* SendView::firstControlIn(QWidget* widget) {
+    for (QWidget* w = widget->nextInFocusChain(); w && w != widget; w = w->nextInFocusChain())
+        if (widget->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+            w->isVisibleTo(widget))
+            return w;
+    return nullptr;
+}
+
+QWidget* SendView::focusHome() const {
+    holdingForSend_ = nullptr;
+    switch (face_) {
+    case Face::staging:
+        if (staging_->sendButton()->isEnabled()) return staging_->sendButton();
+        holdingForSend_ = staging_->optionsForm()->expiryPicker();
+        return holdingForSend_;
+    case Face::focusedJob:
+        if (!focusedView_) return nullptr;
+        if (ResultCard* card = focusedView_->resultCard()) return card->firstControl();
+        return firstControlIn(focusedView_);
+    case Face::empty: return choose_;
+    }
+    return nullptr;
 }
 
 void SendView::refreshFace() {
+    const Face before = face_;
+    const bool focusWasHere = focusOnThisScreen();
     const SendJobPtr focused = model_.focusedJob();
     if (focused) {
         face_ = Face::focusedJob;
@@ -209,7 +248,6 @@ void SendView::refreshFace() {
             focusedView_ = nullptr;
             if (QWidget* old = jobScroll_->takeWidget()) old->deleteLater();
         }
-        const Face before = face_;
         face_ = model_.staged().isEmpty() ? Face::empty : Face::staging;
         // The panel is kept between stagings; a new one starts at its summary, not where
         // the last one was left.
@@ -217,6 +255,9 @@ void SendView::refreshFace() {
         faces_->setCurrentWidget(face_ == Face::staging ? static_cast<QWidget*>(staging_) : emptyFace_);
     }
     dropZone_->setSubtitle(limitsText(model_.isSignedIn(), model_.limits().maxBytes));
+    // The page shown gives the focus to what it guesses (the first control made after the
+    // old one, or the page itself): the face's home instead.
+    if (face_ != before) placeFocusAfterChange(focusWasHere);
 }
 
 void SendView::refreshOthers() {

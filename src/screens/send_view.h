@@ -7,6 +7,7 @@
 #include "model/jobs.h"
 #include "screens/keyed_row_list.h"
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -63,6 +64,12 @@ public:
     // A tap on a row of "Other transfers": shows a finished job in full, nothing else.
     void tapOtherTransfer(const SendJobPtr& job);
 
+    // The control the keyboard belongs on in the face shown: Send on the staging (while
+    // Send waits for its plan, the expiry picker, from which Return sends once it can),
+    // the finished send's "Copy link" (which says the code and the link), the job card's
+    // first control, "Choose Files…".
+    Q_INVOKABLE QWidget* focusHome() const;
+
 public slots:
     // The window's paste command while this screen shows (the window's Edit menu owns
     // Ctrl+V and hands it here when no text field takes it): stages the file URLs on the
@@ -87,8 +94,13 @@ private:
     void refreshFace();
     void refreshOthers();
     void watchJobs();
-    // Takes the focus out of a text field of the screen once the staging has changed.
-    void leaveTextFields();
+    // Once the staging or the face has changed, the focus goes to the face's home when it
+    // was on this screen: a text field of the options would take Return as a new line, a
+    // button of the face gone would be pressed unseen.
+    void placeFocusAfterChange(bool onThisScreen);
+    bool focusOnThisScreen() const;
+    // The control the face shown gives the keyboard first, among those in the widget.
+    static QWidget* firstControlIn(QWidget* widget);
 
     AppModel& model_;
     Face face_ = Face::empty;
@@ -104,6 +116,8 @@ private:
     QScrollArea* othersScroll_;
     std::unique_ptr<KeyedRowList<SendJobView>> otherRows_;
     std::vector<QMetaObject::Connection> jobConnections_;
+    // The stand-in that holds the focus until Send can take it.
+    mutable QPointer<QWidget> holdingForSend_;
 };
 
 }  // namespace fw

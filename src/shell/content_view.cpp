@@ -6,6 +6,7 @@
 #include "screens/history_view.h"
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
+#include "shell/reading_order.h"
 #include "views/account_footer.h"
 #include "views/brand.h"
 #include "views/drop_zone.h"
@@ -258,6 +259,29 @@ QString ContentView::navigationTitle() const { return tabTitle(model_.tab().valu
 int ContentView::badgeCount(AppTab tab) const {
     if (tab != AppTab::devices || !model_.isSignedIn()) return 0;
     return model_.unseenInboxCount();
+}
+
+namespace {
+
+// Shown, or made a moment ago to be shown with its parent (a card that replaces another is
+// shown once the events under way have run): hidden nowhere on purpose.
+bool willShow(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->isHidden() && (w->testAttribute(Qt::WA_WState_ExplicitShowHide) || w->isWindow())) return false;
+    return true;
+}
+
+}  // namespace
+
+QWidget* ContentView::focusHome() const {
+    if (screen_) {
+        QWidget* chosen = nullptr;
+        if (screen_->metaObject()->indexOfMethod("focusHome()") >= 0)
+            QMetaObject::invokeMethod(screen_, "focusHome", Qt::DirectConnection, Q_RETURN_ARG(QWidget*, chosen));
+        if (chosen && chosen->isEnabled() && willShow(chosen)) return chosen;
+        if (const std::vector<QWidget*> stops = tabStopsInReadingOrder(screen_); !stops.empty()) return stops.front();
+    }
+    return sidebar_;
 }
 
 SignInSheet* ContentView::signInSheet() const { return sheets_->sheet(); }

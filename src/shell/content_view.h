@@ -49,6 +49,11 @@ public:
     // What a drop on the detail column does with the dropped data, decided now.
     void handleDrop(const QMimeData* data);
 
+    // Where the keyboard goes when no control the user can see has it (a dialog over the
+    // window closed, the focused control went away): the shown screen's own choice (its
+    // focusHome()), else its first control, else the current tab.
+    QWidget* focusHome() const;
+
     QListWidget* sidebar() const { return sidebar_; }
     QWidget* detail() const { return detail_; }
     QWidget* screen() const { return screen_; }

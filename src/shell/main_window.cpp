@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "model/app_model.h"
+#include "screens/key_bindings.h"
 #include "service/site_links.h"
 #include "shell/about_panel.h"
 #include "shell/content_view.h"
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -36,13 +38,48 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     connect(content_, &ContentView::navigationTitleChanged, this,
             [this](const QString& title) { setWindowTitle(mainWindowTitle(title)); });
     buildMenus();
+    // Return presses the focused button from the first screen on ("Choose Files…").
+    handleWindowKeys(this);
+    // The focused control deleted (its row or card replaced) leaves the window without one.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!now && old && old->window() == this) keepFocusOnAControlSoon();
+    });
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {
+    // A focused control being hidden or disabled hands the focus on through here: not to
+    // whatever follows it in the order the widgets were made, but to what takes its place.
+    if (QWidget* focus = focusWidget(); focus && (!focus->isVisible() || !focus->isEnabled())) {
+        keepFocusOnAControlSoon();
+        return true;
+    }
     return focusNextInReadingOrder(this, next) || QMainWindow::focusNextPrevChild(next);
 }
 
+void MainWindow::keepFocusOnAControlSoon() {
+    if (focusCheckPending_) return;
+    focusCheckPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        focusCheckPending_ = false;
+        keepFocusOnAControl();
+    });
+}
+
+void MainWindow::keepFocusOnAControl() {
+    // An open menu or list, or a dialog over the window, has the keys now.
+    if (!isActiveWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+    // A control the user put the focus on stays, a text taken by a click (the code) too;
+    // a page or the window holding it is no control.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == this && focus != this && focus->isVisible() && focus->isEnabled() &&
+        (focus->focusPolicy() != Qt::NoFocus || tabStopHolding(this, focus)))
+        return;
+    if (QWidget* home = content_->focusHome()) focusAndReveal(home, Qt::OtherFocusReason);
+}
+
 bool MainWindow::event(QEvent* event) {
+    // Back from a dialog, a sheet or another window.
+    if (event->type() == QEvent::WindowActivate) keepFocusOnAControlSoon();
     // Looking the icon up in the icon theme reads the whole hicolor index, which is no
     // part of the window's content: it is set once the first frame is on the screen (the
     // queued call runs after the painting under way has been flushed).

@@ -54,6 +54,11 @@ private:
     void buildMenus();
     void addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot);
     void openLink(const QString& url);
+    // When the window is active and no control the user can see holds the focus, gives it
+    // to the content's focus home; once the events under way have run (the control that
+    // replaces a vanished one is shown by then).
+    void keepFocusOnAControlSoon();
+    void keepFocusOnAControl();
 
     AppModel& model_;
     Commands commands_;
@@ -63,6 +68,7 @@ private:
     // The frame is known once the window manager has framed the shown window: the first
     // frame painted after a show fits the window again with the real frame.
     bool refitAfterFraming_ = false;
+    bool focusCheckPending_ = false;
 };
 
 // The window's title for a tab title: "Send — Ferrywell".

@@ -53,24 +53,40 @@ std::vector<QWidget*> tabStopsInReadingOrder(QWidget* root) {
     return stops;
 }
 
-bool focusNextInReadingOrder(QWidget* window, bool next) {
-    const std::vector<QWidget*> stops = tabStopsInReadingOrder(window);
-    if (stops.empty()) return false;
-    // The stop that holds the focus (the focus may sit inside it, as in a combo box's field).
-    QWidget* focus = window->focusWidget();
+namespace {
+
+auto stopHolding(const std::vector<QWidget*>& stops, QWidget* window, QWidget* focus) {
     auto at = stops.end();
     for (QWidget* w = focus; w && w != window && at == stops.end(); w = w->parentWidget())
         at = std::find(stops.begin(), stops.end(), w);
-    // A focus outside every stop (a widget being hidden hands the focus on; a widget that
-    // takes only clicks) moves along Qt's own chain, the order the widgets were made in.
+    return at;
+}
+
+}  // namespace
+
+QWidget* tabStopHolding(QWidget* window, QWidget* focus) {
+    const std::vector<QWidget*> stops = tabStopsInReadingOrder(window);
+    const auto at = stopHolding(stops, window, focus);
+    return at == stops.end() ? nullptr : *at;
+}
+
+void focusAndReveal(QWidget* stop, Qt::FocusReason reason) {
+    stop->setFocus(reason);
+    for (QWidget* w = stop->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(stop);
+}
+
+bool focusNextInReadingOrder(QWidget* window, bool next) {
+    const std::vector<QWidget*> stops = tabStopsInReadingOrder(window);
+    if (stops.empty()) return false;
+    const auto at = stopHolding(stops, window, window->focusWidget());
+    // A focus outside every stop (a widget that takes only clicks) moves along Qt's own
+    // chain, the order the widgets were made in.
     if (at == stops.end()) return false;
     QWidget* target;
     if (next) target = std::next(at) == stops.end() ? stops.front() : *std::next(at);
     else target = at == stops.begin() ? stops.back() : *std::prev(at);
-    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    // A stop scrolled out of view comes into it.
-    for (QWidget* w = target->parentWidget(); w && w != window; w = w->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(target);
+    focusAndReveal(target, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -59,6 +59,7 @@ const QHash<QString, QString>& symbolTable() {
         {QStringLiteral("minus.circle.fill"), QStringLiteral(":minus-circle-filled")},
         {QStringLiteral("power"), QStringLiteral("system-shutdown-symbolic")},
         {QStringLiteral("qrcode"), QStringLiteral(":qrcode")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash-symbolic")},
         {QStringLiteral("tray"), QStringLiteral(":tray")},
         {QStringLiteral("tray.and.arrow.down.fill"), QStringLiteral(":tray-arrow-down-filled")},
     };

@@ -80,6 +80,10 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     copyLink_ = new QPushButton(this);
     makeProminent(copyLink_);
     copyLink_->setToolTip(QStringLiteral("Copy link (Ctrl+Shift+C)"));
+    // The code and link are text, no Tab stops: the first control says them.
+    copyLink_->setAccessibleDescription(statusText() + QStringLiteral(": ") + displayedName(entry.name) +
+                                        QStringLiteral(", code ") + groupedCode(entry.code) +
+                                        QStringLiteral(", link ") + entry.url);
     copyCode_ = new QPushButton(this);
     copyCode_->setAutoDefault(false);
     const auto url = linkURL(entry.url);
@@ -145,6 +149,8 @@ ResultCard::ResultCard(AppModel& model, const HistoryEntry& entry, std::function
     reserveWidthFor(copyLink_, {QStringLiteral("Copy link"), QStringLiteral("Copied")});
     reserveWidthFor(copyCode_, {QStringLiteral("Copy code"), QStringLiteral("Copied")});
 }
+
+QWidget* ResultCard::firstControl() const { return copyLink_; }
 
 void ResultCard::arrangeButtons(bool twoRows) {
     const std::array<QWidget*, 4> order{copyLink_, copyCode_, share_, open_};

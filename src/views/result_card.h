@@ -40,6 +40,9 @@ public:
     void copy(const QString& text, const QString& key);
     const std::optional<QString>& copied() const { return copied_; }
 
+    // The control the keyboard starts on: "Copy link", which tells a screen reader what
+    // was sent, its code and its link as well.
+    QWidget* firstControl() const;
     QPushButton* copyLinkButton() const { return copyLink_; }
     QPushButton* copyCodeButton() const { return copyCode_; }
     ShareButton* shareButton() const { return share_; }
