@@ -51,31 +51,13 @@ std::optional<fs::path> placeUnzipped(const fs::path& staging, const fs::path& p
         const bool lift = lone && sameName(*lone, nameOf(destination));
         const fs::path source = lift ? staging / fs::path(lone->toStdString()) : staging;
         const int error = renameNoReplace(source, destination);
-        if (error == 0) {
-            if (lift) ::rmdir(staging.c_str());
-            return destination;
-        }
+        if (error == 0) return destination;
         if (error == EEXIST) continue;  // taken since uniqueURL looked: take the next free name
         if (!lift) break;
         lone.reset();  // the lift failed: keep the contents in a folder of their own
     }
     return std::nullopt;
 }
-
-class HeldFolder {
-public:
-    explicit HeldFolder(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0) holdTemporary(fd_);
-    }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    ~HeldFolder() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -90,22 +72,22 @@ fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
     // deleted only once the contents have their name, so a quit or a kill at any moment
     // leaves the archive whole, and at most a hidden folder that nobody holds, which the
     // next start removes (the archive is then kept as it is, not unzipped).
-    const fs::path staging = hiddenTemporaryPath(parent, kUnzipPrefix);
-    if (::mkdir(staging.c_str(), 0755) != 0) throw failure;
-    const HeldFolder held(staging);
-    if (!extractZip(zip, staging, space)) {
-        removeTree(staging);
+    std::error_code error;
+    HeldTemporary staging = HeldTemporary::createFolder(parent, kUnzipPrefix, error);
+    if (error) throw failure;
+    const fs::path contents = staging.path() / kUnzipContentsName;
+    if (!extractZip(zip, contents, space)) {
+        staging.remove();
         throw failure;
     }
 
     // The archive still occupies its own name here, so an archive without an
     // extension unzips into "name (2)".
-    const std::optional<fs::path> result = placeUnzipped(staging, parent, folderName);
-    if (!result) {
-        // No name to give the contents: the archive stays, and no hidden tree.
-        removeTree(staging);
-        throw failure;
-    }
+    const std::optional<fs::path> result = placeUnzipped(contents, parent, folderName);
+    // What is left: the lock file, and the emptied folder of a lifted entry; and when
+    // no name could be given to the contents, the contents (the archive stays).
+    staging.remove();
+    if (!result) throw failure;
     std::error_code ignored;
     fs::remove(zip, ignored);
     return *result;
