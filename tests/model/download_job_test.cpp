@@ -384,7 +384,8 @@ TEST_F(DownloadJobTest, PlacingFailsWithTheFileSystemsTextAndKeepsThePartialFile
     EXPECT_EQ(job->state().message, "A file operation failed: Not a directory.");
     EXPECT_EQ(readWholeFile(partialOf(meta)), "kept bytes") << "the next job resumes from it";
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download kept.bin");
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't save kept.bin to Downloads")
+        << "it arrived whole: what failed is the saving";
 }
 
 TEST_F(DownloadJobTest, InboxDownloadActionFetchesATransferItDoesNotHold) {
@@ -445,7 +446,7 @@ TEST_F(DownloadJobTest, AnArchiveWhoseNamesClimbOutOnceCutIsKeptAndWritesNothing
     EXPECT_EQ(job->state().kind, Kind::failed);
     EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip.");
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download evil.zip");
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't unzip evil.zip");
     EXPECT_EQ(fakes().notifications->posted[0].body, "Couldn't unzip evil.zip.");
 }
 

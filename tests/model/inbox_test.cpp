@@ -480,6 +480,7 @@ TEST_F(UnfinishedAutoDownloadTest, WhatTheStoredRecordSaysDecides) {
     writeWholeFile(partialOf(resumed), "bytes");  // the first five bytes of "bytes of resumed.txt"
     fs::create_directories(settings().downloadFolder());
     writeWholeFile(settings().downloadFolder() / "placed.txt", "bytes of placed.txt");
+    writeWholeFile(partialOf(placed), "bytes of placed.txt");  // a kill came before the copy's partial file went
 
     AppModel& m = restartAndPoll(token);
     settle();
@@ -488,6 +489,7 @@ TEST_F(UnfinishedAutoDownloadTest, WhatTheStoredRecordSaysDecides) {
         << "what left the inbox, and what was placed, are forgotten";
     EXPECT_FALSE(settings().contains(keys::placedAutoDownloads));
     EXPECT_TRUE(fs::exists(partialOf(gone.toStdString()))) << "its partial file is left to the sweep at start";
+    EXPECT_FALSE(fs::exists(partialOf(placed))) << "the partial file of a placed download goes";
 
     settings().setValue(keys::autoDownload, true);
     advance(5s);
@@ -562,7 +564,7 @@ TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingO
     for (const PostedNotification& n : fakes().notifications->posted)
         if (!n.inbox) ends.push_back(n);
     ASSERT_EQ(ends.size(), 1u);
-    EXPECT_EQ(ends[0].title, "Couldn't download evil.zip");
+    EXPECT_EQ(ends[0].title, "Couldn't unzip evil.zip");
     EXPECT_EQ(ends[0].body, "Couldn't unzip evil.zip.");
 }
 
