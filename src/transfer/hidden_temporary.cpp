@@ -103,6 +103,14 @@ void resolveDeadClaim(const fs::path& folder, int record, const struct stat& rec
     if (::lstat(from.c_str(), &source) != 0) return;  // moved: the name holds the whole item
     const fs::path target = folder / name;
     if (::lstat(target.c_str(), &placeholder) != 0) return;
+    if (sameFile(source, placeholder)) {
+        // Claimed by a hard link and not yet moved: the name holds the whole file, and a
+        // temporary of ours beside it is only a second name of it.
+        if (S_ISREG(source.st_mode) && fs::path(from).parent_path() == folder &&
+            kindOf(fs::path(from).filename().string()) == Kind::placing)
+            ::unlink(from.c_str());
+        return;
+    }
     if (placeholder.st_mtime < recordInfo.st_mtime - kClaimSlackBefore ||
         placeholder.st_mtime > recordInfo.st_mtime + kClaimSlackAfter)
         return;
@@ -120,12 +128,18 @@ void sweepFolder(const fs::path& path, const struct stat& info) {
     if (::fstat(folder, &opened) == 0 && sameFile(opened, info)) {
         const std::string lockName(kFolderLockName);
         const int lock = ::openat(folder, lockName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        // A folder without its lock file is being made this instant, or a kill came
-        // right after it was made.
-        const Answer answer =
-            lock >= 0 && ::fstat(lock, &lockInfo) == 0 && S_ISREG(lockInfo.st_mode) ? tryToTake(lock) : Answer::unknown;
-        // Held while it is removed, so a holder cannot come in between.
-        if (mayGo(answer, info)) removeTree(path);
+        if (lock < 0 && errno == ENOENT) {
+            // Made this instant or by a process killed right after making it: nothing is
+            // put inside before the lock file, and a maker that finds its folder gone
+            // makes another. One with contents is not ours to judge until it is old.
+            if (::rmdir(path.c_str()) != 0 && isOld(info)) removeTree(path);
+        } else {
+            const Answer answer = lock >= 0 && ::fstat(lock, &lockInfo) == 0 && S_ISREG(lockInfo.st_mode)
+                                      ? tryToTake(lock)
+                                      : Answer::unknown;
+            // Held while it is removed, so a holder cannot come in between.
+            if (mayGo(answer, info)) removeTree(path);
+        }
         if (lock >= 0) ::close(lock);
     }
     ::close(folder);
@@ -215,8 +229,19 @@ HeldTemporary::~HeldTemporary() {
 
 void HeldTemporary::remove() {
     if (fd_ < 0) return;
-    if (folder_) removeTree(path_);
-    else ::unlink(path_.c_str());
+    if (folder_) {
+        // The lock file goes last: a folder that a kill leaves half removed is still
+        // held, or empty.
+        std::vector<fs::path> inside;
+        std::error_code error;
+        for (fs::directory_iterator it(path_, error), end; !error && it != end; it.increment(error))
+            if (it->path().filename() != kFolderLockName) inside.push_back(it->path());
+        for (const fs::path& entry : inside) removeTree(entry);
+        ::unlink((path_ / kFolderLockName).c_str());
+        ::rmdir(path_.c_str());
+    } else {
+        ::unlink(path_.c_str());
+    }
     ::close(std::exchange(fd_, -1));
 }
 

@@ -126,12 +126,8 @@ fs::path placeByCopying(const fs::path& partial, const QString& fileName, const 
 
 // Where the file system can neither refuse a replace nor make a hard link, the name is
 // claimed with an empty placeholder (an empty folder for a folder) that the rename then
-// replaces. Its record is written first, so a kill between the two leaves nothing that
-// the next start does not know as ours (hidden_temporary.h).
+// replaces.
 int renameOverPlaceholder(const fs::path& from, const fs::path& to, bool folder) {
-    std::error_code error;
-    const ClaimRecord record(from, to, error);
-    if (error) return error.value();
     if (folder) {
         if (::mkdir(to.c_str(), 0700) != 0) return errno;
     } else {
@@ -177,6 +173,11 @@ fs::path uniqueURL(const fs::path& folder, const QString& name) {
 int renameByClaimingTheName(const fs::path& from, const fs::path& to) {
     struct stat info {};
     if (::lstat(from.c_str(), &info) != 0) return errno;
+    // Recorded first, so that what a kill leaves between the claim and the move (a
+    // placeholder, or a second name of the file) is known as ours at the next start.
+    std::error_code recorded;
+    const ClaimRecord record(from, to, recorded);
+    if (recorded) return recorded.value();
     if (!S_ISDIR(info.st_mode)) {
         if (::link(from.c_str(), to.c_str()) == 0) {
             ::unlink(from.c_str());

@@ -277,7 +277,7 @@ TEST(RemoveLeftoverTemporaries, TakesOnlyWhatNoRunningProcessHolds) {
     const std::string upperUuid = "0B7F1F0E-6A3C-4F55-9A71-2D4E8C1B9F30";
     struct Case {
         const char* label;
-        enum { file, tree, lockedTree, halfMadeTree, heldFile, heldTree, link, fifo, hardLink } kind;
+        enum { file, tree, lockedTree, emptyTree, heldFile, heldTree, link, fifo, hardLink } kind;
         std::string name;
         bool kept;
     };
@@ -286,8 +286,10 @@ TEST(RemoveLeftoverTemporaries, TakesOnlyWhatNoRunningProcessHolds) {
         {"an unzip a kill left", Case::lockedTree, std::string(kUnzipPrefix) + uuid, false},
         {"a copy in progress", Case::heldFile, "", true},
         {"an unzip in progress", Case::heldTree, "", true},
-        {"an unzip folder this instant, before its lock file", Case::halfMadeTree,
-         std::string(kUnzipPrefix) + "1b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30", true},
+        {"an unzip folder a kill left before its lock file", Case::emptyTree,
+         std::string(kUnzipPrefix) + "1b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30", false},
+        {"a folder of our name with contents but no lock file", Case::tree,
+         std::string(kUnzipPrefix) + "5b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30", true},
         {"a user's file", Case::file, ".fw-place-notes", true},
         {"a user's folder", Case::lockedTree, ".fw-unzip-" + uuid + "-old", true},
         {"a user's name with an upper-case UUID", Case::file, std::string(kPlacingPrefix) + upperUuid, true},
@@ -316,7 +318,8 @@ TEST(RemoveLeftoverTemporaries, TakesOnlyWhatNoRunningProcessHolds) {
         ASSERT_FALSE(error) << c.label;
         const fs::path path = folder / name;
         if (c.kind == Case::file) test::writeWholeFile(path, "part");
-        if (c.kind == Case::tree || c.kind == Case::lockedTree || c.kind == Case::halfMadeTree) {
+        if (c.kind == Case::emptyTree) fs::create_directory(path);
+        if (c.kind == Case::tree || c.kind == Case::lockedTree) {
             fs::create_directories(path / "a" / "b");
             test::writeWholeFile(path / "a" / "b" / "c.txt", "part");
         }

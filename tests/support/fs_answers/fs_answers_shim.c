@@ -83,7 +83,7 @@ static void step(const char* call, int dirfd, const char* path) {
 #define OPEN_LIKE(name)                                                  \
     int name(const char* path, int flags, ...) {                         \
         mode_t mode = 0;                                                 \
-        if (flags & (O_CREAT | __O_TMPFILE)) {                           \
+        if ((flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE) {                           \
             va_list args;                                                \
             va_start(args, flags);                                       \
             mode = va_arg(args, mode_t);                                 \
@@ -99,7 +99,7 @@ OPEN_LIKE(open64)
 #define OPENAT_LIKE(name)                                                \
     int name(int dirfd, const char* path, int flags, ...) {              \
         mode_t mode = 0;                                                 \
-        if (flags & (O_CREAT | __O_TMPFILE)) {                           \
+        if ((flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE) {                           \
             va_list args;                                                \
             va_start(args, flags);                                       \
             mode = va_arg(args, mode_t);                                 \
