@@ -183,9 +183,7 @@ int renameByClaimingTheName(const fs::path& from, const fs::path& to) {
             ::unlink(from.c_str());
             return 0;
         }
-        if (errno == EEXIST) return EEXIST;
-        // Any other answer means no hard links here: EPERM on FAT and exFAT, ENOSYS or
-        // EOPNOTSUPP on FUSE file systems that implement none, and others elsewhere.
+        if (!meansNoHardLinkHere(errno)) return errno;
     }
     return renameOverPlaceholder(from, to, S_ISDIR(info.st_mode));
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -32,6 +33,11 @@ std::filesystem::path placeDownloadedFile(const std::filesystem::path& partial, 
 // permissions, flushed to the disk; file_exists when the name is taken. A copy that
 // fails is removed.
 std::error_code copyToNewFile(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Whether link(2)'s answer means only that no hard link can be made here: every answer
+// but a taken name (FAT and exFAT say EPERM, FUSE file systems without links ENOSYS or
+// EOPNOTSUPP, another volume EXDEV, a file with too many names EMLINK).
+inline bool meansNoHardLinkHere(int linkError) { return linkError != EEXIST; }
 
 // rename(2) that refuses to replace an existing target. Returns 0 or an errno value
 // (EEXIST when the target is taken).

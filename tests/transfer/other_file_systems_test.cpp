@@ -224,6 +224,22 @@ TEST(OtherFileSystems, AKillAtAnyStepOfUnzippingLeavesNoEmptyFolderUnderTheName)
     }
 }
 
+// The history keeps a damaged file under a second name: a hard link, or where the file
+// system makes none, whatever it answers, a copy.
+TEST(OtherFileSystems, APrivateCopyIsKeptWhereverNoHardLinkCanBeMade) {
+    for (const FileSystem& system : fileSystems()) {
+        SCOPED_TRACE(system.label);
+        FileTree disk;
+        const fs::path history = disk.file("history.json", "{damaged");
+        const fs::path aside = disk.path("history-damaged.json");
+        ASSERT_TRUE(exitedWell(runChild({"keep-copy", history, aside}, system.answers)));
+        EXPECT_EQ(readWholeFile(aside), "{damaged");
+        EXPECT_EQ(readWholeFile(history), "{damaged");
+        EXPECT_EQ(fs::status(aside).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_FALSE(exitedWell(runChild({"keep-copy", history, aside}, system.answers))) << "never over a name";
+    }
+}
+
 // --- the sweep beside another process's work -------------------------------------
 
 // Where the file system cannot say whether anybody holds a lock (no lock daemon: ENOLCK;

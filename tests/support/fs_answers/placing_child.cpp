@@ -5,7 +5,9 @@
 //                                                  that a download was placed)
 //   placing_child unzip ZIP                        unzips ZIP beside itself
 //   placing_child sweep FOLDER                     the start's sweep of leftovers
+//   placing_child keep-copy FROM TO                the history's private second name
 // Prints where the result lies; exits 0 on success, 1 on failure.
+#include "model/private_file.h"
 #include "transfer/hidden_temporary.h"
 #include "transfer/place_download.h"
 #include "transfer/unzip.h"
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -43,8 +46,13 @@ int main(int argc, char** argv) {
             result = fw::unzip(argv[2]);
         } else if (command == "sweep" && argc == 3) {
             fw::removeLeftoverTemporaries(argv[2]);
+        } else if (command == "keep-copy" && argc == 4) {
+            if (const int error = fw::keepPrivateCopy(argv[2], argv[3])) {
+                std::fprintf(stderr, "%s\n", std::strerror(error));
+                return 1;
+            }
         } else {
-            std::fprintf(stderr, "usage: placing_child place|unzip|sweep ...\n");
+            std::fprintf(stderr, "usage: placing_child place|unzip|sweep|keep-copy ...\n");
             return 2;
         }
         std::printf("%s\n", result.c_str());
