@@ -287,8 +287,10 @@ void AppModel::removeLeftovers() {
     // download is taken up) and a half-unzipped folder (its archive is kept as it is).
     // Work of this process is held and stays.
     auto sweep = [tempRoot = settings().tempRoot(), downloads = settings().downloadFolder(), keep](std::stop_token) {
-        removeStalePartialDownloads(tempRoot, kStalePartialAge, keep);
+        // The download folder first: a placeholder that a dead claim left there would
+        // push a download taken up at this start to "name (2)".
         removeLeftoverTemporaries(downloads);
+        removeStalePartialDownloads(tempRoot, kStalePartialAge, keep);
     };
     runTask(std::move(sweep), [](Outcome<Done>) {});
 }

@@ -613,6 +613,46 @@ TEST_F(UnfinishedAutoDownloadTest, AQuitRightAfterPlacingFetchesNothingAtTheNext
     EXPECT_FALSE(settings().contains(keys::placedAutoDownloads));
 }
 
+// A download that arrived whole but could not be saved (the download folder cannot be
+// made): the end says what failed, and the next start saves it without fetching it again.
+TEST_F(UnfinishedAutoDownloadTest, AWholeDownloadThatCouldNotBeSavedIsSavedAtTheNextStart) {
+    const std::string token = service().addAccount();
+    settings().setValue(keys::autoDownload, true);
+    const fs::path folder = settings().downloadFolder();
+    fs::create_directories(folder.parent_path());
+    writeWholeFile(folder, "a file where the folder goes");
+    AppModel& m = signedIn(token);
+    m.pollInbox(true);
+    settle();
+    const std::string id = addInboxItem(token, "photo.jpg");
+    advance(5s);
+    m.pollInbox(true);
+    ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
+    const DownloadJobPtr job = m.download(QString::fromStdString(id));
+    ASSERT_TRUE(job && waitForEnd(job));
+    ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::failed);
+    std::vector<PostedNotification> ends;
+    for (const PostedNotification& n : fakes().notifications->posted)
+        if (!n.inbox) ends.push_back(n);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].title, "Couldn't save photo.jpg to " + QString::fromStdString(folder.filename().string()));
+    EXPECT_EQ(ends[0].body, job->state().message);
+    EXPECT_EQ(remembered(), QSet<QString>{QString::fromStdString(id)}) << "still to be saved";
+    EXPECT_EQ(downloadRequests().size(), 1u);
+    dropModel();
+
+    fs::remove(folder);
+    service().clearLog();
+    AppModel& again = restartAndPoll(token);
+    ASSERT_TRUE(waitUntil([&] { return !again.downloads().empty(); }));
+    const DownloadJobPtr retried = again.download(QString::fromStdString(id));
+    ASSERT_TRUE(retried && waitForEnd(retried));
+    EXPECT_EQ(retried->state().kind, DownloadJob::State::Kind::done) << retried->state().message.toStdString();
+    EXPECT_TRUE(downloadRequests().empty()) << "the whole partial file is saved, not fetched again";
+    EXPECT_EQ(received(), std::vector<fs::path>{folder / "photo.jpg"});
+    EXPECT_TRUE(remembered().isEmpty());
+}
+
 // The record of a download whose bytes are all in, as a kill while placing it leaves it.
 void rememberFetched(Settings& settings, const std::string& id) {
     settings.setValue(keys::inboxSeeded, true);
