@@ -224,6 +224,34 @@ TEST(PlaceDownloadedFile, CopiesAcrossFileSystemsAndRemovesThePartialFile) {
     EXPECT_FALSE(fs::exists(partial));
 }
 
+// What relies on the placing (the mark that a download was placed) is told as soon as
+// the file is whole under its name, before the partial file of a copy is removed, which
+// takes time that grows with the file.
+TEST(PlaceDownloadedFile, TellsOnNamedOnceTheFileHasItsNameAndBeforeThePartialFileGoes) {
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/fw-place-XXXXXX"));
+    TempFolder disk;
+    const bool secondVolume = memoryDir.isValid() && test::memoryIsAnotherFileSystemThan(disk.path());
+    for (const bool acrossVolumes : {false, true}) {
+        if (acrossVolumes && !secondVolume) continue;
+        SCOPED_TRACE(acrossVolumes ? "across volumes" : "on one volume");
+        const std::string bytes(256 * 1024 + 5, 'q');
+        const fs::path partial = disk.path() / "cache" / (acrossVolumes ? "b.part" : "a.part");
+        fs::create_directories(partial.parent_path());
+        test::writeWholeFile(partial, bytes);
+        const fs::path folder = (acrossVolumes ? fs::path(memoryDir.path().toStdString()) : disk.path()) / "dl";
+        int told = 0;
+        const fs::path placed = placeDownloadedFile(partial, "movie.mp4", folder, [&](const fs::path& named) {
+            ++told;
+            EXPECT_EQ(named, folder / "movie.mp4");
+            EXPECT_TRUE(test::readWholeFile(named) == bytes) << "whole under its name";
+            EXPECT_EQ(fs::exists(partial), acrossVolumes) << "a copy's partial file goes after";
+        });
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(placed, folder / "movie.mp4");
+        EXPECT_FALSE(fs::exists(partial));
+    }
+}
+
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
