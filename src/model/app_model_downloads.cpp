@@ -195,8 +195,17 @@ void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<s
     } else {
         const QString text = errorText(outcome.error);
         job->setState(DownloadJob::State::failed(text));
-        if (run->notify && platform_.notifications)
-            platform_.notifications->post(failureTitle(step, name), text, std::nullopt, false);
+        if (run->notify && platform_.notifications) {
+            // The title says what failed; the body why, without saying it twice.
+            QString why = text;
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const UnzipError& unzipped) {
+                why = unzipped.reason();
+            } catch (...) {
+            }
+            platform_.notifications->post(failureTitle(step, name), why, std::nullopt, false);
+        }
     }
     emit downloadsChanged();  // views of the map read every job's final state again
     emit changed();

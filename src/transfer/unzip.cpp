@@ -43,27 +43,50 @@ std::optional<QString> loneEntry(const fs::path& folder) {
 
 // Moves the unzipped contents from staging to a free name beside the archive,
 // lifting a lone entry named like that folder into its place. Returns where the
-// contents now lie, or nothing when no move succeeds (they are still in staging).
-std::optional<fs::path> placeUnzipped(const fs::path& staging, const fs::path& parent, const QString& folderName) {
+// contents now lie, or nothing when no move succeeds (they are still in staging, and
+// failure holds the last move's errno value).
+std::optional<fs::path> placeUnzipped(const fs::path& staging, const fs::path& parent, const QString& folderName,
+                                      int& failure) {
     std::optional<QString> lone = loneEntry(staging);
+    failure = EEXIST;
     for (int attempt = 0; attempt < kMaxPlacingAttempts; ++attempt) {
         const fs::path destination = uniqueURL(parent, folderName);
         const bool lift = lone && sameName(*lone, nameOf(destination));
         const fs::path source = lift ? staging / fs::path(lone->toStdString()) : staging;
-        const int error = renameNoReplace(source, destination);
-        if (error == 0) return destination;
-        if (error == EEXIST) continue;  // taken since uniqueURL looked: take the next free name
+        failure = renameNoReplace(source, destination);
+        if (failure == 0) return destination;
+        if (failure == EEXIST) continue;  // taken since uniqueURL looked: take the next free name
         if (!lift) break;
         lone.reset();  // the lift failed: keep the contents in a folder of their own
     }
     return std::nullopt;
 }
 
+// One sentence on why extraction stopped.
+QString reasonOf(const ExtractFailure& failure) {
+    switch (failure.kind) {
+    case ExtractFailure::Kind::damaged:
+        return QStringLiteral("The archive is damaged.");
+    case ExtractFailure::Kind::outside:
+        return QStringLiteral("An entry would land outside its folder.");
+    case ExtractFailure::Kind::special:
+        return QStringLiteral("It holds links or other special files.");
+    case ExtractFailure::Kind::tooLarge:
+        return QStringLiteral("Its contents would leave too little free space.");
+    case ExtractFailure::Kind::fileSystem:
+        break;
+    }
+    return errorText(fs::filesystem_error("unzip", std::error_code(failure.error, std::generic_category())));
+}
+
 }  // namespace
+
+UnzipError::UnzipError(const QString& zipName, const QString& reason)
+    : AppError(QStringLiteral("Couldn't unzip ") + zipName + QStringLiteral(". ") + reason), reason_(reason) {}
 
 fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
     const QString zipName = nameOf(zip);
-    const AppError failure(QStringLiteral("Couldn't unzip ") + zipName + u'.');
+    const auto failure = [&zipName](ExtractFailure why) { return UnzipError(zipName, reasonOf(why)); };
     const fs::path parent = zip.has_parent_path() ? zip.parent_path() : fs::path(".");
     const QString folderName = splitFileName(zipName).base;
 
@@ -74,20 +97,22 @@ fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
     // next start removes (the archive is then kept as it is, not unzipped).
     std::error_code error;
     HeldTemporary staging = HeldTemporary::createFolder(parent, kUnzipPrefix, error);
-    if (error) throw failure;
+    if (error) throw failure({ExtractFailure::Kind::fileSystem, error.value()});
     const fs::path contents = staging.path() / kUnzipContentsName;
-    if (!extractZip(zip, contents, space)) {
+    ExtractFailure why;
+    if (!extractZip(zip, contents, space, &why)) {
         staging.remove();
-        throw failure;
+        throw failure(why);
     }
 
     // The archive still occupies its own name here, so an archive without an
     // extension unzips into "name (2)".
-    const std::optional<fs::path> result = placeUnzipped(contents, parent, folderName);
+    int moveError = 0;
+    const std::optional<fs::path> result = placeUnzipped(contents, parent, folderName, moveError);
     // What is left: the lock file, and the emptied folder of a lifted entry; and when
     // no name could be given to the contents, the contents (the archive stays).
     staging.remove();
-    if (!result) throw failure;
+    if (!result) throw failure({ExtractFailure::Kind::fileSystem, moveError});
     std::error_code ignored;
     fs::remove(zip, ignored);
     return *result;

@@ -444,10 +444,10 @@ TEST_F(DownloadJobTest, AnArchiveWhoseNamesClimbOutOnceCutIsKeptAndWritesNothing
         << "the archive is kept as it came";
 
     EXPECT_EQ(job->state().kind, Kind::failed);
-    EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip.");
+    EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip. An entry would land outside its folder.");
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
     EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't unzip evil.zip");
-    EXPECT_EQ(fakes().notifications->posted[0].body, "Couldn't unzip evil.zip.");
+    EXPECT_EQ(fakes().notifications->posted[0].body, "An entry would land outside its folder.");
 }
 
 }  // namespace

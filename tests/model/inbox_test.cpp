@@ -559,13 +559,13 @@ TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingO
     EXPECT_EQ(readWholeFile(downloads / "evil.zip"), archive) << "the archive is kept as it came";
 
     EXPECT_EQ(job->state().kind, DownloadJob::State::Kind::failed);
-    EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip.");
+    EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip. An entry would land outside its folder.");
     std::vector<PostedNotification> ends;
     for (const PostedNotification& n : fakes().notifications->posted)
         if (!n.inbox) ends.push_back(n);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].title, "Couldn't unzip evil.zip");
-    EXPECT_EQ(ends[0].body, "Couldn't unzip evil.zip.");
+    EXPECT_EQ(ends[0].body, "An entry would land outside its folder.");
 }
 
 // Waits on the test's own thread, the main thread's events left unrun (as after the
