@@ -45,6 +45,21 @@ bool holdFromBirth(int fd, const fs::path& path) {
     return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(open, named);
 }
 
+// Removes a folder of ours held through its lock file at lock, and lets the lock go.
+// The lock file goes last, once it is closed (a FUSE file system keeps a file removed
+// while open under a hidden name until it is closed, which would keep the folder): a
+// folder that a kill leaves half removed is still held, or holds only its lock file.
+void removeHeldFolder(const fs::path& folder, int lock) {
+    std::vector<fs::path> inside;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename() != kFolderLockName) inside.push_back(it->path());
+    for (const fs::path& entry : inside) removeTree(entry);
+    ::close(lock);
+    ::unlink((folder / kFolderLockName).c_str());
+    ::rmdir(folder.c_str());
+}
+
 enum class Answer { free, held, unknown };
 
 // Only a lock taken says that nobody holds the item.
@@ -133,14 +148,15 @@ void sweepFolder(const fs::path& path, const struct stat& info) {
             // put inside before the lock file, and a maker that finds its folder gone
             // makes another. One with contents is not ours to judge until it is old.
             if (::rmdir(path.c_str()) != 0 && isOld(info)) removeTree(path);
-        } else {
-            const Answer answer = lock >= 0 && ::fstat(lock, &lockInfo) == 0 && S_ISREG(lockInfo.st_mode)
-                                      ? tryToTake(lock)
-                                      : Answer::unknown;
+        } else if (lock < 0 || ::fstat(lock, &lockInfo) != 0 || !S_ISREG(lockInfo.st_mode)) {
+            if (isOld(info)) removeTree(path);
+            if (lock >= 0) ::close(lock);
+        } else if (mayGo(tryToTake(lock), info)) {
             // Held while it is removed, so a holder cannot come in between.
-            if (mayGo(answer, info)) removeTree(path);
+            removeHeldFolder(path, lock);
+        } else {
+            ::close(lock);
         }
-        if (lock >= 0) ::close(lock);
     }
     ::close(folder);
 }
@@ -230,19 +246,11 @@ HeldTemporary::~HeldTemporary() {
 void HeldTemporary::remove() {
     if (fd_ < 0) return;
     if (folder_) {
-        // The lock file goes last: a folder that a kill leaves half removed is still
-        // held, or empty.
-        std::vector<fs::path> inside;
-        std::error_code error;
-        for (fs::directory_iterator it(path_, error), end; !error && it != end; it.increment(error))
-            if (it->path().filename() != kFolderLockName) inside.push_back(it->path());
-        for (const fs::path& entry : inside) removeTree(entry);
-        ::unlink((path_ / kFolderLockName).c_str());
-        ::rmdir(path_.c_str());
+        removeHeldFolder(path_, std::exchange(fd_, -1));
     } else {
         ::unlink(path_.c_str());
+        ::close(std::exchange(fd_, -1));
     }
-    ::close(std::exchange(fd_, -1));
 }
 
 ClaimRecord::ClaimRecord(const fs::path& from, const fs::path& to, std::error_code& error) {
