@@ -371,6 +371,17 @@ protected:
         return found;
     }
     std::vector<fw::local::LoggedRequest> downloadRequests() { return service().requestsMatching("GET", "/dl/*"); }
+    // Signed in with automatic downloads on, a new inbox item that the poll starts to
+    // download by itself; returns its id.
+    std::string autoDownloadedItem(AppModel& m, const std::string& token, const std::string& name) {
+        m.pollInbox(true);
+        settle();  // the first poll seeds an empty inbox
+        const std::string id = addInboxItem(token, name);
+        advance(5s);
+        m.pollInbox(true);
+        EXPECT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
+        return id;
+    }
     // A restart of the application with this token in the keychain and the inbox polled once.
     AppModel& restartAndPoll(const std::string& token) {
         AppModel& m = signedIn(token);
@@ -586,12 +597,7 @@ TEST_F(UnfinishedAutoDownloadTest, AQuitRightAfterPlacingFetchesNothingAtTheNext
     const std::string token = service().addAccount();
     settings().setValue(keys::autoDownload, true);
     AppModel& m = signedIn(token);
-    m.pollInbox(true);
-    settle();
-    const std::string id = addInboxItem(token, "photo.jpg");
-    advance(5s);
-    m.pollInbox(true);
-    ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
+    const std::string id = autoDownloadedItem(m, token, "photo.jpg");
 
     const fs::path placed = settings().downloadFolder() / "photo.jpg";
     const auto markOnDisk = [&] {
@@ -622,12 +628,7 @@ TEST_F(UnfinishedAutoDownloadTest, AWholeDownloadThatCouldNotBeSavedIsSavedAtThe
     fs::create_directories(folder.parent_path());
     writeWholeFile(folder, "a file where the folder goes");
     AppModel& m = signedIn(token);
-    m.pollInbox(true);
-    settle();
-    const std::string id = addInboxItem(token, "photo.jpg");
-    advance(5s);
-    m.pollInbox(true);
-    ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
+    const std::string id = autoDownloadedItem(m, token, "photo.jpg");
     const DownloadJobPtr job = m.download(QString::fromStdString(id));
     ASSERT_TRUE(job && waitForEnd(job));
     ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::failed);

@@ -80,37 +80,36 @@ static void step(const char* call, int dirfd, const char* path) {
     if (killAt && atoi(killAt) == count) raise(SIGKILL);
 }
 
-#define OPEN_LIKE(name)                                                  \
-    int name(const char* path, int flags, ...) {                         \
-        mode_t mode = 0;                                                 \
-        if ((flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE) {                           \
-            va_list args;                                                \
-            va_start(args, flags);                                       \
-            mode = va_arg(args, mode_t);                                 \
-            va_end(args);                                                \
-            step(#name, AT_FDCWD, path);                                 \
-        }                                                                \
-        REAL(int (*)(const char*, int, ...), #name);                \
-        return real(path, flags, mode);                                  \
-    }
-OPEN_LIKE(open)
-OPEN_LIKE(open64)
+static int creates(int flags) { return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE; }
 
-#define OPENAT_LIKE(name)                                                \
-    int name(int dirfd, const char* path, int flags, ...) {              \
-        mode_t mode = 0;                                                 \
-        if ((flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE) {                           \
-            va_list args;                                                \
-            va_start(args, flags);                                       \
-            mode = va_arg(args, mode_t);                                 \
-            va_end(args);                                                \
-            step(#name, dirfd, path);                                    \
-        }                                                                \
-        REAL(int (*)(int, const char*, int, ...), #name);           \
-        return real(dirfd, path, flags, mode);                           \
+// The mode argument, which comes only with a file to create.
+#define MODE_AFTER(flags, mode)              \
+    if (creates(flags)) {                    \
+        va_list args;                        \
+        va_start(args, flags);               \
+        mode = va_arg(args, mode_t);         \
+        va_end(args);                        \
+    }
+
+#define OPENAT_LIKE(name)                                       \
+    int name(int dirfd, const char* path, int flags, ...) {     \
+        mode_t mode = 0;                                        \
+        MODE_AFTER(flags, mode)                                 \
+        if (creates(flags)) step(#name, dirfd, path);           \
+        REAL(int (*)(int, const char*, int, ...), #name);       \
+        return real(dirfd, path, flags, mode);                  \
     }
 OPENAT_LIKE(openat)
 OPENAT_LIKE(openat64)
+
+#define OPEN_LIKE(name, at)                          \
+    int name(const char* path, int flags, ...) {     \
+        mode_t mode = 0;                             \
+        MODE_AFTER(flags, mode)                      \
+        return at(AT_FDCWD, path, flags, mode);      \
+    }
+OPEN_LIKE(open, openat)
+OPEN_LIKE(open64, openat64)
 
 int mkdir(const char* path, mode_t mode) {
     step("mkdir", AT_FDCWD, path);
