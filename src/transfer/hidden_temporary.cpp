@@ -35,9 +35,10 @@ std::error_code lastError() { return std::error_code(errno, std::generic_categor
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Waits for the exclusive lock on the item just made at path (open at fd); a file system
-// without locks holds nothing and says so. False when path no longer names that item:
-// a sweep reached it in the instant before the lock and removed it.
+// Waits for the exclusive lock on the item just made at path (open at fd); where the file
+// system keeps no locks, nothing is held, and sweeps there leave young items alone. False
+// when path no longer names that item: a sweep reached it in the instant before the
+// lock and removed it.
 bool holdFromBirth(int fd, const fs::path& path) {
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
