@@ -17,6 +17,7 @@
 #include "transfer/place_download.h"
 #include "transfer/unzip.h"
 
+#include <atomic>
 #include <chrono>
 #include <system_error>
 
@@ -70,6 +71,10 @@ struct AppModel::DownloadRun {
     std::filesystem::path folder;  // the download folder when the job started
     bool unzip = false;
     bool notify = false;
+    // How far the worker got: what a failure failed at. Written by the worker before its
+    // outcome is delivered, read when it is.
+    enum class Step { fetching, placing, unzipping };
+    std::shared_ptr<std::atomic<Step>> step = std::make_shared<std::atomic<Step>>(Step::fetching);
 };
 
 struct AppModel::DownloadMonitor {
@@ -127,7 +132,7 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
     };
     Task task = runTask(
         [this, onMain, meta = run->meta, password = run->password, token = run->token, partial = run->partial,
-         folder = run->folder, unzip = run->unzip, counter = run->job->counter,
+         folder = run->folder, unzip = run->unzip, counter = run->job->counter, step = run->step,
          settingsFile = settings().fileName()](std::stop_token stop) {
             const std::optional<QString> linkToken = linkTokenFor(APIClient(token), meta, password, stop);
             onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::downloading)); });
@@ -139,18 +144,18 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
             });
 
             // From here on a cancellation changes nothing: placing and unzipping end as
-            // their outcome decides.
-            const std::filesystem::path placed = placeDownloadedFile(partial, meta.name, folder);
-            // Written here, on the disk before this step returns and so before the job's
-            // end can forget the id, and never through the main thread's queue, which a
-            // quit drops: after a quit or SIGTERM the next start does not fetch it again.
-            // Only a process that ends between the rename and this write (a kill, or a
-            // quit whose grace for the workers runs out just then) fetches it twice.
-            UnfinishedAutoDownloads::markPlacedIn(settingsFile, meta.id);
+            // their outcome decides. The mark is written as soon as the file has its name,
+            // before the partial file of a copy is removed (unfinished_downloads.h says
+            // what that guarantees).
+            *step = DownloadRun::Step::placing;
+            const std::filesystem::path placed = placeDownloadedFile(
+                partial, meta.name, folder,
+                [&](const std::filesystem::path&) { UnfinishedAutoDownloads::markPlacedIn(settingsFile, meta.id); });
             if (!unzip) return placed;
             // A quit or kill while unzipping leaves the archive whole; the next start
             // removes the hidden folder it was being unzipped into and keeps the archive
             // as it is.
+            *step = DownloadRun::Step::unzipping;
             onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::unzipping)); });
             return fw::unzip(placed);
         },
@@ -161,8 +166,24 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
 void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<std::filesystem::path> outcome) {
     const DownloadJobPtr& job = run->job;
     stopDownloadMonitor(job);
-    // Ended here, however it ended: nothing to take up at the next start.
-    UnfinishedAutoDownloads(settings()).remove(run->meta.id);
+    const auto step = run->step->load();
+    // Says what failed: the download itself, or a whole download that could not be
+    // saved in the download folder or unzipped there.
+    const auto failureTitle = [folder = run->folder](DownloadRun::Step failed, const QString& name) {
+        switch (failed) {
+        case DownloadRun::Step::placing:
+            return QStringLiteral("Couldn't save ") + name + QStringLiteral(" to ") +
+                   isolated(displayedName(QString::fromStdString(folder.filename().string())));
+        case DownloadRun::Step::unzipping:
+            return QStringLiteral("Couldn't unzip ") + name;
+        case DownloadRun::Step::fetching:
+            break;
+        }
+        return QStringLiteral("Couldn't download ") + name;
+    };
+    // Ended here, however it ended: nothing to take up at the next start, except a whole
+    // download that could not be placed, which the next start places without fetching it.
+    if (outcome.ok() || step != DownloadRun::Step::placing) UnfinishedAutoDownloads(settings()).remove(run->meta.id);
     const QString name = isolated(displayedName(run->meta.name));
     if (outcome.ok()) {
         const QString path = QString::fromStdString(outcome.value->string());
@@ -175,8 +196,17 @@ void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<s
     } else {
         const QString text = errorText(outcome.error);
         job->setState(DownloadJob::State::failed(text));
-        if (run->notify && platform_.notifications)
-            platform_.notifications->post(QStringLiteral("Couldn't download ") + name, text, std::nullopt, false);
+        if (run->notify && platform_.notifications) {
+            // The title says what failed; the body why, without saying it twice.
+            QString why = text;
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const UnzipError& unzipped) {
+                why = unzipped.reason();
+            } catch (...) {
+            }
+            platform_.notifications->post(failureTitle(step, name), why, std::nullopt, false);
+        }
     }
     emit downloadsChanged();  // views of the map read every job's final state again
     emit changed();
@@ -241,7 +271,15 @@ void AppModel::resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& it
         if (!unfinished.contains(item.id)) continue;
         if (const DownloadJobPtr job = download(item.id); job && job->state().isRunning()) continue;
         if (record.isPlaced(item.id)) {
-            record.remove(item.id);  // placed before a kill could forget it: nothing to fetch
+            // Placed before a kill could forget it: nothing to fetch, and the partial file
+            // of a copy that the kill left goes too.
+            record.remove(item.id);
+            try {
+                std::error_code ignored;
+                std::filesystem::remove(partialDownloadPath(settings().tempRoot(), item.id), ignored);
+            } catch (const std::exception&) {
+                // An id that cannot name a file has no partial file.
+            }
             continue;
         }
         // A partial file left behind is resumed; without one (a cleaned cache, another
@@ -259,8 +297,10 @@ void AppModel::removeLeftovers() {
     // download is taken up) and a half-unzipped folder (its archive is kept as it is).
     // Work of this process is held and stays.
     auto sweep = [tempRoot = settings().tempRoot(), downloads = settings().downloadFolder(), keep](std::stop_token) {
-        removeStalePartialDownloads(tempRoot, kStalePartialAge, keep);
+        // The download folder first: a placeholder that a dead claim left there would
+        // push a download taken up at this start to "name (2)".
         removeLeftoverTemporaries(downloads);
+        removeStalePartialDownloads(tempRoot, kStalePartialAge, keep);
     };
     runTask(std::move(sweep), [](Outcome<Done>) {});
 }

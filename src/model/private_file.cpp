@@ -55,10 +55,9 @@ int keepPrivateCopy(const std::filesystem::path& from, const std::filesystem::pa
     // A file kept behind a symbolic link (in a folder of dotfiles) is kept by the file
     // the link names: a second link to it would be replaced by the next save through it.
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        // EPERM: a file system without hard links (or one that allows them only to the
-        // file's owner); EMLINK: the file has too many names already; EXDEV: the file a
-        // link names is on another volume.
-        if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != EXDEV) return errno;
+        // Also where only the file's owner may link, and where the file a link names is
+        // on another volume.
+        if (!meansNoHardLinkHere(errno)) return errno;
         if (const std::error_code error = copyToNewFile(from, to)) return error.value();
     }
     // A hard link shares the permissions with the file at from, which the save that

@@ -6,12 +6,19 @@
 // failed, cancelled) or when its item has left the inbox.
 //
 // Whether a remembered download's file was placed is recorded apart, by the worker that
-// placed it, before that worker's job can end: the mark is on disk before the
-// application exits whichever way it exits (a quit, SIGTERM at logout), since it never
-// waits in the main thread's queue, which a quit drops. Only a kill in the instant
-// between the rename and the write can fetch a file a second time. Nothing is read from
-// the partial file's absence. A record stored without that second list means that
-// nothing of it was placed.
+// placed it, as soon as the file has its name in the download folder and that name is
+// synced to the disk, before anything slow (removing the partial file that a copy to
+// another volume leaves, unzipping): the mark never waits in the main thread's queue,
+// which a quit drops, so it is on disk before the application exits whichever way it
+// exits (a quit, SIGTERM at logout). This is what the download job relies on: a file is
+// fetched a second time only when the process is killed in the instant between the name
+// and the mark (the folder's sync and one settings write, whatever the file's size); a
+// kill anywhere else either leaves the partial file whole and unmarked (the next start
+// places it without fetching it) or the mark written (the next start fetches nothing and
+// removes a partial file left behind). A download that arrived whole but could not be
+// placed stays remembered, so the next start places it. Nothing is read from the partial
+// file's absence. A record stored without that second list means that nothing of it was
+// placed.
 //
 // Every operation reads and writes the record as one step under one process-wide lock,
 // whichever thread and whichever Settings object on the same file it goes through.

@@ -36,6 +36,16 @@ namespace fw {
 
 namespace {
 
+using Why = ExtractFailure::Kind;
+
+// Records why extraction stopped (the errno of a file operation, taken at once) and
+// says false.
+bool stop(ExtractFailure* failure, Why why, int error = 0) {
+    if (failure) *failure = ExtractFailure{why, error};
+    return false;
+}
+
+
 namespace fs = std::filesystem;
 
 // libarchive converts entry names to the current locale's character set, and in
@@ -201,7 +211,7 @@ FileDescriptor createFile(int parent, const std::string& name, mode_t mode) {
     return FileDescriptor(fd);
 }
 
-bool extractFile(archive* reader, archive_entry* entry, int parent, const std::string& name) {
+bool extractFile(archive* reader, archive_entry* entry, int parent, const std::string& name, ExtractFailure* failure) {
     // A size the archive declared was counted against the free space; an entry that
     // writes more than it declared would get past that check.
     const int64_t declared =
@@ -210,20 +220,21 @@ bool extractFile(archive* reader, archive_entry* entry, int parent, const std::s
     // world-writable bits from the archive never reach the disk.
     const bool executable = (archive_entry_perm(entry) & 0111) != 0;
     FileDescriptor file = createFile(parent, name, executable ? 0755 : 0644);
-    if (!file.valid()) return false;
+    if (!file.valid()) return stop(failure, Why::fileSystem, errno);
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF) break;
-        if (status != ARCHIVE_OK) return false;  // a bad CRC-32 comes as ARCHIVE_WARN
-        if (offset + static_cast<int64_t>(size) > declared) return false;
-        if (!writeAt(file.get(), static_cast<const char*>(block), size, offset)) return false;
+        if (status != ARCHIVE_OK) return stop(failure, Why::damaged);  // a bad CRC-32 comes as ARCHIVE_WARN
+        if (offset + static_cast<int64_t>(size) > declared) return stop(failure, Why::damaged);
+        if (!writeAt(file.get(), static_cast<const char*>(block), size, offset))
+            return stop(failure, Why::fileSystem, errno);
     }
     const EntryTime time = timeOf(entry);
     if (time.set) ::futimens(file.get(), time.times);
-    return file.close();
+    return file.close() || stop(failure, Why::fileSystem, errno);
 }
 
 // A reader of the archive: the seekable ZIP reader (only it trusts the central
@@ -263,19 +274,19 @@ struct Survey {
     std::set<std::string> paths;
 };
 
-std::optional<Survey> survey(const fs::path& zip) {
+std::optional<Survey> survey(const fs::path& zip, ExtractFailure* failure) {
     auto reader = openArchive(zip);
-    if (!reader) return std::nullopt;
+    if (!reader) return stop(failure, Why::damaged), std::nullopt;
     Survey result;
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) return result;
-        if (status != ARCHIVE_OK) return std::nullopt;
+        if (status != ARCHIVE_OK) return stop(failure, Why::damaged), std::nullopt;
         if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
             result.declaredBytes += static_cast<uint64_t>(archive_entry_size(entry));
         const auto components = relativeEntryPath(archive_entry_pathname(entry));
-        if (!components) return std::nullopt;
+        if (!components) return stop(failure, Why::outside), std::nullopt;
         result.paths.insert(joined(*components));
     }
 }
@@ -306,48 +317,51 @@ bool fitsWithMargin(uint64_t declaredBytes, const VolumeSpace& space) {
     return space.available >= margin && declaredBytes <= space.available - margin;
 }
 
-bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSpaceQuery& space) {
+bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSpaceQuery& space,
+                ExtractFailure* failure) {
     std::error_code error;
     fs::create_directories(destination, error);
-    if (error) return false;
+    if (error) return stop(failure, Why::fileSystem, error.value());
     // The destination itself may be reached through links (a Downloads folder on
     // another disk); below it, nothing is.
     const FileDescriptor root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid()) return false;
+    if (!root.valid()) return stop(failure, Why::fileSystem, errno);
 
     const Utf8LocaleScope utf8Names;
-    const std::optional<Survey> contents = survey(zip);
+    const std::optional<Survey> contents = survey(zip, failure);
     if (!contents) return isEmptyArchive(zip);
     const std::optional<VolumeSpace> room = space(destination);
-    if (!room || !fitsWithMargin(contents->declaredBytes, *room)) return false;
+    if (!room || !fitsWithMargin(contents->declaredBytes, *room)) return stop(failure, Why::tooLarge);
 
     auto reader = openArchive(zip);
-    if (!reader) return false;
+    if (!reader) return stop(failure, Why::damaged);
     // A folder's time is set last, once nothing more is created inside it.
     std::vector<std::pair<std::vector<std::string>, EntryTime>> folderTimes;
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
-        if (status != ARCHIVE_OK) return false;
+        if (status != ARCHIVE_OK) return stop(failure, Why::damaged);
         const std::optional<std::vector<std::string>> components = relativeEntryPath(archive_entry_pathname(entry));
-        if (!components) return false;
+        if (!components) return stop(failure, Why::outside);
         if (!components->empty() && isMacMetadata(*components, contents->paths)) continue;
-        if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) return false;
+        if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr)
+            return stop(failure, Why::special);
         const auto type = archive_entry_filetype(entry);
-        if (type != AE_IFREG && type != AE_IFDIR) return false;
+        if (type != AE_IFREG && type != AE_IFDIR) return stop(failure, Why::special);
         if (components->empty()) {
             if (type == AE_IFDIR) continue;  // "./", the destination itself
-            return false;
+            return stop(failure, Why::damaged);
         }
 
         const FileDescriptor parent = openParent(root.get(), *components, true);
-        if (!parent.valid()) return false;
+        if (!parent.valid()) return stop(failure, Why::fileSystem, errno);
         if (type == AE_IFDIR) {
-            if (!openFolder(parent.get(), components->back(), true).valid()) return false;
+            if (!openFolder(parent.get(), components->back(), true).valid())
+                return stop(failure, Why::fileSystem, errno);
             const EntryTime time = timeOf(entry);
             if (time.set) folderTimes.emplace_back(*components, time);
-        } else if (!extractFile(reader.get(), entry, parent.get(), components->back())) {
+        } else if (!extractFile(reader.get(), entry, parent.get(), components->back(), failure)) {
             return false;
         }
     }

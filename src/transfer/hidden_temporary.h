@@ -1,28 +1,91 @@
 #pragma once
 // Work in progress in a download folder lies under hidden names of our own, so that a
 // user's name only ever names a whole result: a file copied from another volume
-// (".fw-place-..."), an archive being unzipped (".fw-unzip-..."). The process that made
-// one holds an flock(2) lock on it while it works there; the kernel drops that lock when
-// the process ends, however it ends, so a temporary that nobody holds is what a kill
-// (or a power cut) left behind, and the next start removes it.
+// (".fw-place-<uuid>"), an archive being unzipped (".fw-unzip-<uuid>", its contents in
+// "contents" inside it), and, where the file system can neither refuse a replace nor
+// make a hard link, the record of a name about to be claimed (".fw-claim-<uuid>").
+//
+// The process that made one holds an exclusive flock(2) lock on it from before anybody
+// else can act on it until it is done: a file through a descriptor open for writing
+// (network file systems lock nothing else), a folder through the lock file ".fw-lock"
+// inside it (a folder cannot be opened for writing). The kernel drops the lock when the
+// process ends, however it ends, so what nobody holds was left by a kill or a power cut,
+// and the next start removes it. Only a lock actually taken means "nobody holds it":
+// where the file system cannot answer (no lock daemon, a refused lock) the item stays
+// until it is a day old, longer than any placing or unzip takes.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace fw {
 
 inline constexpr std::string_view kPlacingPrefix = ".fw-place-";
 inline constexpr std::string_view kUnzipPrefix = ".fw-unzip-";
+inline constexpr std::string_view kClaimPrefix = ".fw-claim-";
+inline constexpr std::string_view kFolderLockName = ".fw-lock";
+inline constexpr std::string_view kUnzipContentsName = "contents";
 
-// folder / (prefix + a new random UUID).
+// How old an item of ours must be before a sweep that cannot read its lock removes it.
+inline constexpr std::chrono::hours kUnreadableLeftoverAge{24};
+
+// folder / (prefix + a new random UUID, in lower case).
 std::filesystem::path hiddenTemporaryPath(const std::filesystem::path& folder, std::string_view prefix);
 
-// Marks the temporary open at fd as in use for as long as fd stays open. False when
-// another holder has it; a file system that keeps no locks marks nothing (true).
-bool holdTemporary(int fd);
+// A new hidden file or folder of ours, held from its first moment: a sweep that reaches
+// it before the lock is taken is waited for, and the item is made anew under another
+// name. Letting go (the destructor) leaves the item where it is.
+class HeldTemporary {
+public:
+    // A new regular file with these permissions, open for reading and writing at fd().
+    static HeldTemporary createFile(const std::filesystem::path& folder, std::string_view prefix, mode_t mode,
+                                    std::error_code& error);
+    // A new folder holding only its lock file (fd() is the lock file's).
+    static HeldTemporary createFolder(const std::filesystem::path& folder, std::string_view prefix,
+                                      std::error_code& error);
 
-// Removes every temporary of ours directly inside folder that nobody holds: the files
-// and the folders with their contents. Nothing else is touched; errors are ignored.
+    HeldTemporary(HeldTemporary&& other) noexcept;
+    HeldTemporary& operator=(HeldTemporary&& other) noexcept;
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+    ~HeldTemporary();
+
+    const std::filesystem::path& path() const { return path_; }
+    int fd() const { return fd_; }
+    // Removes the item (a folder with everything in it) while still holding it.
+    void remove();
+
+private:
+    HeldTemporary(std::filesystem::path path, int fd, bool folder) : path_(std::move(path)), fd_(fd), folder_(folder) {}
+    std::filesystem::path path_;
+    int fd_ = -1;
+    bool folder_ = false;
+};
+
+// The record, beside `to`, that `to` is about to be claimed with an empty placeholder
+// (a file, or for a folder an empty folder) for a rename of `from` over it. Written and
+// synced before the placeholder is made, held while the claim lasts, removed by the
+// destructor: a placeholder that a kill leaves under the name is known as ours at the
+// next start, and removed there.
+class ClaimRecord {
+public:
+    ClaimRecord(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+    ClaimRecord(const ClaimRecord&) = delete;
+    ClaimRecord& operator=(const ClaimRecord&) = delete;
+    ~ClaimRecord();
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// Removes every item of ours directly inside folder that nobody holds: the files, the
+// folders with their contents, and the placeholders that dead claims left under a
+// user's name. Only the exact names we make, only regular files with no other name and
+// real folders; nothing else is touched, and errors are ignored.
 void removeLeftoverTemporaries(const std::filesystem::path& folder);
 
 }  // namespace fw

@@ -70,25 +70,11 @@ std::error_code copyAll(int from, int to) {
     }
 }
 
-// Creates target (never over an existing name) with source's permissions, copies source
-// into it and flushes it to the disk; with `hold`, target is held as a temporary of ours
-// from its first moment. The copy stays open in `output`. On failure nothing is left at
-// target.
-std::error_code writeNewCopy(const fs::path& source, const fs::path& target, FileDescriptor& output, bool hold) {
-    FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) return lastError();
-    struct stat info;
-    if (::fstat(input.get(), &info) != 0) return lastError();
-    output.reset(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
-    if (output.get() < 0) return lastError();
-    if (hold) holdTemporary(output.get());
-    std::error_code error = copyAll(input.get(), output.get());
+// Copies the file open at input into output and flushes output to the disk.
+std::error_code copyAndFlush(int input, int output) {
+    std::error_code error = copyAll(input, output);
     // Some file systems report a failed write only here.
-    if (!error && ::fsync(output.get()) != 0) error = lastError();
-    if (error) {
-        ::unlink(target.c_str());
-        output.reset(-1);
-    }
+    if (!error && ::fsync(output) != 0) error = lastError();
     return error;
 }
 
@@ -104,39 +90,71 @@ void syncFolder(const fs::path& folder) {
 }
 
 // Across volumes. The copy is written under a hidden name of ours in the download
-// folder, flushed, and only then given its free name by a rename that replaces nothing;
-// the partial file goes last. A quit, SIGTERM or kill at any moment leaves the partial
-// file whole (the next download of the transfer places it again) and at most a
+// folder, held from its first moment, flushed, and only then given its free name by a
+// rename that replaces nothing; the partial file goes last, after onNamed. A quit,
+// SIGTERM or kill at any moment leaves the partial file whole (the next download of the
+// transfer places it again, unless onNamed recorded the placing) and at most a
 // temporary that nobody holds, which the next start removes: a half-written copy never
 // carries the transfer's name.
-fs::path placeByCopying(const fs::path& partial, const QString& fileName, const fs::path& folder) {
-    const fs::path temporary = hiddenTemporaryPath(folder, kPlacingPrefix);
-    FileDescriptor held(-1);  // the copy's lock lasts until it has its name
-    if (const std::error_code error = writeNewCopy(partial, temporary, held, true)) failToCopy(partial, temporary, error);
+fs::path placeByCopying(const fs::path& partial, const QString& fileName, const fs::path& folder,
+                        const OnNamed& onNamed) {
+    const FileDescriptor input(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (input.get() < 0 || ::fstat(input.get(), &info) != 0) failToCopy(partial, folder, lastError());
+    std::error_code error;
+    HeldTemporary copy = HeldTemporary::createFile(folder, kPlacingPrefix, info.st_mode & 0777, error);
+    if (error) failToCopy(partial, folder, error);
+    if ((error = copyAndFlush(input.get(), copy.fd()))) {
+        copy.remove();
+        failToCopy(partial, copy.path(), error);
+    }
     int moved = EEXIST;
     fs::path destination;
     for (int attempt = 0; attempt < kMaxNameAttempts && moved == EEXIST; ++attempt) {
         destination = uniqueURL(folder, fileName);
-        moved = renameNoReplace(temporary, destination);
+        moved = renameNoReplace(copy.path(), destination);
     }
     if (moved != 0) {
-        ::unlink(temporary.c_str());
+        copy.remove();
         failToCopy(partial, destination, std::error_code(moved, std::generic_category()));
     }
     syncFolder(folder);
+    if (onNamed) onNamed(destination);
     ::unlink(partial.c_str());
     return destination;
+}
+
+// Where the file system can neither refuse a replace nor make a hard link, the name is
+// claimed with an empty placeholder (an empty folder for a folder) that the rename then
+// replaces.
+int renameOverPlaceholder(const fs::path& from, const fs::path& to, bool folder) {
+    if (folder) {
+        if (::mkdir(to.c_str(), 0700) != 0) return errno;
+    } else {
+        const int placeholder = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (placeholder < 0) return errno;
+        ::close(placeholder);
+    }
+    // rename(2) replaces an empty folder and a file, and this one is ours.
+    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    const int failure = errno;
+    if (folder) ::rmdir(to.c_str());
+    else ::unlink(to.c_str());
+    return failure;
 }
 
 }  // namespace
 
 std::error_code copyToNewFile(const fs::path& source, const fs::path& target) {
-    FileDescriptor output(-1);
-    std::error_code error = writeNewCopy(source, target, output, false);
-    if (!error && ::close(output.release()) != 0) {
-        error = lastError();
-        ::unlink(target.c_str());
-    }
+    const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) return lastError();
+    struct stat info {};
+    if (::fstat(input.get(), &info) != 0) return lastError();
+    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+    if (output.get() < 0) return lastError();
+    std::error_code error = copyAndFlush(input.get(), output.get());
+    if (!error && ::close(output.release()) != 0) error = lastError();
+    if (error) ::unlink(target.c_str());
     return error;
 }
 
@@ -153,30 +171,21 @@ fs::path uniqueURL(const fs::path& folder, const QString& name) {
 }
 
 int renameByClaimingTheName(const fs::path& from, const fs::path& to) {
-    struct stat info;
+    struct stat info {};
     if (::lstat(from.c_str(), &info) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) {
-        // rename(2) replaces only an empty folder, and this one is ours.
-        if (::mkdir(to.c_str(), 0700) != 0) return errno;
-        if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-        const int error = errno;
-        ::rmdir(to.c_str());
-        return error;
+    // Recorded first, so that what a kill leaves between the claim and the move (a
+    // placeholder, or a second name of the file) is known as ours at the next start.
+    std::error_code recorded;
+    const ClaimRecord record(from, to, recorded);
+    if (recorded) return recorded.value();
+    if (!S_ISDIR(info.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return 0;
+        }
+        if (!meansNoHardLinkHere(errno)) return errno;
     }
-    if (::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-    // No hard links either (a FAT stick, some network shares): the name is claimed with
-    // an empty file of our own, which the rename then replaces.
-    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (claim < 0) return errno;
-    ::close(claim);
-    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-    const int error = errno;
-    ::unlink(to.c_str());
-    return error;
+    return renameOverPlaceholder(from, to, S_ISDIR(info.st_mode));
 }
 
 int renameNoReplace(const fs::path& from, const fs::path& to) {
@@ -185,7 +194,8 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
     return errno == EINVAL ? renameByClaimingTheName(from, to) : errno;
 }
 
-fs::path placeDownloadedFile(const fs::path& partial, const QString& name, const fs::path& folder) {
+fs::path placeDownloadedFile(const fs::path& partial, const QString& name, const fs::path& folder,
+                             const OnNamed& onNamed) {
     fs::create_directories(folder);
     const QString fileName = cleanedFileName(name);
 
@@ -194,11 +204,12 @@ fs::path placeDownloadedFile(const fs::path& partial, const QString& name, const
         const int error = renameNoReplace(partial, destination);
         if (error == 0) {
             syncFolder(folder);
+            if (onNamed) onNamed(destination);
             return destination;
         }
         if (error != EEXIST) break;  // another volume, or a rename the file system refuses: copy
     }
-    return placeByCopying(partial, fileName, folder);
+    return placeByCopying(partial, fileName, folder, onNamed);
 }
 
 }  // namespace fw

@@ -2,6 +2,10 @@
 // Unzips a downloaded ZIP archive next to itself, safely: entries from an
 // archive of unknown origin never reach outside the folder they are unzipped into.
 
+#include "service/errors.h"
+
+#include <QString>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +30,19 @@ bool fitsWithMargin(uint64_t declaredBytes, const VolumeSpace& space);
 // tree of any depth goes. Errors are ignored.
 void removeTree(const std::filesystem::path& folder);
 
+// Why an archive was not extracted.
+struct ExtractFailure {
+    enum class Kind {
+        damaged,     // cannot be read to its end, or data that fails its check
+        outside,     // an entry that would land outside the destination
+        special,     // a link, a device or another special entry
+        tooLarge,    // more than the volume can take with the margin
+        fileSystem,  // a file operation failed: error is its errno value
+    };
+    Kind kind = Kind::damaged;
+    int error = 0;
+};
+
 // Extracts the ZIP archive zip into destination, creating destination (and its
 // parents) when missing. True exactly when every entry was extracted. Refuses
 // (returns false) an archive with an absolute path or one that climbs out with "..",
@@ -37,16 +54,28 @@ void removeTree(const std::filesystem::path& folder);
 // marked UTF-8 are read as CP437; control characters (bidirectional ones too) become
 // "_" and long names are cut. The Mac's metadata (a top-level "__MACOSX" folder,
 // "._name" beside "name") is not extracted. An archive without entries gives an empty
-// folder. Whatever was written before a failure stays.
+// folder. Whatever was written before a failure stays; failure (when given) receives
+// why it stopped.
 bool extractZip(const std::filesystem::path& zip, const std::filesystem::path& destination,
-                const VolumeSpaceQuery& space = volumeSpace);
+                const VolumeSpaceQuery& space = volumeSpace, ExtractFailure* failure = nullptr);
+
+// An archive that was not unzipped: "Couldn't unzip <name>." (the name shown as the file
+// manager shows it, isolated) and the reason, which reason() holds alone.
+class UnzipError : public AppError {
+public:
+    UnzipError(const QString& zipName, const QString& reason);
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
 
 // Unzips zip into a folder beside it named like the archive without its
 // extension (made free with a " (n)" suffix), deletes the archive and returns
 // the folder. A lone top-level entry named like that folder takes the folder's
 // place. Unzipping happens in a hidden ".fw-unzip-" folder (see hidden_temporary.h),
 // so on failure, also when no free name can be given to the contents, nothing but the
-// archive stays: throws AppError "Couldn't unzip <name>.".
+// archive stays: throws UnzipError.
 std::filesystem::path unzip(const std::filesystem::path& zip, const VolumeSpaceQuery& space = volumeSpace);
 
 }  // namespace fw

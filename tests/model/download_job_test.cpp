@@ -385,7 +385,8 @@ TEST_F(DownloadJobTest, PlacingFailsWithTheFileSystemsTextAndKeepsThePartialFile
     EXPECT_EQ(job->state().message, "A file operation failed: Not a directory.");
     EXPECT_EQ(readWholeFile(partialOf(meta)), "kept bytes") << "the next job resumes from it";
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download " + isolated("kept.bin"));
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't save " + isolated("kept.bin") + " to " + isolated("Downloads"))
+        << "it arrived whole: what failed is the saving";
 }
 
 TEST_F(DownloadJobTest, InboxDownloadActionFetchesATransferItDoesNotHold) {
@@ -429,10 +430,10 @@ TEST_F(DownloadJobTest, AnArchiveWhoseNamesClimbOutOnceCutIsKeptAndWritesNothing
         << "the archive is kept as it came";
 
     EXPECT_EQ(job->state().kind, Kind::failed);
-    EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip.");
+    EXPECT_EQ(job->state().message, "Couldn't unzip " + isolated("evil.zip") + ". An entry would land outside its folder.");
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
-    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't download " + isolated("evil.zip"));
-    EXPECT_EQ(fakes().notifications->posted[0].body, "Couldn't unzip evil.zip.");
+    EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't unzip " + isolated("evil.zip"));
+    EXPECT_EQ(fakes().notifications->posted[0].body, "An entry would land outside its folder.");
 }
 
 }  // namespace

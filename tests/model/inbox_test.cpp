@@ -372,6 +372,17 @@ protected:
         return found;
     }
     std::vector<fw::local::LoggedRequest> downloadRequests() { return service().requestsMatching("GET", "/dl/*"); }
+    // Signed in with automatic downloads on, a new inbox item that the poll starts to
+    // download by itself; returns its id.
+    std::string autoDownloadedItem(AppModel& m, const std::string& token, const std::string& name) {
+        m.pollInbox(true);
+        settle();  // the first poll seeds an empty inbox
+        const std::string id = addInboxItem(token, name);
+        advance(5s);
+        m.pollInbox(true);
+        EXPECT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
+        return id;
+    }
     // A restart of the application with this token in the keychain and the inbox polled once.
     AppModel& restartAndPoll(const std::string& token) {
         AppModel& m = signedIn(token);
@@ -481,6 +492,7 @@ TEST_F(UnfinishedAutoDownloadTest, WhatTheStoredRecordSaysDecides) {
     writeWholeFile(partialOf(resumed), "bytes");  // the first five bytes of "bytes of resumed.txt"
     fs::create_directories(settings().downloadFolder());
     writeWholeFile(settings().downloadFolder() / "placed.txt", "bytes of placed.txt");
+    writeWholeFile(partialOf(placed), "bytes of placed.txt");  // a kill came before the copy's partial file went
 
     AppModel& m = restartAndPoll(token);
     settle();
@@ -489,6 +501,7 @@ TEST_F(UnfinishedAutoDownloadTest, WhatTheStoredRecordSaysDecides) {
         << "what left the inbox, and what was placed, are forgotten";
     EXPECT_FALSE(settings().contains(keys::placedAutoDownloads));
     EXPECT_TRUE(fs::exists(partialOf(gone.toStdString()))) << "its partial file is left to the sweep at start";
+    EXPECT_FALSE(fs::exists(partialOf(placed))) << "the partial file of a placed download goes";
 
     settings().setValue(keys::autoDownload, true);
     advance(5s);
@@ -542,13 +555,13 @@ TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingO
     EXPECT_EQ(readWholeFile(downloads / "evil.zip"), archive) << "the archive is kept as it came";
 
     EXPECT_EQ(job->state().kind, DownloadJob::State::Kind::failed);
-    EXPECT_EQ(job->state().message, "Couldn't unzip evil.zip.");
+    EXPECT_EQ(job->state().message, "Couldn't unzip " + isolated("evil.zip") + ". An entry would land outside its folder.");
     std::vector<PostedNotification> ends;
     for (const PostedNotification& n : fakes().notifications->posted)
         if (!n.inbox) ends.push_back(n);
     ASSERT_EQ(ends.size(), 1u);
-    EXPECT_EQ(ends[0].title, "Couldn't download " + isolated("evil.zip"));
-    EXPECT_EQ(ends[0].body, "Couldn't unzip evil.zip.");
+    EXPECT_EQ(ends[0].title, "Couldn't unzip " + isolated("evil.zip"));
+    EXPECT_EQ(ends[0].body, "An entry would land outside its folder.");
 }
 
 // Waits on the test's own thread, the main thread's events left unrun (as after the
@@ -569,12 +582,7 @@ TEST_F(UnfinishedAutoDownloadTest, AQuitRightAfterPlacingFetchesNothingAtTheNext
     const std::string token = service().addAccount();
     settings().setValue(keys::autoDownload, true);
     AppModel& m = signedIn(token);
-    m.pollInbox(true);
-    settle();
-    const std::string id = addInboxItem(token, "photo.jpg");
-    advance(5s);
-    m.pollInbox(true);
-    ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
+    const std::string id = autoDownloadedItem(m, token, "photo.jpg");
 
     const fs::path placed = settings().downloadFolder() / "photo.jpg";
     const auto markOnDisk = [&] {
@@ -594,6 +602,41 @@ TEST_F(UnfinishedAutoDownloadTest, AQuitRightAfterPlacingFetchesNothingAtTheNext
     EXPECT_EQ(received(), std::vector<fs::path>{placed});
     EXPECT_FALSE(settings().contains(keys::unfinishedAutoDownloads));
     EXPECT_FALSE(settings().contains(keys::placedAutoDownloads));
+}
+
+// A download that arrived whole but could not be saved (the download folder cannot be
+// made): the end says what failed, and the next start saves it without fetching it again.
+TEST_F(UnfinishedAutoDownloadTest, AWholeDownloadThatCouldNotBeSavedIsSavedAtTheNextStart) {
+    const std::string token = service().addAccount();
+    settings().setValue(keys::autoDownload, true);
+    const fs::path folder = settings().downloadFolder();
+    fs::create_directories(folder.parent_path());
+    writeWholeFile(folder, "a file where the folder goes");
+    AppModel& m = signedIn(token);
+    const std::string id = autoDownloadedItem(m, token, "photo.jpg");
+    const DownloadJobPtr job = m.download(QString::fromStdString(id));
+    ASSERT_TRUE(job && waitForEnd(job));
+    ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::failed);
+    std::vector<PostedNotification> ends;
+    for (const PostedNotification& n : fakes().notifications->posted)
+        if (!n.inbox) ends.push_back(n);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].title, "Couldn't save " + isolated("photo.jpg") + " to " + isolated(QString::fromStdString(folder.filename().string())));
+    EXPECT_EQ(ends[0].body, job->state().message);
+    EXPECT_EQ(remembered(), QSet<QString>{QString::fromStdString(id)}) << "still to be saved";
+    EXPECT_EQ(downloadRequests().size(), 1u);
+    dropModel();
+
+    fs::remove(folder);
+    service().clearLog();
+    AppModel& again = restartAndPoll(token);
+    ASSERT_TRUE(waitUntil([&] { return !again.downloads().empty(); }));
+    const DownloadJobPtr retried = again.download(QString::fromStdString(id));
+    ASSERT_TRUE(retried && waitForEnd(retried));
+    EXPECT_EQ(retried->state().kind, DownloadJob::State::Kind::done) << retried->state().message.toStdString();
+    EXPECT_TRUE(downloadRequests().empty()) << "the whole partial file is saved, not fetched again";
+    EXPECT_EQ(received(), std::vector<fs::path>{folder / "photo.jpg"});
+    EXPECT_TRUE(remembered().isEmpty());
 }
 
 // The record of a download whose bytes are all in, as a kill while placing it leaves it.

@@ -224,6 +224,34 @@ TEST(PlaceDownloadedFile, CopiesAcrossFileSystemsAndRemovesThePartialFile) {
     EXPECT_FALSE(fs::exists(partial));
 }
 
+// What relies on the placing (the mark that a download was placed) is told as soon as
+// the file is whole under its name, before the partial file of a copy is removed, which
+// takes time that grows with the file.
+TEST(PlaceDownloadedFile, TellsOnNamedOnceTheFileHasItsNameAndBeforeThePartialFileGoes) {
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/fw-place-XXXXXX"));
+    TempFolder disk;
+    const bool secondVolume = memoryDir.isValid() && test::memoryIsAnotherFileSystemThan(disk.path());
+    for (const bool acrossVolumes : {false, true}) {
+        if (acrossVolumes && !secondVolume) continue;
+        SCOPED_TRACE(acrossVolumes ? "across volumes" : "on one volume");
+        const std::string bytes(256 * 1024 + 5, 'q');
+        const fs::path partial = disk.path() / "cache" / (acrossVolumes ? "b.part" : "a.part");
+        fs::create_directories(partial.parent_path());
+        test::writeWholeFile(partial, bytes);
+        const fs::path folder = (acrossVolumes ? fs::path(memoryDir.path().toStdString()) : disk.path()) / "dl";
+        int told = 0;
+        const fs::path placed = placeDownloadedFile(partial, "movie.mp4", folder, [&](const fs::path& named) {
+            ++told;
+            EXPECT_EQ(named, folder / "movie.mp4");
+            EXPECT_TRUE(test::readWholeFile(named) == bytes) << "whole under its name";
+            EXPECT_EQ(fs::exists(partial), acrossVolumes) << "a copy's partial file goes after";
+        });
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(placed, folder / "movie.mp4");
+        EXPECT_FALSE(fs::exists(partial));
+    }
+}
+
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
@@ -263,8 +291,9 @@ TEST(PlaceDownloadedFile, AKillWhileCopyingAcrossFileSystemsLeavesNoPartFileUnde
 }
 
 // What the start-up sweep takes: our temporaries that no process holds, whole trees
-// included; never one in use, a name of the user's that only looks like ours, or what a
-// link of our name points to.
+// included, and the placeholder a dead claim left under a user's name; never one in use,
+// a name of the user's that only looks like ours, anything but a plain file with one
+// name or a real folder, or what a link of our name points to.
 TEST(RemoveLeftoverTemporaries, TakesOnlyWhatNoRunningProcessHolds) {
     TempFolder base;
     const fs::path folder = base.path() / "dl";
@@ -272,44 +301,70 @@ TEST(RemoveLeftoverTemporaries, TakesOnlyWhatNoRunningProcessHolds) {
     fs::create_directories(folder);
     fs::create_directories(outside);
     test::writeWholeFile(outside / "mine.txt", "mine");
+    const std::string uuid = "0b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30";
+    const std::string upperUuid = "0B7F1F0E-6A3C-4F55-9A71-2D4E8C1B9F30";
     struct Case {
         const char* label;
-        enum { file, tree, link } kind;
+        enum { file, tree, lockedTree, emptyTree, heldFile, heldTree, link, fifo, hardLink } kind;
         std::string name;
-        bool held;
         bool kept;
     };
-    const std::string uuid = "0b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30";
     const std::vector<Case> cases = {
-        {"a copy a kill left", Case::file, std::string(kPlacingPrefix) + uuid, false, false},
-        {"an unzip a kill left", Case::tree, std::string(kUnzipPrefix) + uuid, false, false},
-        {"a copy in progress", Case::file, hiddenTemporaryPath(folder, kPlacingPrefix).filename(), true, true},
-        {"an unzip in progress", Case::tree, hiddenTemporaryPath(folder, kUnzipPrefix).filename(), true, true},
-        {"a user's file", Case::file, ".fw-place-notes", false, true},
-        {"a user's folder", Case::tree, ".fw-unzip-" + uuid + "-old", false, true},
-        {"a link of our name", Case::link, hiddenTemporaryPath(folder, kUnzipPrefix).filename(), false, true},
-        {"a plain download", Case::file, "report.pdf", false, true},
+        {"a copy a kill left", Case::file, std::string(kPlacingPrefix) + uuid, false},
+        {"an unzip a kill left", Case::lockedTree, std::string(kUnzipPrefix) + uuid, false},
+        {"a copy in progress", Case::heldFile, "", true},
+        {"an unzip in progress", Case::heldTree, "", true},
+        {"an unzip folder a kill left before its lock file", Case::emptyTree,
+         std::string(kUnzipPrefix) + "1b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30", false},
+        {"a folder of our name with contents but no lock file", Case::tree,
+         std::string(kUnzipPrefix) + "5b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30", true},
+        {"a user's file", Case::file, ".fw-place-notes", true},
+        {"a user's folder", Case::lockedTree, ".fw-unzip-" + uuid + "-old", true},
+        {"a user's name with an upper-case UUID", Case::file, std::string(kPlacingPrefix) + upperUuid, true},
+        {"a user's folder with an upper-case UUID", Case::lockedTree, std::string(kUnzipPrefix) + upperUuid, true},
+        {"a UUID in braces", Case::file, std::string(kPlacingPrefix) + "{" + uuid.substr(0, 34) + "}", true},
+        {"a link of our name", Case::link, std::string(kUnzipPrefix) + "2b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30", true},
+        {"a FIFO of our name", Case::fifo, std::string(kPlacingPrefix) + "3b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30", true},
+        {"a second name of a user's file", Case::hardLink,
+         std::string(kPlacingPrefix) + "4b7f1f0e-6a3c-4f55-9a71-2d4e8c1b9f30", true},
+        {"a plain download", Case::file, "report.pdf", true},
     };
-    std::vector<int> holders;
+    std::vector<HeldTemporary> holders;
+    std::vector<std::string> names;
     for (const Case& c : cases) {
-        const fs::path path = folder / c.name;
+        std::string name = c.name;
+        std::error_code error;
+        if (c.kind == Case::heldFile) {
+            holders.push_back(HeldTemporary::createFile(folder, kPlacingPrefix, 0600, error));
+            name = holders.back().path().filename();
+        }
+        if (c.kind == Case::heldTree) {
+            holders.push_back(HeldTemporary::createFolder(folder, kUnzipPrefix, error));
+            name = holders.back().path().filename();
+            test::writeWholeFile(holders.back().path() / std::string(kUnzipContentsName), "part");
+        }
+        ASSERT_FALSE(error) << c.label;
+        const fs::path path = folder / name;
         if (c.kind == Case::file) test::writeWholeFile(path, "part");
-        if (c.kind == Case::tree) {
+        if (c.kind == Case::emptyTree) fs::create_directory(path);
+        if (c.kind == Case::tree || c.kind == Case::lockedTree) {
             fs::create_directories(path / "a" / "b");
             test::writeWholeFile(path / "a" / "b" / "c.txt", "part");
         }
+        if (c.kind == Case::lockedTree) test::writeWholeFile(path / std::string(kFolderLockName), "");
         if (c.kind == Case::link) fs::create_directory_symlink(outside, path);
-        if (c.held) {
-            holders.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-            ASSERT_TRUE(holdTemporary(holders.back())) << c.label;
+        if (c.kind == Case::fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         }
+        if (c.kind == Case::hardLink) fs::create_hard_link(outside / "mine.txt", path);
+        names.push_back(name);
     }
 
     removeLeftoverTemporaries(folder);
 
-    for (const Case& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(folder / c.name)), c.kept) << c.label;
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder / names[i])), cases[i].kept) << cases[i].label;
     EXPECT_EQ(test::readWholeFile(outside / "mine.txt"), "mine");
-    for (int fd : holders) ::close(fd);
 }
 
 TEST(PlaceDownloadedFile, FolderThatCannotBeMadeFailsAndKeepsThePartialFile) {

@@ -1,3 +1,4 @@
+#include "text/isolated_text.h"
 #include "transfer/unzip.h"
 
 #include "service/errors.h"
@@ -257,7 +258,12 @@ TEST_F(UnzipTest, ContentsThatGetNoNameLeaveTheArchiveAndNoHiddenFolder) {
     const fs::path zip = downloads() / (stem + ".z");
     test::writeWholeFile(zip, bytes);
 
-    EXPECT_THROW(unzip(zip), AppError);
+    try {
+        unzip(zip);
+        ADD_FAILURE() << "unzipped";
+    } catch (const UnzipError& error) {
+        EXPECT_EQ(error.reason(), "A file operation failed: File name too long.");
+    }
 
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(downloads())) left.push_back(entry.path().filename());
@@ -325,21 +331,26 @@ TEST_F(UnzipTest, PermissionsAreSaneAndSetIdBitsAreDropped) {
 TEST_F(UnzipTest, UnsafeArchivesFailAndLeaveOnlyTheArchive) {
     const fs::path escaped = base() / "escaped.txt";
     const Entry harmless{"ok.txt", "fine"};
+    const QString outside = "An entry would land outside its folder.";
+    const QString special = "It holds links or other special files.";
+    const QString damaged = "The archive is damaged.";
     struct Case {
         const char* label;
         std::string bytes;
+        QString reason;
     };
     const std::vector<Case> cases = {
-        {"absolute path", zipBytes({harmless, {escaped.string(), "evil"}})},
-        {"parent folder", zipBytes({harmless, {"../escaped.txt", "evil"}})},
-        {"parent folder deeper in", zipBytes({harmless, {"a/../../escaped.txt", "evil"}})},
-        {"symbolic link entry", zipBytes({harmless, {"link", "", AE_IFLNK, 0777, base().string()}})},
+        {"absolute path", zipBytes({harmless, {escaped.string(), "evil"}}), outside},
+        {"parent folder", zipBytes({harmless, {"../escaped.txt", "evil"}}), outside},
+        {"parent folder deeper in", zipBytes({harmless, {"a/../../escaped.txt", "evil"}}), outside},
+        {"symbolic link entry", zipBytes({harmless, {"link", "", AE_IFLNK, 0777, base().string()}}), special},
         {"entry through a symbolic link",
-         zipBytes({harmless, {"link", "", AE_IFLNK, 0777, base().string()}, {"link/escaped.txt", "evil"}})},
-        {"bad CRC-32", withFlippedDataByte(zipBytes({harmless, {"data.txt", "checksummed bytes"}}), "checksummed bytes")},
-        {"character device", withUnixMode(zipBytes({harmless, {"tty", ""}}), "tty", S_IFCHR | 0644)},
-        {"block device", withUnixMode(zipBytes({harmless, {"disk", ""}}), "disk", S_IFBLK | 0644)},
-        {"not a ZIP archive", randomBytes(4096, 3)},
+         zipBytes({harmless, {"link", "", AE_IFLNK, 0777, base().string()}, {"link/escaped.txt", "evil"}}), special},
+        {"bad CRC-32", withFlippedDataByte(zipBytes({harmless, {"data.txt", "checksummed bytes"}}), "checksummed bytes"),
+         damaged},
+        {"character device", withUnixMode(zipBytes({harmless, {"tty", ""}}), "tty", S_IFCHR | 0644), special},
+        {"block device", withUnixMode(zipBytes({harmless, {"disk", ""}}), "disk", S_IFBLK | 0644), special},
+        {"not a ZIP archive", randomBytes(4096, 3), damaged},
     };
     for (const Case& c : cases) {
         const fs::path zip = downloads() / "evil.zip";
@@ -349,7 +360,7 @@ TEST_F(UnzipTest, UnsafeArchivesFailAndLeaveOnlyTheArchive) {
             ADD_FAILURE() << c.label << ": unzipped into " << result;
             fs::remove_all(result);
         } catch (const AppError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("Couldn't unzip evil.zip.")) << c.label;
+            EXPECT_EQ(error.message(), "Couldn't unzip " + isolated("evil.zip") + ". " + c.reason) << c.label;
         }
         EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"evil.zip"}) << c.label;
         EXPECT_EQ(namesIn(base()), std::vector<std::string>{"dl"}) << c.label;
@@ -436,7 +447,12 @@ TEST_F(UnzipTest, AnArchiveThatWouldFillTheVolumeIsRefusedBeforeAnyWrite) {
     EXPECT_FALSE(extractZip(zip, base() / "out", tight));
     EXPECT_TRUE(!fs::exists(base() / "out") || fs::is_empty(base() / "out"));
 
-    EXPECT_THROW(unzip(zip, tight), AppError);
+    try {
+        unzip(zip, tight);
+        ADD_FAILURE() << "unzipped";
+    } catch (const UnzipError& error) {
+        EXPECT_EQ(error.message(), "Couldn't unzip " + isolated("bomb.zip") + ". Its contents would leave too little free space.");
+    }
     EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"bomb.zip"});
 
     const VolumeSpaceQuery roomy = [](const fs::path&) {
@@ -547,7 +563,12 @@ TEST(HostileEntryNames, UnzippingWritesNothingOutsideTheDownloadFolder) {
         try {
             result = unzip(zip);
         } catch (const AppError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("Couldn't unzip evil.zip."));
+            // A name that climbs out, or one that is no text at all (an overlong UTF-8
+            // spelling of dots reads as a damaged archive).
+            const QString message = error.message();
+            EXPECT_TRUE(message == "Couldn't unzip " + isolated("evil.zip") + ". An entry would land outside its folder." ||
+                        message == "Couldn't unzip " + isolated("evil.zip") + ". The archive is damaged.")
+                << message.toStdString();
         }
 
         EXPECT_EQ(test::treeOutside(scene.top, scene.downloads), outside);
