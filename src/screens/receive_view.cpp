@@ -1,7 +1,7 @@
 #include "screens/receive_view.h"
 
 #include "model/app_model.h"
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
 #include "views/spinner.h"
 #include "screens/key_bindings.h"
 #include "screens/transfer_card.h"

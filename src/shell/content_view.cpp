@@ -1,7 +1,7 @@
 #include "shell/content_view.h"
 
 #include "model/app_model.h"
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
 #include "screens/devices_view.h"
 #include "screens/history_view.h"
 #include "screens/receive_view.h"

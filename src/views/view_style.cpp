@@ -1,6 +1,6 @@
 #include "views/view_style.h"
 
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
 #include "views/brand.h"
 #include "views/icons.h"
 

@@ -3,7 +3,7 @@
 // texts, fills and borders reach their contrast, measured on the rendered pixels of the live
 // widgets.
 
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
 #include "platform/settings.h"
 #include "screens/about_settings.h"
 #include "screens/history_row.h"
@@ -28,6 +28,7 @@
 #include "views/result_card.h"
 #include "views/send_job_view.h"
 #include "views/sign_in_sheet.h"
+#include "views/theme.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

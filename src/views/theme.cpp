@@ -1,5 +1,6 @@
-#include "platform/appearance_style.h"
-#include "platform/settings.h"
+#include "views/theme.h"
+
+#include "views/appearance_style.h"
 
 #include <QApplication>
 #include <QColor>
