@@ -158,7 +158,7 @@ void HistoryView::styleSegments() {
                               // The focused segment shows it by its border, not by a dotted
                               // rectangle drawn inside the green.
                               "QPushButton:focus { outline: none; border-color: %3; }")
-                              .arg(border.name(QColor::HexArgb), brandGreen().name(),
+                              .arg(border.name(QColor::HexArgb), brandFill().name(),
                                    palette().color(QPalette::Highlight).name());
     segments_[0]->parentWidget()->setStyleSheet(sheet);
 }

@@ -287,7 +287,7 @@ TEST_P(OurPalettesTest, WhiteOnProminentButtonsReadsInEveryState) {
             const QColor lightest = *std::max_element(fills.begin(), fills.end(), [](const QColor& a, const QColor& b) {
                 return relativeLuminance(a) < relativeLuminance(b);
             });
-            EXPECT_GE(contrastRatio(Qt::white, lightest), 4.2) << "white on " << lightest.name().toStdString();
+            EXPECT_GE(contrastRatio(Qt::white, lightest), 4.5) << "white on " << lightest.name().toStdString();
             const QColor ink = strongestAgainst(picture, lightest, picture.rect().adjusted(3, 3, -3, -3));
             EXPECT_GE(std::min({ink.red(), ink.green(), ink.blue()}), 245) << "the title is white";
         }

@@ -1,6 +1,8 @@
 // The appearances: our own palettes for "light" and "dark", the platform's palette and
 // style back for anything else.
 
+#include "support/contrast.h"
+#include "views/brand.h"
 #include "views/theme.h"
 
 #include <QApplication>
@@ -13,8 +15,15 @@
 namespace fw {
 namespace {
 
+// Our selection is the brand's hue in a shade that its white text reads on.
+void expectBrandSelection(const QPalette& palette) {
+    const QColor highlight = palette.color(QPalette::Highlight);
+    EXPECT_EQ(highlight, brandFill());
+    EXPECT_NEAR(highlight.hslHue(), brandGreen().hslHue(), 3);
+    EXPECT_GE(test::contrastRatio(highlight, palette.color(QPalette::HighlightedText)), 4.5);
+}
+
 TEST(Theme, ThemesSetOurPalettesAndAnythingElseGivesThePlatformsBack) {
-    const QColor brandGreen(30, 142, 62);
     // The style drawn under the application's own (which adds focus rings and the like).
     const auto styleName = [] {
         auto* ours = qobject_cast<QProxyStyle*>(QApplication::style());
@@ -24,12 +33,12 @@ TEST(Theme, ThemesSetOurPalettesAndAnythingElseGivesThePlatformsBack) {
     const QString platformStyle = styleName();
 
     applyTheme(QStringLiteral("dark"));
-    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), brandGreen);
+    expectBrandSelection(QGuiApplication::palette());
     EXPECT_LT(QGuiApplication::palette().color(QPalette::Window).lightness(), 128);
     EXPECT_EQ(styleName().toLower(), QStringLiteral("fusion"));
 
     applyTheme(QStringLiteral("light"));
-    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), brandGreen);
+    expectBrandSelection(QGuiApplication::palette());
     EXPECT_GT(QGuiApplication::palette().color(QPalette::Window).lightness(), 128);
 
     for (const std::optional<QString>& other :
