@@ -294,7 +294,8 @@ TEST_P(ReadableOnEveryPaletteTest, EveryTextAndSymbolReads) {
     }
     std::ostringstream figures;
     figures.precision(3);
-    figures << caseName({GetParam(), 0}) << ": weakest text " << weakestText << ":1, weakest symbol " << weakestSymbol
+    figures << caseName({GetParam(), 0}) << " (window "
+            << QGuiApplication::palette().color(QPalette::Window).name().toStdString() << "): weakest text " << weakestText << ":1, weakest symbol " << weakestSymbol
             << ":1";
     RecordProperty("figures", figures.str());
     std::printf("%s\n", figures.str().c_str());
