@@ -32,9 +32,17 @@ double weakestOn(const QColor& ink, const std::vector<QColor>& surfaces) {
 }
 
 // The pane of a tab widget as the style paints it: styles tint it off the palette's own
-// colours (Fusion lightens the button colour), so it is asked of the style itself.
+// colours (Fusion lightens the button colour), so it is asked of the style itself. The
+// last answer is kept: icons ask at every paint.
 std::optional<QColor> tabPaneOf(const QPalette& palette) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
+    struct Answer {
+        const QStyle* style = nullptr;
+        qint64 palette = 0;
+        QColor pane;
+    };
+    static Answer last;
+    if (last.style == QApplication::style() && last.palette == palette.cacheKey()) return last.pane;
     QImage image(32, 32, QImage::Format_RGB32);
     image.fill(palette.color(QPalette::Window));
     {
@@ -45,7 +53,8 @@ std::optional<QColor> tabPaneOf(const QPalette& palette) {
         option.state = QStyle::State_Enabled;
         QApplication::style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter);
     }
-    return image.pixelColor(image.rect().center());
+    last = {QApplication::style(), palette.cacheKey(), image.pixelColor(image.rect().center())};
+    return last.pane;
 }
 
 // `color` at another HSL lightness, its hue and saturation kept.
