@@ -104,7 +104,26 @@ QColor readableOn(const QColor& ink, const std::vector<QColor>& surfaces, double
 }
 
 QColor readableOn(const QColor& ink, const QPalette& palette, double ratio) {
-    return readableOn(ink, surfacesOf(palette), ratio);
+    // Icons ask at every paint: the answers for the palette in use are kept.
+    struct Key {
+        qint64 palette;
+        const QStyle* style;
+        QRgb ink;
+        double ratio;
+        bool operator==(const Key&) const = default;
+    };
+    struct Answer {
+        Key key;
+        QColor shade;
+    };
+    static std::vector<Answer> kept;
+    const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const Key key{palette.cacheKey(), application ? QApplication::style() : nullptr, ink.rgba(), ratio};
+    for (const Answer& answer : kept)
+        if (answer.key == key) return answer.shade;
+    if (kept.size() >= 64) kept.clear();
+    kept.push_back({key, readableOn(ink, surfacesOf(palette), ratio)});
+    return kept.back().shade;
 }
 
 QColor fillUnder(const QColor& ink, const QColor& fill, double ratio) {
