@@ -7,6 +7,7 @@
 #include "screens/inset_list.h"
 #include "screens/list_empty_state.h"
 #include "screens/page_stack.h"
+#include "views/appearance_style.h"
 #include "views/brand.h"
 #include "views/exclusive_choice.h"
 #include "views/sign_in_sheet.h"
@@ -159,7 +160,7 @@ void HistoryView::styleSegments() {
                               // rectangle drawn inside the green.
                               "QPushButton:focus { outline: none; border-color: %3; }")
                               .arg(border.name(QColor::HexArgb), brandFill().name(),
-                                   palette().color(QPalette::Highlight).name());
+                                   focusRingColor(palette()).name());
     segments_[0]->parentWidget()->setStyleSheet(sheet);
 }
 

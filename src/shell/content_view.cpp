@@ -141,7 +141,7 @@ public:
         }
         if (option.state & QStyle::State_HasFocus) {
             const double half = kFocusRingWidth / 2.0;
-            painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), kFocusRingWidth));
+            painter->setPen(QPen(focusRingColor(option.palette), kFocusRingWidth));
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(QRectF(option.rect).adjusted(half, half, -half, -half), 7, 7);
         }
