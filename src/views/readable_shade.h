@@ -16,7 +16,7 @@ inline constexpr double kTextContrast = 4.5;
 inline constexpr double kSymbolContrast = 3.0;
 // What colours of text aim at: the stems of small text rarely cover a whole pixel, so on
 // screen their core is a little nearer the surface than the colour they are drawn in.
-inline constexpr double kTextContrastWithRoom = 5.0;
+inline constexpr double kTextContrastWithRoom = 5.5;
 
 // 1 (the same luminance) to 21 (black on white); the order does not matter.
 double contrastRatio(const QColor& a, const QColor& b);

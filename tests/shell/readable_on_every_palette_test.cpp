@@ -10,6 +10,7 @@
 #include "screens/settings_view.h"
 #include "screens/transfer_card.h"
 #include "support/contrast.h"
+#include "shell/tray/tray_panel.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
 #include "views/theme.h"
@@ -266,8 +267,14 @@ TEST_P(ReadableOnEveryPaletteTest, EveryTextAndSymbolReads) {
     };
     std::vector<std::pair<std::string, std::function<QWidget*()>>> shown;
     for (const View& view : views) shown.emplace_back(view.name, view.show);
+    shown.emplace_back("the tray panel", [this]() -> QWidget* {
+        app_->togglePanel(QRect());
+        QCoreApplication::processEvents();
+        return app_->panel();
+    });
     for (const char* tab : {"General", "Account", "About"})
         shown.emplace_back(std::string("Settings › ") + tab, [this, tab]() -> QWidget* {
+            if (app_->panel()) app_->panel()->hide();
             app_->showSettingsWindow();
             auto* settings = qobject_cast<SettingsView*>(app_->settingsWindow());
             if (!settings) return nullptr;
