@@ -64,8 +64,8 @@ constexpr int kFillInset = kFocusRingGap + kFocusRingWidth;
 
 // A tab's symbol in the brand colour (in the shade that reads on the sidebar's fill), and
 // in the highlighted text colour while its row is selected (green on the green selection
-// would vanish). The symbol is drawn when the
-// list paints it, at the screen's pixel ratio, not ahead for every mode and ratio.
+// would vanish). The symbol is drawn when the list paints it, at the screen's pixel ratio,
+// not ahead for every mode and ratio.
 QIcon tabIcon(AppTab tab, const QPalette& palette) {
     return tintedSymbolIcon(tabSymbol(tab), brandSymbolColor(palette), palette.color(QPalette::HighlightedText));
 }
