@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils appstream libglib2.0-bin
   libxcb-damage0-dev libxcb-xinput-dev
   python3-gi gir1.2-dbusmenu-glib-0.4
+  qt6ct
 )
 
 missing=()

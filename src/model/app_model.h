@@ -136,10 +136,9 @@ public:
 
     // ---- Launch, windows, opened URLs ----
     void start();
-    // The saved appearance ("theme"), applied with applyTheme. start applies it; the shell
-    // applies it once more before it builds the first window, so that no window is built
-    // in the launch palette.
-    void applySavedTheme();
+    // The saved appearance ("theme"), none when nothing is stored. The shell applies it
+    // before it builds the first window, so that no window is built in the launch palette.
+    std::optional<QString> savedTheme() const;
     // Raw strings as they came (file paths are taken as file URLs); never re-encoded.
     void handleOpenURLs(const QStringList& urls);
     void showMainWindow(std::optional<AppTab> tab = std::nullopt);

@@ -38,13 +38,13 @@ QString rawHost(const QString& raw) {
 
 }  // namespace
 
-void AppModel::applySavedTheme() {
+std::optional<QString> AppModel::savedTheme() const {
     const QString themeKey = QLatin1String(keys::theme);
-    applyTheme(settings().value(themeKey).isValid() ? std::optional(settings().stringValue(themeKey)) : std::nullopt);
+    if (!settings().value(themeKey).isValid()) return std::nullopt;
+    return settings().stringValue(themeKey);
 }
 
 void AppModel::start() {
-    applySavedTheme();
     refreshMe();
     checkForUpdate();
     startPolling();

@@ -81,8 +81,4 @@ private:
     Impl* impl_;
 };
 
-// "light" and "dark" set Fusion palettes of our own; anything else (absent too) gives
-// back the platform's own palette and style.
-void applyTheme(const std::optional<QString>& theme);
-
 }  // namespace fw

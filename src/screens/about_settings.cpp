@@ -21,11 +21,11 @@ namespace fw {
 namespace {
 
 // The running application's icon: the one the shell gave the application, else the
-// installed theme icon, else the brand symbol.
-QIcon applicationIcon() {
+// installed theme icon, else the brand symbol (in the shade that reads on the palette).
+QIcon applicationIcon(const QPalette& palette) {
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("com.quorvex.ferrywell.desktop"));
-    if (icon.isNull()) icon = tintedSymbolIcon(QStringLiteral("paperplane.circle.fill"), brandGreen());
+    if (icon.isNull()) icon = tintedSymbolIcon(QStringLiteral("paperplane.circle.fill"), brandSymbolColor(palette));
     return icon;
 }
 
@@ -81,7 +81,10 @@ AboutSettings::AboutSettings(AppModel& model, QWidget* parent) : QWidget(parent)
     auto* icon = new QLabel(this);
     icon->setObjectName("appIcon");
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(applicationIcon().pixmap(QSize(96, 96), devicePixelRatioF()));
+    followPalette(icon, "fwSymbol", [](QWidget* w) {
+        static_cast<QLabel*>(w)->setPixmap(
+            applicationIcon(QApplication::palette(w)).pixmap(QSize(96, 96), w->devicePixelRatioF()));
+    });
     root->addWidget(icon);
 
     auto* name = centred("Ferrywell", this);

@@ -7,6 +7,7 @@
 #include "views/brand.h"
 #include "views/elided_label.h"
 #include "views/file_icon.h"
+#include "views/theme.h"
 #include "views/view_style.h"
 
 #include <QCheckBox>

@@ -8,6 +8,7 @@
 #include "screens/inset_list.h"
 #include "screens/list_empty_state.h"
 #include "screens/page_stack.h"
+#include "views/appearance_style.h"
 #include "views/brand.h"
 #include "views/exclusive_choice.h"
 #include "views/icons.h"
@@ -158,8 +159,8 @@ void HistoryView::styleSegments() {
                               // The focused segment shows it by its border, not by a dotted
                               // rectangle drawn inside the green.
                               "QPushButton:focus { outline: none; border-color: %3; }")
-                              .arg(border.name(QColor::HexArgb), brandGreen().name(),
-                                   palette().color(QPalette::Highlight).name());
+                              .arg(border.name(QColor::HexArgb), brandFill().name(),
+                                   focusRingColor(palette()).name());
     segments_[0]->parentWidget()->setStyleSheet(sheet);
 }
 

@@ -1,11 +1,11 @@
 #include "screens/receive_view.h"
 
 #include "model/app_model.h"
-#include "platform/appearance_style.h"
 #include "views/spinner.h"
 #include "screens/key_bindings.h"
 #include "screens/transfer_card.h"
 #include "service/base_url.h"
+#include "views/appearance_style.h"
 #include "views/brand.h"
 #include "views/icons.h"
 #include "views/symbol_label.h"
@@ -146,7 +146,7 @@ ReceiveView::ReceiveView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     header->setSpacing(kHeaderSpacing);
     header->setContentsMargins(0, kHeaderTopSpace, 0, 0);
     auto* symbol = new QLabel;
-    symbol->setPixmap(symbolPixmap(QStringLiteral("arrow.down.circle.fill"), kSymbolSize, brandGreen(), devicePixelRatioF()));
+    setBrandSymbolPixmap(symbol, QStringLiteral("arrow.down.circle.fill"), kSymbolSize);
     symbol->setAlignment(Qt::AlignCenter);
     header->addWidget(symbol);
     auto* title = new QLabel(QStringLiteral("Receive a file"));

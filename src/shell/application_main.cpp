@@ -11,6 +11,7 @@
 #include "service/site_links.h"
 #include "transfer/background_tasks.h"
 #include "views/input_policy.h"
+#include "views/theme.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
@@ -223,7 +224,7 @@ void setApplicationIdentity() {
 
 std::unique_ptr<FerrywellApp> startApplication(AppModel& model, const LaunchRequest& request, ApplicationBus* bus) {
     // Windows take the palette they are built in: the saved appearance comes first.
-    model.applySavedTheme();
+    applyTheme(model.savedTheme());
     // Before any window too: every button and picker is polished under it.
     installInputPolicy();
     auto ferrywell = std::make_unique<FerrywellApp>(model);

@@ -1,18 +1,19 @@
 #include "shell/content_view.h"
 
 #include "model/app_model.h"
-#include "platform/appearance_style.h"
 #include "screens/devices_view.h"
 #include "screens/history_view.h"
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
 #include "shell/reading_order.h"
 #include "views/account_footer.h"
+#include "views/appearance_style.h"
 #include "views/brand.h"
 #include "views/drop_zone.h"
 #include "views/icons.h"
 #include "views/notice_banner.h"
 #include "views/preview_dialog.h"
+#include "views/readable_shade.h"
 #include "views/sign_in_sheet.h"
 #include "views/update_banner.h"
 #include "views/view_style.h"
@@ -62,11 +63,12 @@ constexpr int kTabIconSize = 18;
 constexpr int kTabRowHeight = 34;
 constexpr int kFillInset = kFocusRingGap + kFocusRingWidth;
 
-// A tab's symbol in the brand colour, and in the highlighted text colour while its row
-// is selected (green on the green selection would vanish). The symbol is drawn when the
-// list paints it, at the screen's pixel ratio, not ahead for every mode and ratio.
+// A tab's symbol in the brand colour (in the shade that reads on the sidebar's fill), and
+// in the highlighted text colour while its row is selected (green on the green selection
+// would vanish). The symbol is drawn when the list paints it, at the screen's pixel ratio,
+// not ahead for every mode and ratio.
 QIcon tabIcon(AppTab tab, const QPalette& palette) {
-    return tintedSymbolIcon(tabSymbol(tab), brandGreen(), palette.color(QPalette::HighlightedText));
+    return tintedSymbolIcon(tabSymbol(tab), brandSymbolColor(palette), palette.color(QPalette::HighlightedText));
 }
 
 // The detail column: a drop target for local files over its whole area. While a drag
@@ -134,11 +136,13 @@ public:
         if (selected) {
             QPainterPath path;
             path.addRoundedRect(fill, 5, 5);
-            painter->fillPath(path, option.palette.brush(QPalette::Highlight));
+            // The palette's selection, in the shade its highlighted text reads on.
+            painter->fillPath(path, fillUnder(option.palette.color(QPalette::HighlightedText),
+                                              option.palette.color(QPalette::Highlight), kTextContrastWithRoom));
         }
         if (option.state & QStyle::State_HasFocus) {
             const double half = kFocusRingWidth / 2.0;
-            painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), kFocusRingWidth));
+            painter->setPen(QPen(focusRingColor(option.palette), kFocusRingWidth));
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(QRectF(option.rect).adjusted(half, half, -half, -half), 7, 7);
         }

@@ -38,7 +38,7 @@ AccountFooter::AccountFooter(AppModel& model, QWidget* parent) : QWidget(parent)
     label->setSpacing(8);
     auto* symbol = new QLabel(account_);
     const int size = QFontMetrics(styleFont(TextStyle::title2)).height();
-    symbol->setPixmap(symbolPixmap(QStringLiteral("person.crop.circle.fill"), size, brandGreen(), devicePixelRatioF()));
+    setBrandSymbolPixmap(symbol, QStringLiteral("person.crop.circle.fill"), size);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
     name_ = new ElidedLabel({}, Qt::ElideMiddle, account_);

@@ -1,5 +1,8 @@
 #include "views/brand.h"
 
+#include "views/appearance_style.h"
+#include "views/readable_shade.h"
+
 #include <QPalette>
 
 namespace fw {
@@ -9,7 +12,27 @@ const QColor& brandGreen() {
     return color;
 }
 
-QColor readableTextColor(TextRole role, const QPalette& palette) {
+const QColor& brandFill() {
+    static const QColor fill = [] {
+        QColor shade = brandGreen();
+        while (contrastRatio(Qt::white, shade) < kTextContrastWithRoom) shade = shade.darker(102);
+        return shade;
+    }();
+    return fill;
+}
+
+namespace {
+
+// The palette's surfaces, and the faint brand tint of the boxes and banners that hold
+// brand-coloured texts and symbols.
+std::vector<QColor> brandSurfacesOf(const QPalette& palette) {
+    std::vector<QColor> surfaces = surfacesOf(palette);
+    surfaces.push_back(mixColors(brandGreen(), palette.color(QPalette::Window), kBrandTint));
+    return surfaces;
+}
+
+// Where each role's shade starts, before it is fitted to the palette's surfaces.
+QColor startingShade(TextRole role, const QPalette& palette) {
     const bool darkWindow = palette.color(QPalette::Window).lightness() < 128;
     switch (role) {
     case TextRole::warning:
@@ -27,6 +50,16 @@ QColor readableTextColor(TextRole role, const QPalette& palette) {
         return darkWindow ? QColor::fromRgb(255, 123, 114) : QColor::fromRgb(192, 28, 40);
     }
     return palette.color(QPalette::WindowText);
+}
+
+}  // namespace
+
+QColor brandSymbolColor(const QPalette& palette) {
+    return readableOn(brandGreen(), brandSurfacesOf(palette), kSymbolContrast);
+}
+
+QColor readableTextColor(TextRole role, const QPalette& palette) {
+    return readableOn(startingShade(role, palette), brandSurfacesOf(palette), kTextContrastWithRoom);
 }
 
 }  // namespace fw

@@ -105,7 +105,7 @@ void DownloadJobView::rebuild() {
         auto* saved = new ElidedLabel(QStringLiteral("Saved to ") + savedFolderName(state.savedURL), Qt::ElideRight,
                                       body_);
         const int size = qRound(QFontMetricsF(saved->font()).height() * 0.95);
-        symbol->setPixmap(symbolPixmap(QStringLiteral("checkmark.circle.fill"), size, brandGreen(), devicePixelRatioF()));
+        setBrandSymbolPixmap(symbol, QStringLiteral("checkmark.circle.fill"), size);
         symbol->setFixedSize(size, QFontMetrics(saved->font()).height());
         setTextColor(saved, TextRole::brand);
         row->addWidget(symbol, 0, Qt::AlignVCenter);

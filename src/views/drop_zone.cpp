@@ -136,7 +136,8 @@ void DropZone::setTargeted(bool targeted) {
 
 void DropZone::refresh() {
     const bool highlighted = isHighlighted();
-    symbol_->setPixmap(symbolPixmap(shownSymbol(), metricsFor(compact_).symbol, brandGreen(), devicePixelRatioF()));
+    symbol_->setPixmap(
+        symbolPixmap(shownSymbol(), metricsFor(compact_).symbol, brandSymbolColor(palette()), devicePixelRatioF()));
     if (highlighted == lastHighlight_) return;
     lastHighlight_ = highlighted;
     animation_->stop();
@@ -148,7 +149,11 @@ void DropZone::refresh() {
 
 void DropZone::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) update();
+    // The symbol's shade is the palette's.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        refresh();
+        update();
+    }
 }
 
 void DropZone::paintEvent(QPaintEvent*) {

@@ -50,7 +50,7 @@ protected:
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
             QColor fill = brandGreen();
-            fill.setAlphaF(0.1f);
+            fill.setAlphaF(static_cast<float>(kBrandTint));
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 12, 12);
             painter.fillPath(path, fill);
@@ -62,7 +62,7 @@ protected:
 QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(symbolPixmap(symbol, size, brandGreen(), parent->devicePixelRatioF()));
+    setBrandSymbolPixmap(label, symbol, size);
     return label;
 }
 

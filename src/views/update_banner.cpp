@@ -35,7 +35,7 @@ UpdateBanner::UpdateBanner(AppModel& model, const UpdateInfo& info, QWidget* par
 
     auto* symbol = new QLabel(this);
     const int size = QFontMetrics(styleFont(TextStyle::title3)).height();
-    symbol->setPixmap(symbolPixmap(QStringLiteral("arrow.down.app.fill"), size, brandGreen(), devicePixelRatioF()));
+    setBrandSymbolPixmap(symbol, QStringLiteral("arrow.down.app.fill"), size);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -77,7 +77,7 @@ bool UpdateBanner::notesShown() const { return !notes_->isHidden(); }
 void UpdateBanner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor fill = brandGreen();
-    fill.setAlphaF(0.1f);
+    fill.setAlphaF(static_cast<float>(kBrandTint));
     painter.fillRect(rect(), fill);
 }
 

@@ -1,15 +1,20 @@
 #include "views/view_style.h"
 
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
 #include "views/brand.h"
 #include "views/icons.h"
+#include "views/readable_shade.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 #include <algorithm>
@@ -126,10 +131,11 @@ QFont monospacedFont(const QFont& like) {
 QColor primaryColor(const QPalette& palette) { return palette.color(QPalette::WindowText); }
 
 QColor secondaryColor(const QPalette& palette) {
-    // Two thirds of the way from the window to the text: dimmed, yet at least 4.5:1 against
-    // the window and the faint fills drawn on it (cards, banners, the sidebar) in the
-    // light and the dark palettes alike.
-    return mixColors(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66);
+    // Two thirds of the way from the window to the text, dimmed; nearer the text where that
+    // would read under 4.5:1 on a surface it is drawn on (the sidebar, cards, the settings
+    // tabs' pane), whatever the palette.
+    return readableOn(mixColors(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.66), palette,
+                      kTextContrastWithRoom);
 }
 
 QColor primaryAt(const QPalette& palette, double opacity) {
@@ -156,13 +162,25 @@ void setSecondary(QWidget* widget) {
     followPalette(widget, "fwForeground", [](QWidget* w) { setForeground(w, secondaryColor(QApplication::palette(w))); });
 }
 
-void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<TextRole> role) {
-    followPalette(label, "fwSymbol", [symbol, size, role](QWidget* w) {
-        auto* target = static_cast<QLabel*>(w);
-        const QPalette palette = QApplication::palette(w);
-        const QColor color = role ? readableTextColor(*role, palette) : secondaryColor(palette);
-        target->setPixmap(symbolPixmap(symbol, size, color, w->devicePixelRatioF()));
+namespace {
+
+void followWithSymbol(QLabel* label, const QString& symbol, int size, std::function<QColor(const QPalette&)> color) {
+    followPalette(label, "fwSymbol", [symbol, size, color = std::move(color)](QWidget* w) {
+        static_cast<QLabel*>(w)->setPixmap(
+            symbolPixmap(symbol, size, color(QApplication::palette(w)), w->devicePixelRatioF()));
     });
+}
+
+}  // namespace
+
+void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<TextRole> role) {
+    followWithSymbol(label, symbol, size, [role](const QPalette& palette) {
+        return role ? readableTextColor(*role, palette) : secondaryColor(palette);
+    });
+}
+
+void setBrandSymbolPixmap(QLabel* label, const QString& symbol, int size) {
+    followWithSymbol(label, symbol, size, brandSymbolColor);
 }
 
 QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent) {
@@ -172,24 +190,71 @@ QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent) {
     return label;
 }
 
+namespace {
+
+// The lightest row of the face the button's style paints with this palette, under the
+// pointer (where styles draw it lightest), inside its edge.
+QColor lightestFaceRow(const QAbstractButton* button, const QPalette& palette) {
+    const QSize size = button->size().expandedTo(button->sizeHint()).expandedTo(QSize(48, 24));
+    QImage face(size, QImage::Format_RGB32);
+    face.fill(palette.color(QPalette::Window));
+    {
+        QPainter painter(&face);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.rect = face.rect();
+        option.palette = palette;
+        option.state |= QStyle::State_Enabled | QStyle::State_MouseOver;
+        button->style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, button);
+    }
+    QColor lightest = palette.color(QPalette::Button);
+    double most = 0;
+    for (int y = 3; y < size.height() - 3; ++y) {
+        // A row's colour: its middle pixel (the rows of a shaded face are each one colour).
+        const QColor row = face.pixelColor(size.width() / 2, y);
+        if (const double lightness = contrastRatio(row, Qt::black); lightness > most) {
+            most = lightness;
+            lightest = row;
+        }
+    }
+    return lightest;
+}
+
+// The brand fill as the button's style paints it: some lighten a button's face (Fusion
+// shades it, lighter at the top and under the pointer), so the fill is darkened until
+// white reads on the lightest row of the face the style draws.
+QColor prominentFill(const QAbstractButton* button, QPalette palette) {
+    QColor fill = brandFill();
+    for (int i = 0; i < 30; ++i) {
+        palette.setColor(QPalette::Button, fill);
+        if (contrastRatio(Qt::white, lightestFaceRow(button, palette)) >= kTextContrastWithRoom) break;
+        fill = fill.darker(104);
+    }
+    return fill;
+}
+
+}  // namespace
+
 void makeProminent(QAbstractButton* button) {
     // The symbol is drawn white like the title (a symbol in the palette's text colour is
     // black on the green in the light appearance).
     if (const QString symbol = button->icon().name(); !symbolThemeName(symbol).isEmpty())
         button->setIcon(tintedSymbolIcon(symbol, Qt::white));
+    if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
+    // Before its fill is chosen: the style draws a prominent face its own way.
+    button->setProperty(kProminentButtonProperty, true);
     followPalette(button, "fwProminent", [](QWidget* w) {
         QPalette palette = w->palette();
-        palette.setColor(QPalette::Button, brandGreen());
+        const QColor fill = prominentFill(static_cast<QAbstractButton*>(w), palette);
+        palette.setColor(QPalette::Button, fill);
         palette.setColor(QPalette::ButtonText, Qt::white);
         // Disabled, the green fades halfway into the window so the button does not look
         // ready to press; the window's colour is the current appearance's.
         palette.setColor(QPalette::Disabled, QPalette::Button,
-                         mixColors(brandGreen(), QApplication::palette(w).color(QPalette::Window), 0.5));
+                         mixColors(fill, QApplication::palette(w).color(QPalette::Window), 0.5));
         palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 170));
         w->setPalette(palette);
     });
-    if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
-    button->setProperty(kProminentButtonProperty, true);
 }
 
 void padSides(QPushButton* button, int padding) {

@@ -55,13 +55,15 @@ void setSecondary(QWidget* widget);
 // for or, without a role, in the secondary text colour of the current appearance (drawn
 // again when it switches).
 void setSymbolPixmap(QLabel* label, const QString& symbol, int size, std::optional<TextRole> role = std::nullopt);
+// The same in the brand colour, in the shade a symbol needs on the current palette.
+void setBrandSymbolPixmap(QLabel* label, const QString& symbol, int size);
 
 // Label helpers: a label that elides its text in the middle on one line, and one that
 // wraps and centres.
 QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
 
-// The "bordered prominent" look: a push button filled with the brand colour, its title and
-// symbol white (set the symbol before).
+// The "bordered prominent" look: a push button filled with the brand colour (its shade
+// that white reads on), its title and symbol white (set the symbol before).
 void makeProminent(QAbstractButton* button);
 // At least this much room on either side of a push button's title (and symbol), like the
 // room the platform's minimum width gives a short title: a long title would otherwise

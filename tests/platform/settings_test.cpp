@@ -3,13 +3,9 @@
 
 #include "platform/settings.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QPalette>
-#include <QProxyStyle>
 #include <QSignalSpy>
-#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -211,35 +207,6 @@ TEST_F(SettingsTest, SupportFolderIsMadeOwnerOnlyAndAnExistingOneKeepsItsMode) {
     fs::remove_all(root / "data");
     EXPECT_EQ(settings.appSupportFolder(), folder);
     EXPECT_EQ(modeOf(folder), 0700u);
-}
-
-TEST_F(SettingsTest, ThemesSetOurPalettesAndAnythingElseGivesThePlatformsBack) {
-    const QColor brandGreen(30, 142, 62);
-    // The style drawn under the application's own (which adds focus rings and the like).
-    const auto styleName = [] {
-        auto* ours = qobject_cast<QProxyStyle*>(QApplication::style());
-        return ours ? ours->baseStyle()->name() : QApplication::style()->name();
-    };
-    const QPalette platform = QGuiApplication::palette();
-    const QString platformStyle = styleName();
-
-    applyTheme(QStringLiteral("dark"));
-    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), brandGreen);
-    EXPECT_LT(QGuiApplication::palette().color(QPalette::Window).lightness(), 128);
-    EXPECT_EQ(styleName().toLower(), QStringLiteral("fusion"));
-
-    applyTheme(QStringLiteral("light"));
-    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), brandGreen);
-    EXPECT_GT(QGuiApplication::palette().color(QPalette::Window).lightness(), 128);
-
-    for (const std::optional<QString>& other :
-         {std::optional<QString>(QStringLiteral("Dark")), std::optional<QString>(QStringLiteral("system")),
-          std::optional<QString>()}) {
-        applyTheme(QStringLiteral("dark"));
-        applyTheme(other);
-        EXPECT_EQ(QGuiApplication::palette(), platform) << other.value_or("none").toStdString();
-        EXPECT_EQ(styleName(), platformStyle);
-    }
 }
 
 }  // namespace

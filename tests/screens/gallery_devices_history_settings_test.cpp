@@ -11,6 +11,7 @@
 #include "screens/history_view.h"
 #include "screens/settings_view.h"
 #include "scripted_states.h"
+#include "views/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
 #include "screens/transfer_card.h"
+#include "views/theme.h"
 
 #include <QDir>
 #include <QPixmap>

@@ -3,7 +3,7 @@
 // texts, fills and borders reach their contrast, measured on the rendered pixels of the live
 // widgets.
 
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
 #include "platform/settings.h"
 #include "screens/about_settings.h"
 #include "screens/history_row.h"
@@ -29,6 +29,7 @@
 #include "views/result_card.h"
 #include "views/send_job_view.h"
 #include "views/sign_in_sheet.h"
+#include "views/theme.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -225,6 +226,39 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
     }
 }
 
+// The ring stands out 3:1 from what lies round the control, in every appearance: the
+// selection's shade that white text reads on is too dark for that on a dark window.
+TEST_P(AppearanceTest, TheRingStandsOutFromWhatLiesAroundTheControl) {
+    start(GetParam());
+    stageAnyFile("report.txt");
+    QWidget* controls[] = {screen<SendView>()->stagingPanel()->addButton(),
+                           screen<SendView>()->stagingPanel()->optionsForm()->titleField(), content().sidebar()};
+    for (QWidget* widget : controls) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        QWidget* signIn = content().accountFooter()->findChild<QPushButton*>();
+        (widget == content().sidebar() ? signIn : content().sidebar())->setFocus(Qt::TabFocusReason);
+        widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        QCoreApplication::processEvents();
+        const int margin = 6;
+        const QImage before = seen(widget, margin);
+        widget->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage after = seen(widget, margin);
+        // Under the platform's look its style may show the focus its own way.
+        if (QByteArray(GetParam()) == "system" && !ringShownOn(widget) && widget != content().sidebar()) continue;
+        // What focusing changed: the ring, round the control (the sidebar draws it round
+        // its current row, inside the list).
+        const QColor around = dominantColor(before);
+        QColor ring = around;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (const QColor pixel = after.pixelColor(x, y);
+                    after.pixel(x, y) != before.pixel(x, y) && contrastRatio(pixel, around) > contrastRatio(ring, around))
+                    ring = pixel;
+        EXPECT_GE(contrastRatio(ring, around), 3.0) << ring.name().toStdString() << " on " << around.name().toStdString();
+    }
+}
+
 // Switching the appearance (from the Settings picker, which keeps the focus) puts every
 // control under a new style; the focused one keeps its ring, in the new highlight.
 TEST_F(FocusAndContrastTest, TheRingStaysThroughALiveSwitchOfAppearance) {
@@ -289,7 +323,7 @@ TEST_P(OurPalettesTest, WhiteOnProminentButtonsReadsInEveryState) {
             const QColor lightest = *std::max_element(fills.begin(), fills.end(), [](const QColor& a, const QColor& b) {
                 return relativeLuminance(a) < relativeLuminance(b);
             });
-            EXPECT_GE(contrastRatio(Qt::white, lightest), 4.2) << "white on " << lightest.name().toStdString();
+            EXPECT_GE(contrastRatio(Qt::white, lightest), 4.5) << "white on " << lightest.name().toStdString();
             const QColor ink = strongestAgainst(picture, lightest, picture.rect().adjusted(3, 3, -3, -3));
             EXPECT_GE(std::min({ink.red(), ink.green(), ink.blue()}), 245) << "the title is white";
         }

@@ -12,6 +12,7 @@
 #include "shell_fixture.h"
 #include "views/drop_zone.h"
 #include "views/send_job_view.h"
+#include "views/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

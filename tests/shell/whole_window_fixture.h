@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "support/model_fixture.h"
 #include "support/view_test_access.h"
+#include "views/theme.h"
 
 #include <QApplication>
 #include <QTest>

@@ -14,6 +14,7 @@
 #include "views/view_style.h"
 #include "support/contrast.h"
 #include "view_test.h"
+#include "views/theme.h"
 
 #include <QApplication>
 #include <QImage>
@@ -219,7 +220,7 @@ TEST_F(AppearanceSwitchTest, AFixedColourIsShownAsGivenWhateverItsValue) {
 
 TEST_F(AppearanceSwitchTest, TheSavedAppearanceIsAppliedForTheFirstWindow) {
     fakes().settings->setValue(QLatin1String(keys::theme), QStringLiteral("dark"));
-    model().applySavedTheme();
+    applyTheme(model().savedTheme());
     Widgets first = build();
     const QPalette palette = QApplication::palette();
     EXPECT_LT(palette.color(QPalette::Window).lightness(), 80);

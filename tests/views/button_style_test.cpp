@@ -4,6 +4,7 @@
 #include "views/icons.h"
 #include "views/view_style.h"
 #include "view_test.h"
+#include "views/theme.h"
 
 #include <QImage>
 #include <QPushButton>

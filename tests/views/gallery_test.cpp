@@ -20,6 +20,7 @@
 #include "views/sign_in_sheet.h"
 #include "views/update_banner.h"
 #include "views/view_style.h"
+#include "views/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -58,6 +58,11 @@ inline constexpr const char* kDrawsOwnFocusProperty = "fwDrawsOwnFocus";
 // later calls (after a change of style) put the ring where the new style wants it.
 void showFocusRings();
 
+// The ring's colour: the palette's highlight, in the shade that stands out 3:1 from the
+// surfaces it is drawn on (a selection dark enough for white text is too dark for that
+// on a dark window).
+QColor focusRingColor(const QPalette& palette);
+
 // How far the ring lies outside the control (its gap and its width).
 inline constexpr int kFocusRingGap = 2;
 inline constexpr int kFocusRingWidth = 2;

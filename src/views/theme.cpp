@@ -1,5 +1,8 @@
-#include "platform/appearance_style.h"
-#include "platform/settings.h"
+#include "views/theme.h"
+
+#include "views/appearance_style.h"
+#include "views/brand.h"
+#include "views/readable_shade.h"
 
 #include <QApplication>
 #include <QColor>
@@ -13,8 +16,6 @@ namespace fw {
 
 namespace {
 
-const QColor brandGreen(30, 142, 62);
-
 QPalette lightPalette() {
     QPalette p;
     const QColor window(246, 246, 246), base(255, 255, 255), text(30, 30, 30), disabled(150, 150, 150);
@@ -24,7 +25,8 @@ QPalette lightPalette() {
     p.setColor(QPalette::AlternateBase, QColor(240, 240, 240));
     p.setColor(QPalette::ToolTipBase, base);
     p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    // A placeholder is text too: 4.5:1 on the field.
+    p.setColor(QPalette::PlaceholderText, readableOn(QColor(128, 128, 128), std::vector{base}, kTextContrastWithRoom));
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, QColor(240, 240, 240));
     p.setColor(QPalette::ButtonText, text);
@@ -34,10 +36,10 @@ QPalette lightPalette() {
     p.setColor(QPalette::Mid, QColor(160, 160, 160));
     p.setColor(QPalette::Dark, QColor(160, 160, 160));
     p.setColor(QPalette::Shadow, QColor(105, 105, 105));
-    p.setColor(QPalette::Highlight, brandGreen);
+    p.setColor(QPalette::Highlight, brandFill());
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, brandGreen.darker(110));
-    p.setColor(QPalette::LinkVisited, brandGreen.darker(140));
+    p.setColor(QPalette::Link, brandGreen().darker(110));
+    p.setColor(QPalette::LinkVisited, brandGreen().darker(140));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
     p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(190, 190, 190));
@@ -53,7 +55,7 @@ QPalette darkPalette() {
     p.setColor(QPalette::AlternateBase, QColor(38, 38, 38));
     p.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
     p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    p.setColor(QPalette::PlaceholderText, readableOn(QColor(140, 140, 140), std::vector{base}, kTextContrastWithRoom));
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, QColor(58, 58, 58));
     p.setColor(QPalette::ButtonText, text);
@@ -63,10 +65,10 @@ QPalette darkPalette() {
     p.setColor(QPalette::Mid, QColor(40, 40, 40));
     p.setColor(QPalette::Dark, QColor(25, 25, 25));
     p.setColor(QPalette::Shadow, QColor(10, 10, 10));
-    p.setColor(QPalette::Highlight, brandGreen);
+    p.setColor(QPalette::Highlight, brandFill());
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, brandGreen.lighter(150));
-    p.setColor(QPalette::LinkVisited, brandGreen.lighter(120));
+    p.setColor(QPalette::Link, brandGreen().lighter(150));
+    p.setColor(QPalette::LinkVisited, brandGreen().lighter(120));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
     p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));

@@ -1,4 +1,6 @@
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
+
+#include "views/readable_shade.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -70,7 +72,7 @@ public:
         const double half = kFocusRingWidth / 2.0;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), kFocusRingWidth));
+        painter->setPen(QPen(focusRingColor(option->palette), kFocusRingWidth));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(option->rect).adjusted(half, half, -half, -half), 5, 5);
         painter->restore();
@@ -145,6 +147,10 @@ void drawBoxEdge(QPainter* painter, const QRect& box, const QColor& color) {
 }
 
 }  // namespace
+
+QColor focusRingColor(const QPalette& palette) {
+    return readableOn(palette.color(QPalette::Active, QPalette::Highlight), palette, kSymbolContrast);
+}
 
 bool styleShowsFocusOf(const QStyle* style, const QWidget* widget) {
     if (!style || !widget) return false;
