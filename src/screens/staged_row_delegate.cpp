@@ -1,6 +1,6 @@
 #include "screens/staged_row_delegate.h"
 
-#include "platform/appearance_style.h"
+#include "views/appearance_style.h"
 #include "views/icons.h"
 #include "views/plain_tool_tip.h"
 
