@@ -2,6 +2,7 @@
 
 #include "model/app_model.h"
 #include "screens/options_form.h"
+#include "screens/staged_list.h"
 #include "screens/staging_panel.h"
 #include "text/byte_count.h"
 #include "views/content_height_scroll_area.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -146,7 +148,11 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
                         &AppModel::meChanged})
         connect(&model_, signal, this, &SendView::refresh);
     // After the face has followed the staging.
-    connect(&model_, &AppModel::stagedChanged, this, [this] { placeFocusAfterChange(focusOnThisScreen()); });
+    connect(&model_, &AppModel::stagedChanged, this, [this] {
+        // Rows removed by keys: the user goes on from the row they are on.
+        if (editingStagedRows()) return;
+        placeFocusAfterChange(focusOnThisScreen());
+    });
     // Send enabled once its plan is there (the panel has followed the plan by now).
     for (auto signal : {&AppModel::planningChanged, &AppModel::stagedPlanChanged})
         connect(&model_, signal, this, [this] {
@@ -184,6 +190,12 @@ void SendView::watchJobs() {
 void SendView::refresh() {
     refreshFace();
     refreshOthers();
+}
+
+bool SendView::editingStagedRows() const {
+    const QWidget* focus = window()->focusWidget();
+    return face_ == Face::staging && focus && focus->isVisible() &&
+           (focus == staging_->stagedList() || focus == staging_->removeButton());
 }
 
 bool SendView::focusOnThisScreen() const {

@@ -99,6 +99,8 @@ private:
     // button of the face gone would be pressed unseen.
     void placeFocusAfterChange(bool onThisScreen);
     bool focusOnThisScreen() const;
+    // The focus is on the staged list or its remove button, in view.
+    bool editingStagedRows() const;
     // The control the face shown gives the keyboard first, among those in the widget.
     static QWidget* firstControlIn(QWidget* widget);
 
