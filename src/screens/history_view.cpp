@@ -9,6 +9,7 @@
 #include "screens/page_stack.h"
 #include "views/brand.h"
 #include "views/exclusive_choice.h"
+#include "views/formatters.h"
 #include "views/sign_in_sheet.h"
 #include "views/view_style.h"
 
@@ -18,19 +19,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace fw {
-
-namespace {
-
-QDateTime instantOf(double msSince1970) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msSince1970), QTimeZone::utc());
-}
-
-}  // namespace
 
 QString HistoryView::rawValue(Source source) {
     switch (source) {
@@ -223,7 +215,7 @@ HistoryRowValues HistoryView::localValues(const HistoryEntry& entry) {
     v.size = entry.size;
     v.code = entry.code;
     v.url = entry.url;
-    v.expires = instantOf(entry.expiresAt);
+    v.expires = momentOf(entry.expiresAt);
     v.toSelf = entry.toSelf.value_or(false);
     v.canExtend = !entry.extended.value_or(false);
     const QString id = entry.id;
@@ -240,7 +232,7 @@ HistoryRowValues HistoryView::accountValues(const TransferMeta& meta) {
     v.size = meta.size;
     v.code = meta.code.value_or(QString());
     v.url = meta.shareURL();
-    if (meta.expiresAt) v.expires = instantOf(*meta.expiresAt);
+    if (meta.expiresAt) v.expires = momentOf(*meta.expiresAt);
     v.status = meta.status;
     v.toSelf = meta.toSelf.value_or(false);
     v.canExtend = true;

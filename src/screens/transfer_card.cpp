@@ -82,7 +82,8 @@ private:
 QString TransferCard::summaryLine(const TransferMeta& meta, const QDateTime& now) {
     QStringList parts{formatByteCount(meta.size)};
     if (meta.fileCount && *meta.fileCount >= 2) parts << QString::number(*meta.fileCount) + QStringLiteral(" files");
-    if (meta.expiresAt) parts << QStringLiteral("expires ") + formatRelativeTime(*meta.expiresAt, now);
+    if (const std::optional<QDateTime> expires = meta.expiresAt ? momentOf(*meta.expiresAt) : std::nullopt)
+        parts << QStringLiteral("expires ") + formatRelativeTime(*expires, now);
     if (meta.device && isTrue(meta.toSelf)) parts << QStringLiteral("from ") + *meta.device;
     if (isTrue(meta.hasPassword)) parts << QStringLiteral("password protected");
     return parts.join(QStringLiteral(" · "));

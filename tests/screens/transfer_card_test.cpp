@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace fw::test {
 namespace {
 
@@ -57,6 +60,14 @@ TEST(TransferCardSummary, PartsInOrderEachOnlyWhenItsConditionHolds) {
     EXPECT_EQ(TransferCard::summaryLine(m, kNow), "5 MB");  // a device only for sends to own devices
     m.toSelf = true;
     EXPECT_EQ(TransferCard::summaryLine(m, kNow), "5 MB · from Mac · Studio");
+}
+
+TEST(TransferCardSummary, AnExpiryThatNamesNoDateIsLeftOut) {
+    for (const double expiresAt : {std::nan(""), std::numeric_limits<double>::infinity(), 1e17, -1e300}) {
+        TransferMeta m = meta();
+        m.expiresAt = expiresAt;
+        EXPECT_EQ(TransferCard::summaryLine(m, kNow), "5 MB") << expiresAt;
+    }
 }
 
 TEST(TransferCardRules, FileListAndUnzipToggle) {
