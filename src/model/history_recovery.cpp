@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 
 namespace fw {
@@ -100,6 +99,7 @@ public:
     // there.
     std::optional<qsizetype> scan(qsizetype from) {
         stack_.clear();
+        bottom_ = 0;
         outer_.clear();
         members_.clear();
         membersDropped_ = 0;
@@ -136,17 +136,21 @@ private:
 
     QByteArrayView text_;
     std::vector<bool> opened_;
-    std::deque<Level> stack_;  // the open levels that may still hold an entry, innermost last
+    // The open levels that may still hold an entry are stack_'s from bottom_ on, innermost
+    // last; those below bottom_ are dropped ones not yet let go of.
+    std::vector<Level> stack_;
+    size_t bottom_ = 0;
     std::vector<bool> outer_;  // the open levels dropped around them, outermost first: whether each is an object
-    std::deque<Member> members_;  // of the open objects not dropped, innermost last
-    size_t membersDropped_ = 0;  // members of dropped objects, gone from the front of members_
+    std::vector<Member> members_;  // of the open objects, innermost last, from the membersDropped_th on
+    size_t membersDropped_ = 0;
     std::vector<Candidate> candidates_;
     std::vector<Member> candidateMembers_;
     size_t rootItems_ = 0;
     qsizetype at_ = 0;
 
-    size_t depth() const { return outer_.size() + stack_.size(); }
-    bool insideObject() const { return stack_.empty() ? outer_.back() : stack_.back().object; }
+    size_t liveLevels() const { return stack_.size() - bottom_; }
+    size_t depth() const { return outer_.size() + liveLevels(); }
+    bool insideObject() const { return liveLevels() == 0 ? outer_.back() : stack_.back().object; }
     size_t memberEnd() const { return membersDropped_ + members_.size(); }
 
     bool atEnd() const { return at_ >= text_.size(); }
@@ -216,7 +220,7 @@ private:
     }
 
     bool open(bool object) {
-        if (stack_.size() == kMaxDepth) dropOutermost();
+        if (liveLevels() == kMaxDepth) dropOutermost();
         if (object) opened_[static_cast<size_t>(at_)] = true;
         Level level{at_, memberEnd()};
         level.object = object;
@@ -226,17 +230,21 @@ private:
     }
 
     void dropOutermost() {
-        const size_t end = stack_[1].firstMember;
-        for (; membersDropped_ < end; ++membersDropped_) members_.pop_front();
-        outer_.push_back(stack_.front().object);
-        stack_.pop_front();
+        outer_.push_back(stack_[bottom_++].object);
+        if (bottom_ < kMaxDepth) return;
+        // What is dropped is let go of once in a while, at a cost of a level each.
+        stack_.erase(stack_.begin(), stack_.begin() + static_cast<std::ptrdiff_t>(bottom_));
+        bottom_ = 0;
+        const size_t firstKept = stack_.front().firstMember;
+        members_.erase(members_.begin(), members_.begin() + static_cast<std::ptrdiff_t>(firstKept - membersDropped_));
+        membersDropped_ = firstKept;
     }
 
     // Ends the innermost container at its closing bracket; true when it was the
     // outermost one.
     bool close() {
         ++at_;
-        if (stack_.empty()) {
+        if (liveLevels() == 0) {
             outer_.pop_back();
         } else {
             const Level level = stack_.back();
@@ -256,7 +264,7 @@ private:
 
     void valueEnded(Token token) {
         if (depth() == 1) ++rootItems_;
-        if (stack_.empty()) return;  // inside a dropped level: no entry
+        if (liveLevels() == 0) return;  // inside a dropped level: no entry
         Level& level = stack_.back();
         if (!level.object || level.pendingKey < 0) return;
         if (level.spoiled || !fits(kEntryKeys[static_cast<size_t>(level.pendingKey)], token))
@@ -270,7 +278,7 @@ private:
         const qsizetype start = at_;
         bool escaped = false;
         if (!string(&escaped)) return false;
-        if (stack_.empty()) return true;  // a key of a dropped object
+        if (liveLevels() == 0) return true;  // a key of a dropped object
         Level& level = stack_.back();
         const int found = entryKey(text_.sliced(start + 1, at_ - start - 2), escaped);
         level.pendingKey = static_cast<int8_t>(found);
