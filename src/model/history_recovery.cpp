@@ -141,7 +141,9 @@ private:
     std::vector<Level> stack_;
     size_t bottom_ = 0;
     std::vector<bool> outer_;  // the open levels dropped around them, outermost first: whether each is an object
-    std::vector<Member> members_;  // of the open objects, innermost last, from the membersDropped_th on
+    // The entry keys' members of the open objects, innermost last: members_[i] is the scan's
+    // (membersDropped_ + i)th member, those of dropped objects let go of with them.
+    std::vector<Member> members_;
     size_t membersDropped_ = 0;
     std::vector<Candidate> candidates_;
     std::vector<Member> candidateMembers_;
