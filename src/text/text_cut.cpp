@@ -10,6 +10,23 @@ namespace fw {
 
 namespace {
 
+// What the grapheme rules below ask of a code point.
+struct CodePoint {
+    int32_t kind;  // its Grapheme_Cluster_Break value
+    bool pictograph;
+
+    static CodePoint of(UChar32 c) {
+        // ASCII, the bulk of most names, without a look-up: no pictograph, no mark.
+        if (c < 0x80) {
+            if (c == '\r') return {U_GCB_CR, false};
+            if (c == '\n') return {U_GCB_LF, false};
+            return {c < 0x20 || c == 0x7F ? U_GCB_CONTROL : U_GCB_OTHER, false};
+        }
+        return {u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK),
+                static_cast<bool>(u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC))};
+    }
+};
+
 // The grapheme rules that keep an emoji sequence and a letter's marks together, applied
 // over Qt's finder: Qt 6.4 tailors the breaks of some scripts (Devanagari, Thai, Tamil,
 // …) by script runs, and a run takes in the emoji, flags and marks that follow it, which
@@ -19,26 +36,21 @@ public:
     // Whether c stays in the character before it: a mark, a joiner, a skin tone or a tag
     // after anything but a line break or a control; a pictograph after a pictograph and a
     // zero-width joiner; the second regional indicator of a flag.
-    bool holdsOn(UChar32 c) const {
+    bool holdsOn(CodePoint c) const {
         if (previous_ == U_GCB_CR || previous_ == U_GCB_LF || previous_ == U_GCB_CONTROL) return false;
-        const auto kind = breakKind(c);
-        if (kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK) return true;
-        if (joinedPictograph_ && u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)) return true;
-        return kind == U_GCB_REGIONAL_INDICATOR && regionalIndicators_ % 2 == 1;
+        if (c.kind == U_GCB_EXTEND || c.kind == U_GCB_ZWJ || c.kind == U_GCB_SPACING_MARK) return true;
+        if (joinedPictograph_ && c.pictograph) return true;
+        return c.kind == U_GCB_REGIONAL_INDICATOR && regionalIndicators_ % 2 == 1;
     }
 
-    void take(UChar32 c) {
-        const auto kind = breakKind(c);
-        joinedPictograph_ = pictographThenMarks_ && kind == U_GCB_ZWJ;
-        pictographThenMarks_ =
-            u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC) || (pictographThenMarks_ && kind == U_GCB_EXTEND);
-        regionalIndicators_ = kind == U_GCB_REGIONAL_INDICATOR ? regionalIndicators_ + 1 : 0;
-        previous_ = kind;
+    void take(CodePoint c) {
+        joinedPictograph_ = pictographThenMarks_ && c.kind == U_GCB_ZWJ;
+        pictographThenMarks_ = c.pictograph || (pictographThenMarks_ && c.kind == U_GCB_EXTEND);
+        regionalIndicators_ = c.kind == U_GCB_REGIONAL_INDICATOR ? regionalIndicators_ + 1 : 0;
+        previous_ = c.kind;
     }
 
 private:
-    static int32_t breakKind(UChar32 c) { return u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK); }
-
     int32_t previous_ = U_GCB_CONTROL;
     bool pictographThenMarks_ = false;  // the text ends in a pictograph and its marks
     bool joinedPictograph_ = false;  // … followed by a zero-width joiner
@@ -60,7 +72,8 @@ std::vector<qsizetype> characterEnds(const QString& text) {
     for (qsizetype at = 0; at < text.size();) {
         const bool pair =
             text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
-        const UChar32 c = pair ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1)) : text.at(at).unicode();
+        const CodePoint c =
+            CodePoint::of(pair ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1)) : text.at(at).unicode());
         if (at > 0 && breaks[static_cast<size_t>(at)] && !sequence.holdsOn(c)) ends.push_back(at);
         sequence.take(c);
         at += pair ? 2 : 1;

@@ -58,10 +58,10 @@ qsizetype extensionDot(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot <= 0 || dot == name.size() - 1) return -1;
     const QStringView last = QStringView(name).sliced(dot + 1);
-    const bool compressed = std::any_of(std::begin(kTarballCompressions), std::end(kTarballCompressions),
-                                        [&](QLatin1String suffix) { return last.compare(suffix, Qt::CaseInsensitive) == 0; });
+    const auto isLast = [last](QLatin1String suffix) { return last.compare(suffix, Qt::CaseInsensitive) == 0; };
     const qsizetype tar = dot - 4;
-    if (compressed && tar > 0 && QStringView(name).sliced(tar, 4).compare(QLatin1String(".tar"), Qt::CaseInsensitive) == 0)
+    if (tar > 0 && std::any_of(std::begin(kTarballCompressions), std::end(kTarballCompressions), isLast) &&
+        QStringView(name).sliced(tar, 4).compare(QLatin1String(".tar"), Qt::CaseInsensitive) == 0)
         return tar;
     return dot;
 }

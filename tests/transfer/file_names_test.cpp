@@ -61,7 +61,8 @@ std::vector<CutCase> cutCases() {
         {"a cut that ends in a space", QString("a").repeated(199) + " bbbb", QString("a").repeated(199)},
         {"a stem cut that ends in spaces", QString("a").repeated(194) + "  bbbbbbbb.txt",
          QString("a").repeated(194) + ".txt"},
-        {"a long tarball keeps its pair", QString("x").repeated(250) + ".tar.gz", QString("x").repeated(193) + ".tar.gz"},
+        {"a long tarball keeps its pair", QString("x").repeated(250) + ".tar.gz",
+         QString("x").repeated(193) + ".tar.gz"},
         {"a long tarball keeps its pair in capitals", QString("x").repeated(250) + ".TAR.BZ2",
          QString("x").repeated(192) + ".TAR.BZ2"},
         // Counted as it stands after Devanagari, the family is still one character.
