@@ -214,7 +214,8 @@ std::vector<PlainRow> inboxTexts(const std::vector<fw::TransferMeta>& inbox, con
     for (const fw::TransferMeta& item : inbox) {
         QString detail = fw::formatByteCount(item.size);
         if (item.device) detail = "from " + *item.device + " · " + detail;
-        if (item.createdAt) detail += " · " + fw::formatRelativeTime(*item.createdAt, now);
+        if (const auto created = item.createdAt ? fw::momentOf(*item.createdAt) : std::nullopt)
+            detail += " · " + fw::formatRelativeTime(*created, now);
         rows.push_back({item.title.value_or(item.name), detail, {}, true});
     }
     return rows;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libcurl4-openssl-dev zlib1g-dev libarchive-dev libcpp-httplib-dev
+  qt6-base-dev libicu-dev libcurl4-openssl-dev zlib1g-dev libarchive-dev libcpp-httplib-dev
   shared-mime-info unzip curl
   libgtest-dev
   qt6-svg-dev libxcb1-dev libsecret-1-dev libqrencode-dev libdeflate-dev qt6-qpa-plugins adwaita-icon-theme

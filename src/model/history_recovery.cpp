@@ -85,10 +85,12 @@ struct Candidate {
 // Qt's parser refuses (text that is not UTF-8, numbers beyond a double), so an object it
 // completes is one Qt reads.
 //
-// What a value at a given place is does not depend on what comes before it, so an object
-// met inside one scan is never scanned again: each scan starts only at a "{" that no
-// earlier scan opened, which is a "{" that an earlier scan took as text. Each byte is so
-// read about twice at most, once as text and once as structure.
+// What a value at a given place is does not depend on what comes before it (how deep it
+// stands included: an object is no entry when its own nesting goes deeper than Qt reads,
+// wherever it stands), so an object met inside one scan is never scanned again: each scan
+// starts only at a "{" that no earlier scan opened, which is a "{" that an earlier scan
+// took as text. Each byte is so read about twice at most, once as text and once as
+// structure.
 class EntryScanner {
 public:
     explicit EntryScanner(QByteArrayView text) : text_(text), opened_(static_cast<size_t>(text.size()), false) {}
@@ -97,7 +99,10 @@ public:
     // there.
     std::optional<qsizetype> scan(qsizetype from) {
         stack_.clear();
+        bottom_ = 0;
+        outer_.clear();
         members_.clear();
+        membersDropped_ = 0;
         rootItems_ = 0;
         at_ = from;
         if (!value()) return std::nullopt;
@@ -113,7 +118,7 @@ public:
 private:
     struct Level {
         qsizetype start;
-        size_t firstMember;
+        size_t firstMember;  // counted from the scan's first member, dropped ones included
         uint16_t seen = 0;  // entry keys met, by their place in kEntryKeys
         bool object = false;
         bool spoiled = false;  // an entry key met twice, or with a value of another kind
@@ -122,19 +127,33 @@ private:
 
     enum class Next : uint8_t { value, valueOrEnd, key, keyOrEnd, colon, separator };
 
-    // As deep as Qt's parser reads (it refuses a sound file nested deeper), and a bound
-    // on the memory a hostile file can ask for. The objects that stand around a point
-    // too deep are no entries: an entry holds nothing that deep that Qt would read.
+    // As deep as Qt's parser reads (it refuses a sound file nested deeper). A container
+    // that holds more levels than that is no entry, nor is anything around it: it is
+    // dropped from the open levels, the entries inside it still found, and only the kind
+    // of bracket that closes it is kept, which bounds the memory a hostile file can ask
+    // for to a bit per level.
     static constexpr size_t kMaxDepth = 1024;
 
     QByteArrayView text_;
     std::vector<bool> opened_;
+    // The open levels that may still hold an entry are stack_'s from bottom_ on, innermost
+    // last; those below bottom_ are dropped ones not yet let go of.
     std::vector<Level> stack_;
-    std::vector<Member> members_;  // of the open objects, innermost last
+    size_t bottom_ = 0;
+    std::vector<bool> outer_;  // the open levels dropped around them, outermost first: whether each is an object
+    // The entry keys' members of the open objects, innermost last: members_[i] is the scan's
+    // (membersDropped_ + i)th member, those of dropped objects let go of with them.
+    std::vector<Member> members_;
+    size_t membersDropped_ = 0;
     std::vector<Candidate> candidates_;
     std::vector<Member> candidateMembers_;
     size_t rootItems_ = 0;
     qsizetype at_ = 0;
+
+    size_t liveLevels() const { return stack_.size() - bottom_; }
+    size_t depth() const { return outer_.size() + liveLevels(); }
+    bool insideObject() const { return liveLevels() == 0 ? outer_.back() : stack_.back().object; }
+    size_t memberEnd() const { return membersDropped_ + members_.size(); }
 
     bool atEnd() const { return at_ >= text_.size(); }
     char current() const { return text_[at_]; }
@@ -166,7 +185,7 @@ private:
                 }
                 std::optional<Token> token = primitive();
                 if (!token) return false;
-                if (stack_.empty()) return true;
+                if (depth() == 0) return true;
                 valueEnded(*token);
                 next = Next::separator;
                 continue;
@@ -188,7 +207,7 @@ private:
                 next = Next::value;
                 continue;
             case Next::separator: {
-                const bool object = stack_.back().object;
+                const bool object = insideObject();
                 if (c == ',') {
                     ++at_;
                     next = object ? Next::key : Next::value;
@@ -203,35 +222,51 @@ private:
     }
 
     bool open(bool object) {
-        if (stack_.size() >= kMaxDepth) return false;
+        if (liveLevels() == kMaxDepth) dropOutermost();
         if (object) opened_[static_cast<size_t>(at_)] = true;
-        Level level{at_, members_.size()};
+        Level level{at_, memberEnd()};
         level.object = object;
         stack_.push_back(level);
         ++at_;
         return true;
     }
 
+    void dropOutermost() {
+        outer_.push_back(stack_[bottom_++].object);
+        if (bottom_ < kMaxDepth) return;
+        // What is dropped is let go of once in a while, at a cost of a level each.
+        stack_.erase(stack_.begin(), stack_.begin() + static_cast<std::ptrdiff_t>(bottom_));
+        bottom_ = 0;
+        const size_t firstKept = stack_.front().firstMember;
+        members_.erase(members_.begin(), members_.begin() + static_cast<std::ptrdiff_t>(firstKept - membersDropped_));
+        membersDropped_ = firstKept;
+    }
+
     // Ends the innermost container at its closing bracket; true when it was the
     // outermost one.
     bool close() {
         ++at_;
-        const Level level = stack_.back();
-        if (level.object && !level.spoiled && (level.seen & kRequiredKeys) == kRequiredKeys) {
-            candidates_.push_back({level.start, at_, stack_.size() - 1, rootItems_, candidateMembers_.size(),
-                                   members_.size() - level.firstMember});
-            candidateMembers_.insert(candidateMembers_.end(),
-                                     members_.begin() + static_cast<std::ptrdiff_t>(level.firstMember), members_.end());
+        if (liveLevels() == 0) {
+            outer_.pop_back();
+        } else {
+            const Level level = stack_.back();
+            const auto first = members_.begin() + static_cast<std::ptrdiff_t>(level.firstMember - membersDropped_);
+            if (level.object && !level.spoiled && (level.seen & kRequiredKeys) == kRequiredKeys) {
+                candidates_.push_back({level.start, at_, depth() - 1, rootItems_, candidateMembers_.size(),
+                                       memberEnd() - level.firstMember});
+                candidateMembers_.insert(candidateMembers_.end(), first, members_.end());
+            }
+            members_.erase(first, members_.end());
+            stack_.pop_back();
         }
-        members_.resize(level.firstMember);
-        stack_.pop_back();
-        if (stack_.empty()) return true;
+        if (depth() == 0) return true;
         valueEnded(Token::container);
         return false;
     }
 
     void valueEnded(Token token) {
-        if (stack_.size() == 1) ++rootItems_;
+        if (depth() == 1) ++rootItems_;
+        if (liveLevels() == 0) return;  // inside a dropped level: no entry
         Level& level = stack_.back();
         if (!level.object || level.pendingKey < 0) return;
         if (level.spoiled || !fits(kEntryKeys[static_cast<size_t>(level.pendingKey)], token))
@@ -245,6 +280,7 @@ private:
         const qsizetype start = at_;
         bool escaped = false;
         if (!string(&escaped)) return false;
+        if (liveLevels() == 0) return true;  // a key of a dropped object
         Level& level = stack_.back();
         const int found = entryKey(text_.sliced(start + 1, at_ - start - 2), escaped);
         level.pendingKey = static_cast<int8_t>(found);
@@ -443,9 +479,11 @@ qsizetype skipLayoutSpace(QByteArrayView text, qsizetype at) {
     return at;
 }
 
-// A sound file: one list with nothing but layout whitespace around it. Its entries are
-// its elements that decode; it is whole when every element does.
-std::optional<SalvagedHistory> readAsList(const QByteArray& text, EntryScanner& scanner, QByteArray& buffer) {
+// The entries of a whole file: one list with nothing but layout whitespace around it,
+// each of whose elements is an entry. None for any other file, also one that is sound
+// JSON: its entries may stand at any depth, and are looked for as in a damaged one.
+std::optional<std::vector<HistoryEntry>> readWholeList(const QByteArray& text, EntryScanner& scanner,
+                                                       QByteArray& buffer) {
     const qsizetype start = skipLayoutSpace(text, 0);
     if (start >= text.size() || text[start] != '[') return std::nullopt;
     const std::optional<qsizetype> end = scanner.scan(start);
@@ -454,30 +492,30 @@ std::optional<SalvagedHistory> readAsList(const QByteArray& text, EntryScanner& 
     std::vector<const Candidate*> elements;
     for (const Candidate& candidate : scanner.candidates())
         if (candidate.depth == 1) elements.push_back(&candidate);
-    SalvagedHistory result;
-    // Qt reads the list in one go, which is cheapest; only the elements the scan admits
-    // are decoded. Qt refuses lists nested deeper than it reads: then each element alone.
+    if (elements.size() != scanner.rootItems()) return std::nullopt;
+    std::vector<HistoryEntry> entries;
+    // Qt reads the list in one go, which is cheapest. Qt refuses lists nested deeper
+    // than it reads: then each element alone.
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error == QJsonParseError::NoError && document.isArray() &&
-        static_cast<size_t>(document.array().size()) == scanner.rootItems()) {
-        const QJsonArray list = document.array();
-        for (const Candidate* element : elements)
-            if (std::optional<HistoryEntry> entry = entryFrom(list.at(static_cast<qsizetype>(element->item)).toObject()))
-                result.entries.push_back(std::move(*entry));
-    } else {
-        for (const Candidate* element : elements)
-            if (std::optional<HistoryEntry> entry = decodeCandidate(text, scanner, *element, buffer))
-                result.entries.push_back(std::move(*entry));
+    const bool readByQt = error.error == QJsonParseError::NoError && document.isArray() &&
+                          static_cast<size_t>(document.array().size()) == scanner.rootItems();
+    const QJsonArray list = readByQt ? document.array() : QJsonArray();
+    for (const Candidate* element : elements) {
+        std::optional<HistoryEntry> entry = readByQt
+                                                ? entryFrom(list.at(static_cast<qsizetype>(element->item)).toObject())
+                                                : decodeCandidate(text, scanner, *element, buffer);
+        if (!entry) return std::nullopt;
+        entries.push_back(std::move(*entry));
     }
-    result.whole = result.entries.size() == scanner.rootItems();
-    return result;
+    return entries;
 }
 
 // Every entry that stands intact anywhere in a damaged file, in the file's order. The
 // damage may end anywhere: inside a string that holds "{", before the list's opening
-// bracket, in place of the commas; and a file that is sound JSON but no list holds its
-// entries somewhere inside. So no structure around the entries is trusted: each "{" is
+// bracket, in place of the commas; and a file that is sound JSON but no list of entries
+// holds them somewhere inside, at any depth. So no structure around the entries is
+// trusted: each "{" is
 // taken as the start of one complete object that may be an entry, and the first one that
 // decodes is kept, with nothing inside it tried again.
 std::vector<HistoryEntry> intactEntries(QByteArrayView text, EntryScanner& scanner, QByteArray& buffer) {
@@ -503,12 +541,11 @@ std::vector<HistoryEntry> intactEntries(QByteArrayView text, EntryScanner& scann
 SalvagedHistory salvageHistory(const QByteArray& json) {
     EntryScanner scanner(json);
     QByteArray buffer;
-    if (std::optional<SalvagedHistory> list = readAsList(json, scanner, buffer)) return std::move(*list);
-    // What a failed reading as a list found stays found: the scan below does not go
-    // over it again.
-    SalvagedHistory result;
-    result.entries = intactEntries(json, scanner, buffer);
-    return result;
+    if (std::optional<std::vector<HistoryEntry>> list = readWholeList(json, scanner, buffer))
+        return {std::move(*list), true};
+    // What the reading as a list found stays found: the scan below does not go over it
+    // again.
+    return {intactEntries(json, scanner, buffer), false};
 }
 
 }  // namespace fw

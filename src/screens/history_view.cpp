@@ -11,6 +11,7 @@
 #include "views/appearance_style.h"
 #include "views/brand.h"
 #include "views/exclusive_choice.h"
+#include "views/formatters.h"
 #include "views/icons.h"
 #include "views/sign_in_sheet.h"
 #include "views/view_style.h"
@@ -21,19 +22,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace fw {
-
-namespace {
-
-QDateTime instantOf(double msSince1970) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msSince1970), QTimeZone::utc());
-}
-
-}  // namespace
 
 QString HistoryView::rawValue(Source source) {
     switch (source) {
@@ -224,7 +216,7 @@ HistoryRowValues HistoryView::localValues(const HistoryEntry& entry) {
     v.size = entry.size;
     v.code = entry.code;
     v.url = entry.url;
-    v.expires = instantOf(entry.expiresAt);
+    v.expires = momentOf(entry.expiresAt);
     v.toSelf = entry.toSelf.value_or(false);
     v.canExtend = !entry.extended.value_or(false);
     const QString id = entry.id;
@@ -241,7 +233,7 @@ HistoryRowValues HistoryView::accountValues(const TransferMeta& meta) {
     v.size = meta.size;
     v.code = meta.code.value_or(QString());
     v.url = meta.shareURL();
-    if (meta.expiresAt) v.expires = instantOf(*meta.expiresAt);
+    if (meta.expiresAt) v.expires = momentOf(*meta.expiresAt);
     v.status = meta.status;
     v.toSelf = meta.toSelf.value_or(false);
     v.canExtend = true;

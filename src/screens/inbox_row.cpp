@@ -74,7 +74,8 @@ QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) {
     // and the age after it.
     if (item.device) parts << kFrom + isolated(displayedName(*item.device));
     parts << formatByteCount(item.size);
-    if (item.createdAt) parts << formatTimeAgo(*item.createdAt, now);
+    if (const std::optional<QDateTime> created = item.createdAt ? momentOf(*item.createdAt) : std::nullopt)
+        parts << formatTimeAgo(*created, now);
     return parts.join(QStringLiteral(" · "));
 }
 

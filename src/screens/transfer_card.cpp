@@ -83,7 +83,8 @@ private:
 QString TransferCard::summaryLine(const TransferMeta& meta, const QDateTime& now) {
     QStringList parts{formatByteCount(meta.size)};
     if (meta.fileCount && *meta.fileCount >= 2) parts << QString::number(*meta.fileCount) + QStringLiteral(" files");
-    if (meta.expiresAt) parts << QStringLiteral("expires ") + formatRelativeTime(*meta.expiresAt, now);
+    if (const std::optional<QDateTime> expires = meta.expiresAt ? momentOf(*meta.expiresAt) : std::nullopt)
+        parts << QStringLiteral("expires ") + formatRelativeTime(*expires, now);
     // The other device chose its own name: cleaned like a file name, and isolated so that
     // neither a control in it nor its script turns the parts after it around.
     if (meta.device && isTrue(meta.toSelf)) parts << QStringLiteral("from ") + isolated(displayedName(*meta.device));

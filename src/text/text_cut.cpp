@@ -2,33 +2,90 @@
 
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
 namespace fw {
 
 namespace {
 
-bool splitsSurrogatePair(const QString& text, qsizetype position) {
-    return position > 0 && position < text.size() && text.at(position - 1).isHighSurrogate() &&
-           text.at(position).isLowSurrogate();
-}
+// What the grapheme rules below ask of a code point.
+struct CodePoint {
+    int32_t kind;  // its Grapheme_Cluster_Break value
+    bool pictograph;
+
+    static CodePoint of(UChar32 c) {
+        // ASCII, the bulk of most names, without a look-up: no pictograph, no mark.
+        if (c < 0x80) {
+            if (c == '\r') return {U_GCB_CR, false};
+            if (c == '\n') return {U_GCB_LF, false};
+            return {c < 0x20 || c == 0x7F ? U_GCB_CONTROL : U_GCB_OTHER, false};
+        }
+        return {u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK),
+                static_cast<bool>(u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC))};
+    }
+};
+
+// The grapheme rules that keep an emoji sequence and a letter's marks together, applied
+// over Qt's finder: Qt 6.4 tailors the breaks of some scripts (Devanagari, Thai, Tamil,
+// …) by script runs, and a run takes in the emoji, flags and marks that follow it, which
+// it then parts at every code point. The rules only take breaks away, never add one.
+class SequenceSoFar {
+public:
+    // Whether c stays in the character before it: a mark, a joiner, a skin tone or a tag
+    // after anything but a line break or a control; a pictograph after a pictograph and a
+    // zero-width joiner; the second regional indicator of a flag.
+    bool holdsOn(CodePoint c) const {
+        if (previous_ == U_GCB_CR || previous_ == U_GCB_LF || previous_ == U_GCB_CONTROL) return false;
+        if (c.kind == U_GCB_EXTEND || c.kind == U_GCB_ZWJ || c.kind == U_GCB_SPACING_MARK) return true;
+        if (joinedPictograph_ && c.pictograph) return true;
+        return c.kind == U_GCB_REGIONAL_INDICATOR && regionalIndicators_ % 2 == 1;
+    }
+
+    void take(CodePoint c) {
+        joinedPictograph_ = pictographThenMarks_ && c.kind == U_GCB_ZWJ;
+        pictographThenMarks_ = c.pictograph || (pictographThenMarks_ && c.kind == U_GCB_EXTEND);
+        regionalIndicators_ = c.kind == U_GCB_REGIONAL_INDICATOR ? regionalIndicators_ + 1 : 0;
+        previous_ = c.kind;
+    }
+
+private:
+    int32_t previous_ = U_GCB_CONTROL;
+    bool pictographThenMarks_ = false;  // the text ends in a pictograph and its marks
+    bool joinedPictograph_ = false;  // … followed by a zero-width joiner
+    size_t regionalIndicators_ = 0;  // at the text's end
+};
 
 }  // namespace
 
 std::vector<qsizetype> characterEnds(const QString& text) {
     std::vector<qsizetype> ends;
     if (text.isEmpty()) return ends;
+    std::vector<bool> breaks(static_cast<size_t>(text.size()) + 1, false);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
-        if (!splitsSurrogatePair(text, next)) ends.push_back(next);
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary())
+        breaks[static_cast<size_t>(next)] = true;
+    // Code point by code point, so that no end parts a surrogate pair: Qt's finder
+    // reports one there when a character outside the BMP stands next to some scripts.
+    SequenceSoFar sequence;
+    for (qsizetype at = 0; at < text.size();) {
+        const bool pair =
+            text.at(at).isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+        const CodePoint c =
+            CodePoint::of(pair ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1)) : text.at(at).unicode());
+        if (at > 0 && breaks[static_cast<size_t>(at)] && !sequence.holdsOn(c)) ends.push_back(at);
+        sequence.take(c);
+        at += pair ? 2 : 1;
     }
+    ends.push_back(text.size());
     return ends;
 }
 
 bool isCharacterBoundary(const QString& text, qsizetype position) {
     if (position <= 0 || position >= text.size()) return position == 0 || position == text.size();
-    if (splitsSurrogatePair(text, position)) return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(position);
-    return finder.isAtBoundary();
+    const std::vector<qsizetype> ends = characterEnds(text);
+    return std::binary_search(ends.begin(), ends.end(), position);
 }
 
 QString firstCharacters(const QString& text, int n) {

@@ -1,7 +1,10 @@
 #pragma once
 // Cutting text by user-perceived characters, so that a cut never splits a letter from its
-// combining marks or an emoji from its modifiers. Every cut and count of characters in
-// the program goes through characterEnds.
+// combining marks or an emoji sequence (joined by zero-width joiners, a flag, a skin
+// tone), whatever script stands before it. Every cut and count of characters that the
+// program makes itself goes through characterEnds: file names, labels, menu titles, and
+// labels of several lines cut to fit their lines. A label of one line cut to its width
+// is cut by Qt's elidedText instead, which follows Qt's own finder.
 
 #include <QString>
 
@@ -10,8 +13,8 @@
 namespace fw {
 
 // The end positions (in UTF-16 units, after 0) of the text's grapheme clusters, in order.
-// Never a position between the two halves of a surrogate pair: Qt 6.4's finder reports
-// one there when a character outside the BMP stands next to some scripts.
+// Never a position between the two halves of a surrogate pair, nor inside an emoji
+// sequence or before a mark.
 std::vector<qsizetype> characterEnds(const QString& text);
 
 // Whether position lies between two characters (0 and the end included).

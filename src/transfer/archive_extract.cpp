@@ -283,8 +283,13 @@ std::optional<Survey> survey(const fs::path& zip, ExtractFailure* failure) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) return result;
         if (status != ARCHIVE_OK) return stop(failure, Why::damaged), std::nullopt;
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
-            result.declaredBytes += static_cast<uint64_t>(archive_entry_size(entry));
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+            // Saturated: declared sizes that add up past 64 bits must not wrap to a small sum.
+            const auto declared = static_cast<uint64_t>(archive_entry_size(entry));
+            result.declaredBytes = declared > std::numeric_limits<uint64_t>::max() - result.declaredBytes
+                                       ? std::numeric_limits<uint64_t>::max()
+                                       : result.declaredBytes + declared;
+        }
         const auto components = relativeEntryPath(archive_entry_pathname(entry));
         if (!components) return stop(failure, Why::outside), std::nullopt;
         result.paths.insert(joined(*components));

@@ -2,6 +2,8 @@
 
 #include "text/text_cut.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -16,6 +18,9 @@ constexpr qsizetype kMaxNameBytes = 255 - 16;
 constexpr qsizetype kMaxExtensionCharacters = 16;
 constexpr qsizetype kMaxKeptExtensionBytes = 64;
 constexpr qsizetype kNoCharacterLimit = std::numeric_limits<qsizetype>::max();
+// What follows ".tar" in the name of a compressed tarball: one extension with it.
+const QLatin1String kTarballCompressions[] = {QLatin1String("gz"), QLatin1String("xz"), QLatin1String("zst"),
+                                              QLatin1String("bz2")};
 
 qsizetype utf8Size(QStringView text) { return text.toUtf8().size(); }
 
@@ -46,13 +51,28 @@ QString cutToBytes(const QString& text, qsizetype maxBytes) {
     return {};
 }
 
-// The position of the dot that starts the extension a cut keeps, or -1: the last dot,
-// not the name's first character and a character of its own (no mark on it), followed by
-// 1 to 16 whole characters none of which is white space. What follows a dot in "v1.2 of
-// the minutes" is a part of the name, not what the file is.
-qsizetype keptExtensionDot(const QString& name) {
+// The dot that starts a name's extension as people and file managers read it, or -1: the
+// last dot, or the one before "tar" when a compressed tarball's pair ends the name
+// ("x.tar.gz"); never the name's first character nor its last.
+qsizetype extensionDot(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot <= 0 || dot == name.size() - 1) return -1;
+    const QStringView last = QStringView(name).sliced(dot + 1);
+    const auto isLast = [last](QLatin1String suffix) { return last.compare(suffix, Qt::CaseInsensitive) == 0; };
+    const qsizetype tar = dot - 4;
+    if (tar > 0 && std::any_of(std::begin(kTarballCompressions), std::end(kTarballCompressions), isLast) &&
+        QStringView(name).sliced(tar, 4).compare(QLatin1String(".tar"), Qt::CaseInsensitive) == 0)
+        return tar;
+    return dot;
+}
+
+// The position of the dot that starts the extension a cut keeps, or -1: the extension's
+// dot, a character of its own (no mark on it), followed by 1 to 16 whole characters
+// none of which is white space. What follows a dot in "v1.2 of the minutes" is a part
+// of the name, not what the file is.
+qsizetype keptExtensionDot(const QString& name) {
+    const qsizetype dot = extensionDot(name);
+    if (dot < 0) return -1;
     if (!isCharacterBoundary(name, dot) || !isCharacterBoundary(name, dot + 1)) return -1;
     const QString extension = name.mid(dot + 1);
     if (characterCount(extension) > kMaxExtensionCharacters) return -1;
@@ -62,6 +82,14 @@ qsizetype keptExtensionDot(const QString& name) {
     return dot;
 }
 
+// A cut never ends in white space, which would read as a space before the extension or
+// at the end that the name did not have there, unless nothing else is left.
+QString withoutTrailingSpace(const QString& cut) {
+    qsizetype end = cut.size();
+    while (end > 0 && cut.at(end - 1).isSpace()) --end;
+    return end == 0 ? cut : cut.left(end);
+}
+
 QString cutToCharactersAndBytes(const QString& text, qsizetype maxCharacters, qsizetype maxBytes) {
     QString cut = text;
     if (maxCharacters < text.size()) {
@@ -69,22 +97,39 @@ QString cutToCharactersAndBytes(const QString& text, qsizetype maxCharacters, qs
         if (static_cast<qsizetype>(ends.size()) > maxCharacters)
             cut.truncate(maxCharacters <= 0 ? 0 : ends[static_cast<size_t>(maxCharacters - 1)]);
     }
-    return cutToBytes(cut, maxBytes);
+    cut = cutToBytes(cut, maxBytes);
+    return cut.size() == text.size() ? cut : withoutTrailingSpace(cut);
+}
+
+bool fitsCharacters(const QString& name, qsizetype maxCharacters) {
+    return maxCharacters >= name.size() || characterCount(name) <= maxCharacters;
+}
+
+// The longest cut of text, at most maxCharacters and maxBytes, that fits maxCharacters
+// counted with suffix after it, by the count every view makes: a character's bounds may
+// depend on what stands before it. Empty when no cut fits.
+QString cutFittingBefore(const QString& text, const QString& suffix, qsizetype maxCharacters, qsizetype maxBytes) {
+    QString cut = text;
+    for (qsizetype characters = maxCharacters - characterCount(suffix); characters > 0; --characters) {
+        // Each try cuts the one before, so that a long name is gone through once.
+        cut = cutToCharactersAndBytes(cut, characters, maxBytes);
+        if (cut.isEmpty() || fitsCharacters(cut + suffix, maxCharacters)) return cut;
+    }
+    return {};
 }
 
 // At most maxCharacters whole characters and kMaxNameBytes bytes of name, its extension
 // kept (the stem is cut instead), so that a cut file still opens with its program.
 QString cutKeepingExtension(const QString& name, qsizetype maxCharacters) {
-    if (utf8Size(name) <= kMaxNameBytes && (maxCharacters >= name.size() || characterCount(name) <= maxCharacters))
-        return name;
+    if (utf8Size(name) <= kMaxNameBytes && fitsCharacters(name, maxCharacters)) return name;
     const qsizetype dot = keptExtensionDot(name);
     if (dot > 0) {
         const QString extension = name.mid(dot);
-        const QString stem = cutToCharactersAndBytes(name.left(dot), maxCharacters - characterCount(extension),
-                                                     kMaxNameBytes - utf8Size(extension));
+        const QString stem =
+            cutFittingBefore(name.left(dot), extension, maxCharacters, kMaxNameBytes - utf8Size(extension));
         if (!stem.isEmpty()) return stem + extension;
     }
-    return cutToCharactersAndBytes(name, maxCharacters, kMaxNameBytes);
+    return cutFittingBefore(name, QString(), maxCharacters, kMaxNameBytes);
 }
 
 bool isBidirectionalControl(char16_t c) {
@@ -108,9 +153,10 @@ bool isPlainFileName(std::string_view name) {
 }
 
 NameParts splitFileName(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1) return {name, {}};
-    return {name.left(dot), name.mid(dot + 1)};
+    const qsizetype dot = extensionDot(name);
+    if (dot < 0) return {name, {}};
+    // "spaced .txt" numbers as "spaced (2).txt", with one space before the number.
+    return {withoutTrailingSpace(name.left(dot)), name.mid(dot + 1)};
 }
 
 QString cleanedFileName(const QString& name) {

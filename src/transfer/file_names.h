@@ -12,8 +12,10 @@ namespace fw {
 
 // The transfer's name as a file name that stays inside its folder and that a
 // Linux file system can hold, with room left for a " (n)" suffix: at most 200 whole
-// characters. A cut keeps the extension (a dot followed by up to 16 characters without
-// white space) and shortens the stem, so that the file still opens with its program.
+// characters, counted as every view counts them. A cut keeps the extension (a dot
+// followed by up to 16 characters without white space, ".tar.gz" and its kind as one)
+// and shortens the stem, so that the file still opens with its program; what a cut
+// leaves ends in no white space. Cleaning a cleaned name changes nothing.
 QString cleanedFileName(const QString& name);
 
 // A name from outside with every character that hides what it says made "_": control
@@ -30,12 +32,16 @@ QString displayedName(const QString& name);
 // folder: not empty, not "." or "..", no "/" and no NUL.
 bool isPlainFileName(std::string_view name);
 
-// A single name cut (between characters, the extension kept as cleanedFileName keeps
-// it) to fit a Linux file name, with room left for a " (n)" suffix.
+// A single name cut (between characters, the extension kept and the cut's end trimmed
+// as cleanedFileName does) to fit a Linux file name, with room left for a " (n)" suffix.
 QString fitNameToFileSystem(const QString& name);
 
 // Splits a single file name into base and extension the way uniqueURL numbers
-// it: the extension follows the last "." that is neither first nor last.
+// it: the extension follows the last "." that is neither first nor last, or the "."
+// of ".tar" when a compressed tarball's pair (".tar.gz", ".tar.xz", ".tar.zst",
+// ".tar.bz2", in any case) ends the name, which is one extension for people and file
+// managers. The base ends in no white space, so that "spaced .txt" numbers as
+// "spaced (2).txt".
 struct NameParts {
     QString base;
     QString extension;  // without the dot; empty when there is none

@@ -1,5 +1,7 @@
 #include "views/formatters.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,47 +22,66 @@ QString formatExpiry(int64_t seconds) {
     return QStringLiteral("%1 min").arg(seconds / 60);
 }
 
+std::optional<QDateTime> momentOf(double msSince1970) {
+    // The negated test also refuses NaN.
+    if (!(std::abs(msSince1970) <= 8.64e15)) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(std::llround(msSince1970), QTimeZone::utc());
+}
+
+namespace {
+
+// The year's place on a line without gaps: the calendar has no year 0, 1 BC (-1) is
+// followed by AD 1.
+int64_t yearOnTheLine(const QDate& date) { return date.year() < 0 ? date.year() + 1 : date.year(); }
+
+// Whole months from one local moment to a later one by the calendar (a month from 31
+// January is 28 February), the part month rounded by that month's own length: whole years
+// from the year numbers, then at most twelve steps of a month, whatever the distance.
+int64_t calendarMonthsBetween(const QDateTime& from, const QDateTime& to) {
+    auto years = static_cast<int>(yearOnTheLine(to.date()) - yearOnTheLine(from.date()));
+    QDateTime cursor = from.addYears(years);
+    if (cursor > to) cursor = from.addYears(--years);
+    int64_t months = int64_t{12} * years;
+    for (int step = 0; step < 12 && cursor.addMonths(1) <= to; ++step) {
+        cursor = cursor.addMonths(1);
+        ++months;
+    }
+    const qint64 partMonth = cursor.msecsTo(to);
+    if (2 * partMonth >= cursor.msecsTo(cursor.addMonths(1))) ++months;
+    return months;
+}
+
+}  // namespace
+
 QString formatRelativeTime(const QDateTime& moment, const QDateTime& now) {
-    // Milliseconds, so that a moment half a second away rounds like any other value.
-    const qint64 signedMs = now.msecsTo(moment);
+    if (!moment.isValid() || !now.isValid()) return {};
+    // Milliseconds, so that a moment half a second away rounds like any other value; as a
+    // double, which no two dates' distance overflows.
+    const double signedMs =
+        static_cast<double>(moment.toMSecsSinceEpoch()) - static_cast<double>(now.toMSecsSinceEpoch());
     const bool past = signedMs < 0;
-    const double ms = std::abs(static_cast<double>(signedMs));
-    const auto nearest = [ms](double unitMs) { return static_cast<int64_t>(std::llround(ms / unitMs)); };
+    const double ms = std::abs(signedMs);
+    const auto nearest = [ms](double unitMs) { return std::round(ms / unitMs); };
 
     // Each unit is taken while the distance, rounded to it, is below the next unit: 2 days
     // 23 hours reads "3 days", 59.6 seconds "1 minute".
     QString amount;
-    if (const int64_t seconds = nearest(1000); seconds == 0) {
+    if (const double seconds = nearest(1000); seconds == 0) {
         // The moment itself, either side of it: never "in 0 seconds" for a moment just past.
         return QStringLiteral("now");
     } else if (seconds < 60) {
-        amount = plural(seconds, "second", "seconds");
-    } else if (const int64_t minutes = nearest(60'000); minutes < 60) {
-        amount = plural(minutes, "minute", "minutes");
-    } else if (const int64_t hours = nearest(3'600'000); hours < 24) {
-        amount = plural(hours, "hour", "hours");
-    } else if (const int64_t days = nearest(86'400'000); days < 7) {
-        amount = plural(days, "day", "days");
-    } else if (const int64_t weeks = nearest(604'800'000); weeks < 4) {
-        amount = plural(weeks, "week", "weeks");
+        amount = plural(static_cast<int64_t>(seconds), "second", "seconds");
+    } else if (const double minutes = nearest(60'000); minutes < 60) {
+        amount = plural(static_cast<int64_t>(minutes), "minute", "minutes");
+    } else if (const double hours = nearest(3'600'000); hours < 24) {
+        amount = plural(static_cast<int64_t>(hours), "hour", "hours");
+    } else if (const double days = nearest(86'400'000); days < 7) {
+        amount = plural(static_cast<int64_t>(days), "day", "days");
+    } else if (const double weeks = nearest(604'800'000); weeks < 4) {
+        amount = plural(static_cast<int64_t>(weeks), "week", "weeks");
     } else {
-        // Months and years by the calendar (a month from 31 January is 28 February), the
-        // part month rounded by that month's own length.
-        const QDateTime from = (past ? moment : now).toLocalTime();
-        const QDateTime to = (past ? now : moment).toLocalTime();
-        int64_t months = 0;
-        QDateTime cursor = from;
-        while (cursor.addYears(1) <= to) {
-            cursor = cursor.addYears(1);
-            months += 12;
-        }
-        while (cursor.addMonths(1) <= to) {
-            cursor = cursor.addMonths(1);
-            ++months;
-        }
-        const qint64 partMonth = cursor.msecsTo(to);
-        if (2 * partMonth >= cursor.msecsTo(cursor.addMonths(1))) ++months;
-        months = std::max<int64_t>(months, 1);
+        const int64_t months = std::max<int64_t>(
+            1, calendarMonthsBetween((past ? moment : now).toLocalTime(), (past ? now : moment).toLocalTime()));
         if (months < 12) amount = plural(months, "month", "months");
         else amount = plural((months + 6) / 12, "year", "years");
     }
@@ -70,16 +91,6 @@ QString formatRelativeTime(const QDateTime& moment, const QDateTime& now) {
 QString formatTimeAgo(const QDateTime& moment, const QDateTime& now) {
     // A moment stamped by the service may lie a little ahead of this computer's clock.
     return formatRelativeTime(std::min(moment, now), now);
-}
-
-QString formatRelativeTime(double msSince1970, const QDateTime& now) {
-    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(msSince1970)),
-                                                            Qt::UTC);
-    return formatRelativeTime(moment, now);
-}
-
-QString formatTimeAgo(double msSince1970, const QDateTime& now) {
-    return formatTimeAgo(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(msSince1970)), Qt::UTC), now);
 }
 
 QString formatRemaining(double seconds) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace fw {
 
@@ -17,17 +18,22 @@ namespace fw {
 // ("1 hour", "2 hours"), else whole minutes with the remainder dropped ("90 min").
 QString formatExpiry(int64_t seconds);
 
+// The moment that a count of milliseconds since 1970 names (how the service and the
+// history write times), or none when it names no date: a value that is not a number or
+// lies farther from 1970 than 100 million days either way, the reach of the service's
+// own dates (years -271821 to 275760), within which a double holds every millisecond.
+std::optional<QDateTime> momentOf(double msSince1970);
+
 // A moment relative to now, full units, numeric: "in 3 days", "2 hours ago", "in 1 week".
 // The distance is rounded to the nearest unit, the unit being the largest that the rounded
 // distance reaches (2 days 23 hours is "in 3 days", 59.6 seconds "in 1 minute"); a moment
-// less than half a second away either side is "now".
+// less than half a second away either side is "now". Months and years count by the
+// calendar, whole years from the year numbers: a far moment costs what a near one does.
+// Empty when either date is not valid.
 QString formatRelativeTime(const QDateTime& moment, const QDateTime& now);
-// The same for milliseconds since 1970 (how the service and the history write times).
-QString formatRelativeTime(double msSince1970, const QDateTime& now);
 // A moment that has passed (an age, the last update): as above, and a moment a little
 // ahead of now, as another clock stamped it, is "now" rather than in the future.
 QString formatTimeAgo(const QDateTime& moment, const QDateTime& now);
-QString formatTimeAgo(double msSince1970, const QDateTime& now);
 
 // A remaining time, abbreviated, at most two units: hours and minutes from 3600 s on
 // ("1h 5m"), else minutes and seconds ("4m 30s", "12s"). Rounded to the nearest whole

@@ -211,8 +211,10 @@ QString ResultCard::statusText() const {
 }
 
 QString ResultCard::detailsText() const {
+    const std::optional<QDateTime> expires = momentOf(entry_.expiresAt);
+    if (!expires) return formatByteCount(entry_.size);
     return formatByteCount(entry_.size) + QStringLiteral(" · expires ") +
-           formatRelativeTime(entry_.expiresAt, model_.platform().clock->now());
+           formatRelativeTime(*expires, model_.platform().clock->now());
 }
 
 bool ResultCard::showsQRCodeBelow() const { return top_->direction() == QBoxLayout::TopToBottom; }

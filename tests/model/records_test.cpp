@@ -136,6 +136,12 @@ TEST(SalvageHistoryTest, DamagedFilesKeepEveryEntryThatDecodes) {
         for (int i = 0; i < 2000; ++i) text += "}";
         return text;
     };
+    // Qt reads 1024 levels: an entry holding a list inside 1023 open levels takes Qt one
+    // level too far as one document, not as itself.
+    const QByteArray aHoldingAList = aText.chopped(1) + R"(,"tags":["x"]})";
+    const auto insideLists = [](int levels, const QByteArray& inner) {
+        return QByteArray(levels, '[') + inner + QByteArray(levels, ']');
+    };
 
     struct Case {
         const char* what;
@@ -165,6 +171,14 @@ TEST(SalvageHistoryTest, DamagedFilesKeepEveryEntryThatDecodes) {
         {"two entries' keys in one object", "[" + twoInOne + "]", {}, false},
         {"entries among empty objects", emptyObjects + aText + emptyObjects, {a}, false},
         {"an entry deep inside objects", deepAround(aText), {a}, false},
+        {"a list inside the list", "[[" + aText + "]]", {a}, false},
+        {"an entry inside an element", R"([{"entry":)" + aText + "}]", {a}, false},
+        {"an entry, then a list holding one", "[" + aText + ",[" + cText + "]]", {a, c}, false},
+        {"entries inside a map inside the list", R"([{"x":)" + aText + R"(,"y":[)" + cText + "]}]", {a, c}, false},
+        {"an entry holding a list, 1022 levels in", insideLists(1022, aHoldingAList), {a}, false},
+        {"an entry holding a list, 1023 levels in", insideLists(1023, aHoldingAList), {a}, false},
+        {"an entry holding a list, 1024 levels in", insideLists(1024, aHoldingAList), {a}, false},
+        {"entries inside 3000 levels and after them", insideLists(3000, aHoldingAList) + cText, {a, c}, false},
         {"empty file", "", {}, false},
         {"not JSON at all", "history", {}, false},
     };

@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
+
 namespace fw::test {
 namespace {
 
@@ -143,6 +146,30 @@ TEST_F(HistoryViewTest, LocalAndAccountRowInputs) {
     EXPECT_EQ(second->subtitleText(), "10 bytes");
     EXPECT_FALSE(second->isDead());
     EXPECT_EQ(second->values().url, siteBaseURL() + "/d/t2");
+}
+
+// The history file may hold any number as an expiry: a far one reads in years, one that
+// names no date is left out, and neither keeps the window from showing the list.
+TEST_F(HistoryViewTest, LocalRowsOfFarAndImpossibleExpiries) {
+    const std::pair<double, const char*> cases[] = {
+        {static_cast<double>(now().addYears(100'000).toMSecsSinceEpoch()), "2 KB · expires in 100000 years"},
+        {1e17, "2 KB"},
+        {-1e18, "2 KB"},
+        {1e300, "2 KB"},
+        {-std::numeric_limits<double>::infinity(), "2 KB"},
+    };
+    std::vector<HistoryEntry> history;
+    for (const auto& [expiresAt, subtitle] : cases) {
+        history.push_back(historyEntry(QString::number(history.size()), "a.txt", now()));
+        history.back().expiresAt = expiresAt;
+    }
+    ViewTestAccess::setHistory(model(), history);
+    HistoryView view(model());
+    ASSERT_EQ(view.localRows().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(view.localRows()[i]->subtitleText(), cases[i].second) << cases[i].first;
+        EXPECT_FALSE(view.localRows()[i]->isDead()) << cases[i].first;
+    }
 }
 
 TEST_F(HistoryViewTest, DeadRows) {

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace fw::test {
 namespace {
 
@@ -58,6 +61,14 @@ TEST(TransferCardSummary, PartsInOrderEachOnlyWhenItsConditionHolds) {
     m.toSelf = true;
     // The device isolated: its own " · " is not taken for the summary's.
     EXPECT_EQ(TransferCard::summaryLine(m, kNow), "5 MB · from \u2068Mac · Studio\u2069");
+}
+
+TEST(TransferCardSummary, AnExpiryThatNamesNoDateIsLeftOut) {
+    for (const double expiresAt : {std::nan(""), std::numeric_limits<double>::infinity(), 1e17, -1e300}) {
+        TransferMeta m = meta();
+        m.expiresAt = expiresAt;
+        EXPECT_EQ(TransferCard::summaryLine(m, kNow), "5 MB") << expiresAt;
+    }
 }
 
 TEST(TransferCardRules, FileListAndUnzipToggle) {

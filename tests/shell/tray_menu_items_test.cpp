@@ -200,6 +200,12 @@ TEST_F(TrayMenuItemsTest, TheMenuChangesNextWhenTheEarliestShownLinkExpires) {
     const std::vector<HistoryEntry> history{entry("later", "1", 300), entry("gone", "1", -5), entry("sooner", "1", 90)};
     EXPECT_EQ(nextRecentLinkExpiry(history, now), now.addSecs(90).addMSecs(1));
     EXPECT_EQ(nextRecentLinkExpiry({entry("now", "1", 0)}, now), now.addMSecs(1));
+    // A link offered with an expiry that names no date (the history file may hold any
+    // number) starts no wait; the others' still count.
+    HistoryEntry far = entry("far", "1", 0);
+    far.expiresAt = 1e300;
+    EXPECT_FALSE(nextRecentLinkExpiry({far}, now).has_value());
+    EXPECT_EQ(nextRecentLinkExpiry({far, entry("sooner", "1", 90)}, now), now.addSecs(90).addMSecs(1));
 }
 
 }  // namespace

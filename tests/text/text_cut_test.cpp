@@ -72,8 +72,34 @@ TEST(TextCut, ShortenedInTheMiddleCountsTheEllipsis) {
         {e.repeated(6), 6, e.repeated(6)},
         {e.repeated(6), 4, e + e + kEllipsis + e},
         {u("🇫🇷🇩🇪🇯🇵🇮🇹🇪🇸"), 3, u("🇫🇷…🇪🇸")},
+        {u("नि👨‍👩‍👧abcdef"), 5, u("नि👨‍👩‍👧…ef")},
     };
     for (const Case& c : cases) EXPECT_EQ(shortenedInTheMiddle(c.text, c.length), c.expected) << c.text.toStdString();
+}
+
+// Qt's finder tailors some scripts' breaks by script runs, and a run takes in what
+// follows it: after these scripts, emoji sequences and marks must stay whole too.
+TEST(TextCut, SequencesStayWholeWhateverStandsBefore) {
+    const QString sequences[] = {
+        u("👨‍👩‍👧"),                      // zero-width joiners
+        u("🏳️‍🌈"),                        // a variation selector and a joiner
+        u("🇩🇪"),                          // a flag
+        u("🏴󠁧󠁢󠁥󠁮󠁧󠁿"),                    // a flag of tags
+        u("👍🏽"),                          // a skin tone
+        u("❤️"),                           // a variation selector
+        u("1️⃣"),                          // a keycap
+        QString("é"),                // a combining mark
+    };
+    const QString before[] = {u("a"), u("नि"), u("ก"), u("க"), u("ক"), u("ខ")};
+    for (const QString& first : before) {
+        for (const QString& sequence : sequences) {
+            const QString text = first + sequence + sequence + "x";
+            EXPECT_EQ(characterCount(text), 4) << text.toStdString();
+            EXPECT_EQ(characterEnds(text).front(), first.size()) << text.toStdString();
+        }
+        // Two flags in a row are two flags, not a pair across them.
+        EXPECT_EQ(characterCount(first + u("🇩🇪🇫🇷🇮")), 4) << first.toStdString();
+    }
 }
 
 // Every cut of every length: what stands before and after the ellipsis is a start and an

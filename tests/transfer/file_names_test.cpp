@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fw {
@@ -57,6 +58,18 @@ std::vector<CutCase> cutCases() {
          "_" + QString("x").repeated(195) + ".txt"},
         {"a mark on the dot is no extension", QString("x").repeated(230) + "." + QChar(0x0301) + "txt",
          QString("x").repeated(200)},
+        {"a cut that ends in a space", QString("a").repeated(199) + " bbbb", QString("a").repeated(199)},
+        {"a stem cut that ends in spaces", QString("a").repeated(194) + "  bbbbbbbb.txt",
+         QString("a").repeated(194) + ".txt"},
+        {"a long tarball keeps its pair", QString("x").repeated(250) + ".tar.gz",
+         QString("x").repeated(193) + ".tar.gz"},
+        {"a long tarball keeps its pair in capitals", QString("x").repeated(250) + ".TAR.BZ2",
+         QString("x").repeated(192) + ".TAR.BZ2"},
+        // Counted as it stands after Devanagari, the family is still one character.
+        {"a family after Devanagari, as it is", QString("a").repeated(197) + u("न.👨‍👩‍👧"),
+         QString("a").repeated(197) + u("न.👨‍👩‍👧")},
+        {"a family after Devanagari, cut", QString("a").repeated(300) + u("न.👨‍👩‍👧"),
+         QString("a").repeated(198) + u(".👨‍👩‍👧")},
     };
 }
 
@@ -71,6 +84,30 @@ TEST(NameCuts, LongNamesKeepTheirExtension) {
         const QString cleaned = cleanedFileName(c.name);
         EXPECT_EQ(cleaned, c.expected) << c.label;
         expectFits(cleaned, c.label);
+        EXPECT_EQ(cleanedFileName(cleaned), cleaned) << c.label << ": cleaned twice";
+    }
+}
+
+TEST(NameCuts, NamesSplitWhereTheyAreNumbered) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"report.pdf", "report", "pdf"},
+        {"README", "README", ""},
+        {"x.tar.gz", "x", "tar.gz"},
+        {"x.tar.xz", "x", "tar.xz"},
+        {"x.tar.zst", "x", "tar.zst"},
+        {"X.TAR.BZ2", "X", "TAR.BZ2"},
+        {"a.b.tar.gz", "a.b", "tar.gz"},
+        {"x.tar", "x", "tar"},
+        {"x.gz", "x", "gz"},
+        {"x.zip.gz", "x.zip", "gz"},
+        {"xtar.gz", "xtar", "gz"},
+        {".tar.gz", ".tar", "gz"},
+        {"spaced .txt", "spaced", "txt"},
+    };
+    for (const auto& [name, base, extension] : cases) {
+        const NameParts parts = splitFileName(QString::fromUtf8(name));
+        EXPECT_EQ(parts.base.toStdString(), base) << name;
+        EXPECT_EQ(parts.extension.toStdString(), extension) << name;
     }
 }
 

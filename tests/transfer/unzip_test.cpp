@@ -461,6 +461,27 @@ TEST_F(UnzipTest, AnArchiveThatWouldFillTheVolumeIsRefusedBeforeAnyWrite) {
     EXPECT_TRUE(extractZip(zip, base() / "out", roomy));
 }
 
+// Sizes that an archive declares may be anything 64 bits hold: four of 2^62 bytes add up
+// past 2^64, where a sum that wraps would read as a few bytes.
+TEST_F(UnzipTest, DeclaredSizesThatAddUpPastWhatANumberHoldsAreRefused) {
+    constexpr uint64_t kQuarter = uint64_t{1} << 62;
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"a.txt", "hello"}, {"b.txt", "hello"}, {"c.txt", "hello"}, {"d.txt", "hello"}};
+    const VolumeSpaceQuery roomy = [](const fs::path&) {
+        return std::optional<VolumeSpace>({uint64_t{1} << 40, uint64_t{1} << 41});
+    };
+    // The same entries declaring their true size extract: the archive itself is sound.
+    const fs::path sound = base() / "sound.zip";
+    test::writeWholeFile(sound, test::rawZip64(files, 5));
+    EXPECT_TRUE(extractZip(sound, base() / "sound", roomy));
+    EXPECT_EQ(test::readWholeFile(base() / "sound" / "d.txt"), "hello");
+    // Each declares 2^62 and 5 bytes: what reading checks of a size is its low 32 bits.
+    const fs::path lying = base() / "lying.zip";
+    test::writeWholeFile(lying, test::rawZip64(files, kQuarter + 5));
+    EXPECT_FALSE(extractZip(lying, base() / "lying", roomy));
+    EXPECT_TRUE(!fs::exists(base() / "lying") || fs::is_empty(base() / "lying"));
+}
+
 TEST(UnzipMargin, KeepsOneGibibyteOrFivePercentFree) {
     constexpr uint64_t GiB = uint64_t{1} << 30;
     EXPECT_TRUE(fitsWithMargin(GiB, {2 * GiB, 100 * GiB}));

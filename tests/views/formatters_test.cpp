@@ -80,8 +80,46 @@ TEST(Formatters, RelativeTimeRoundsToTheNearestUnitAndNeverPutsThePastAhead) {
     };
     for (const auto& [moment, text] : cases)
         EXPECT_EQ(formatRelativeTime(moment, now), QString::fromUtf8(text)) << text;
-    EXPECT_EQ(formatRelativeTime(static_cast<double>(now.addSecs(3 * 86400 - 2).toMSecsSinceEpoch()), now),
-              QStringLiteral("in 3 days"));
+}
+
+// How the views write a time from the service or the history file: a count of
+// milliseconds that may be anything a double holds.
+QString relativeText(double msSince1970, const QDateTime& now) {
+    const std::optional<QDateTime> moment = momentOf(msSince1970);
+    return moment ? formatRelativeTime(*moment, now) : QStringLiteral("no date");
+}
+
+TEST(Formatters, FarAndImpossibleMomentsReadTrueAtOnce) {
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
+    const auto at = [](const QDateTime& moment) { return static_cast<double>(moment.toMSecsSinceEpoch()); };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {at(now.addSecs(3 * 86400 - 2)), "in 3 days"},
+        {at(now.addYears(1).addMonths(5)), "in 1 year"},
+        {at(now.addYears(1).addMonths(6)), "in 2 years"},
+        {at(now.addYears(200'000)), "in 200000 years"},
+        {at(now.addYears(-200'000)), "200000 years ago"},
+        {at(now.addYears(-2025)), "2025 years ago"},  // AD 1
+        {at(now.addYears(-2026)), "2026 years ago"},  // 1 BC: no year 0 between
+        {at(now.addYears(-2027)), "2027 years ago"},
+        // As far as a date reaches either way, and one millisecond past it.
+        {8.64e15, "in 273735 years"},
+        {-8.64e15, "273847 years ago"},
+        {8.64e15 + 1, "no date"},
+        {-8.64e15 - 1, "no date"},
+        {1e16, "no date"},
+        {1e17, "no date"},
+        {-1e18, "no date"},
+        {1e300, "no date"},
+        {-1e300, "no date"},
+        {inf, "no date"},
+        {-inf, "no date"},
+        {std::nan(""), "no date"},
+    };
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(relativeText(ms, now).toStdString(), text) << std::fixed << ms;
+    EXPECT_EQ(formatRelativeTime(QDateTime(), now), QString());
+    EXPECT_EQ(formatTimeAgo(QDateTime(), now), QString());
 }
 
 TEST(Formatters, TimeAgoOfAMomentStampedAheadIsNow) {
@@ -91,10 +129,14 @@ TEST(Formatters, TimeAgoOfAMomentStampedAheadIsNow) {
         {now.addSecs(5), "now"},
         {now.addSecs(-5), "5 seconds ago"},
         {now.addSecs(-3600), "1 hour ago"},
+        {now.addYears(-200'000), "200000 years ago"},
+        {now.addYears(200'000), "now"},
     };
     for (const auto& [moment, text] : cases) {
         EXPECT_EQ(formatTimeAgo(moment, now), QString::fromUtf8(text)) << text;
-        EXPECT_EQ(formatTimeAgo(static_cast<double>(moment.toMSecsSinceEpoch()), now), QString::fromUtf8(text)) << text;
+        EXPECT_EQ(formatTimeAgo(*momentOf(static_cast<double>(moment.toMSecsSinceEpoch())), now),
+                  QString::fromUtf8(text))
+            << text;
     }
 }
 

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QTimeZone>
 
 #include <cmath>
 
@@ -40,12 +39,12 @@ std::vector<HistoryEntry> recentLinkEntries(const std::vector<HistoryEntry>& his
 }
 
 std::optional<QDateTime> nextRecentLinkExpiry(const std::vector<HistoryEntry>& history, const QDateTime& now) {
-    std::optional<double> earliest;
+    std::optional<QDateTime> earliest;
+    // Gone one millisecond after its expiry; an expiry that names no date starts no wait.
     for (const HistoryEntry& entry : recentLinkEntries(history, now))
-        if (!earliest || entry.expiresAt < *earliest) earliest = entry.expiresAt;
-    if (!earliest) return std::nullopt;
-    // Gone one millisecond after its expiry.
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(*earliest)) + 1, QTimeZone::utc());
+        if (const std::optional<QDateTime> gone = momentOf(std::floor(entry.expiresAt) + 1))
+            if (!earliest || *gone < *earliest) earliest = gone;
+    return earliest;
 }
 
 QString recentLinkTitle(const HistoryEntry& entry) {
