@@ -6,13 +6,12 @@
 #include "screens/staged_list.h"
 #include "screens/staged_row_delegate.h"
 #include "text/byte_count.h"
-#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/card.h"
 #include "views/drop_zone.h"
+#include "views/elided_label.h"
 #include "views/icons.h"
-#include "views/name_cut_label.h"
 #include "views/symbol_label.h"
 #include "views/view_style.h"
 
@@ -59,8 +58,9 @@ protected:
 
 }  // namespace
 
-StagingPanel::SummaryParts StagingPanel::summaryParts(const std::optional<SendPlan>& plan, bool planning,
-                                                      qsizetype stagedCount) {
+LineAroundName StagingPanel::summaryLine(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount) {
+    // The name isolated: a right-to-left name would otherwise turn the line around and take
+    // the size into itself.
     if (plan && plan->isZip)
         return {QString::number(plan->items.size()) + QStringLiteral(" files · ") + formatByteCount(plan->size) +
                     QStringLiteral(" · sent as "),
@@ -71,10 +71,7 @@ StagingPanel::SummaryParts StagingPanel::summaryParts(const std::optional<SendPl
 }
 
 QString StagingPanel::summaryText(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount) {
-    // The name isolated: a right-to-left name would otherwise turn the line around and take
-    // the size into itself.
-    const SummaryParts parts = summaryParts(plan, planning, stagedCount);
-    return parts.name.isEmpty() ? parts.before + parts.after : parts.before + isolated(parts.name) + parts.after;
+    return summaryLine(plan, planning, stagedCount).text();
 }
 
 QString StagingPanel::summaryText() const {
@@ -111,7 +108,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* header = new QHBoxLayout;
     // One line, its name shortened in the middle like the rows' names: a long name never
     // widens the card past the window, and never takes the count or the size with it.
-    summary_ = new NameCutLabel;
+    summary_ = new ElidedLabel;
     setTextStyle(summary_, TextStyle::headline);
     summary_->setTextInteractionFlags(Qt::NoTextInteraction);
     header->addWidget(summary_, 1);
@@ -226,8 +223,7 @@ int StagingPanel::itemsPeekHeight() const {
 }
 
 void StagingPanel::refresh() {
-    const SummaryParts summary = summaryParts(model_.stagedPlan(), model_.planning(), model_.staged().size());
-    summary_->setParts(summary.before, summary.name, summary.after);
+    summary_->setFullText(summaryLine(model_.stagedPlan(), model_.planning(), model_.staged().size()));
     const std::optional<QString>& error = model_.stagedError();
     error_->setText(error.value_or(QString()));
     error_->setVisible(error.has_value());

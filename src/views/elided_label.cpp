@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
@@ -32,12 +33,18 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setFullText(text);
 }
 
-void ElidedLabel::setFullText(const QString& text) { setFullText(text, 0, -1); }
+void ElidedLabel::setFullText(const QString& text) {
+    line_.reset();
+    takeText(text);
+}
 
-void ElidedLabel::setFullText(const QString& text, qsizetype cutStart, qsizetype cutLength) {
+void ElidedLabel::setFullText(const LineAroundName& line) {
+    line_ = line;
+    takeText(line.text());
+}
+
+void ElidedLabel::takeText(const QString& text) {
     full_ = text;
-    cutStart_ = cutStart;
-    cutLength_ = cutLength;
     setAccessibleName(text);
     relayout();
     updateGeometry();
@@ -70,31 +77,31 @@ int ElidedLabel::wrappedHeight(const QString& text, int width, int* lines) const
     return static_cast<int>(std::ceil(height));
 }
 
-QString ElidedLabel::withPartCutToFit(int width) const {
-    const QFontMetrics metrics(font());
-    const QString before = full_.left(cutStart_);
-    const QString part = full_.mid(cutStart_, cutLength_);
-    const QString after = full_.mid(cutStart_ + cutLength_);
-    const auto fits = [&](qsizetype keep) {
-        return metrics.horizontalAdvance(before + middleCut(part, keep) + after) <= width;
-    };
-    if (fits(characterCount(part))) return full_;
-    // The most whole characters of the part that still fit around the ellipsis.
-    qsizetype low = 0, high = characterCount(part) - 1;
+QString ElidedLabel::withNameCutToFit(int width) const {
+    // Fractional advances: whole-pixel ones round a line that overflows by a fraction
+    // into one that fits.
+    const QFontMetricsF metrics(font());
+    const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
+    if (fits(full_)) return full_;
+    const QString& name = line_->name;
+    if (name.isEmpty()) return metrics.elidedText(full_, Qt::ElideRight, width);
+    // The most whole characters of the name that still fit around the ellipsis.
+    qsizetype low = 0, high = characterCount(name) - 1;
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
-        if (fits(mid))
+        if (fits(line_->withName(middleCut(name, mid))))
             low = mid;
         else
             high = mid - 1;
     }
-    return before + middleCut(part, low) + after;
+    const QString shortest = line_->withName(middleCut(name, low));
+    return fits(shortest) ? shortest : metrics.elidedText(shortest, Qt::ElideRight, width);
 }
 
 QString ElidedLabel::shownText(int width) const {
     const QFontMetrics metrics(font());
     width = qMax(0, width);
-    if (cutLength_ >= 0) return withPartCutToFit(width);
+    if (line_) return withNameCutToFit(width);
     if (maxLines_ <= 1 || mode_ == Qt::ElideNone) return metrics.elidedText(full_, mode_, width);
     int lines = 0;
     wrappedHeight(full_, width, &lines);

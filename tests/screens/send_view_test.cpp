@@ -7,7 +7,7 @@
 #include "screens/staged_list.h"
 #include "screens/staging_panel.h"
 #include "views/drop_zone.h"
-#include "views/name_cut_label.h"
+#include "views/elided_label.h"
 #include "views/send_job_view.h"
 #include "views/symbol_label.h"
 

@@ -8,7 +8,7 @@
 #include "screens/send_view.h"
 #include "screens/staged_list.h"
 #include "screens/staging_panel.h"
-#include "views/name_cut_label.h"
+#include "views/elided_label.h"
 
 #include <QAccessible>
 #include <QPushButton>
