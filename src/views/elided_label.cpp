@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace fw {
 
@@ -20,6 +21,20 @@ QTextOption wrapping() {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
+}
+
+// The largest count up to `most` that `fits` takes (0 when none does), for a `fits` that
+// takes every count below one it takes.
+qsizetype mostThatFit(qsizetype most, const std::function<bool(qsizetype)>& fits) {
+    qsizetype low = 0, high = most;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
 }
 
 }  // namespace
@@ -78,24 +93,21 @@ int ElidedLabel::wrappedHeight(const QString& text, int width, int* lines) const
 }
 
 QString ElidedLabel::withNameCutToFit(int width) const {
-    // Fractional advances: whole-pixel ones round a line that overflows by a fraction
-    // into one that fits.
+    // Fractional advances: whole-pixel ones (Qt's own elidedText too) round a line that
+    // overflows by a fraction into one that fits.
     const QFontMetricsF metrics(font());
     const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
     if (fits(full_)) return full_;
-    const QString& name = line_->name;
-    if (name.isEmpty()) return metrics.elidedText(full_, Qt::ElideRight, width);
-    // The most whole characters of the name that still fit around the ellipsis.
-    qsizetype low = 0, high = characterCount(name) - 1;
-    while (low < high) {
-        const qsizetype mid = (low + high + 1) / 2;
-        if (fits(line_->withName(middleCut(name, mid))))
-            low = mid;
-        else
-            high = mid - 1;
+    QString line = full_;
+    if (const QString& name = line_->name; !name.isEmpty()) {
+        const auto withCut = [&](qsizetype keep) { return line_->withName(middleCut(name, keep)); };
+        line = withCut(mostThatFit(characterCount(name) - 1, [&](qsizetype keep) { return fits(withCut(keep)); }));
+        if (fits(line)) return line;
     }
-    const QString shortest = line_->withName(middleCut(name, low));
-    return fits(shortest) ? shortest : metrics.elidedText(shortest, Qt::ElideRight, width);
+    // Even "…" for the name leaves the line too long: its end goes, on whole characters too.
+    const qsizetype keep = mostThatFit(characterCount(line) - 1, [&](qsizetype k) { return fits(endCut(line, k)); });
+    const QString shortest = endCut(line, keep);
+    return fits(shortest) ? shortest : QString();
 }
 
 QString ElidedLabel::shownText(int width) const {
@@ -111,16 +123,10 @@ QString ElidedLabel::shownText(int width) const {
     auto cut = [&](qsizetype keep) { return mode_ == Qt::ElideLeft ? startCut(full_, keep)
                                             : mode_ == Qt::ElideRight ? endCut(full_, keep)
                                                                       : middleCut(full_, keep); };
-    qsizetype low = 0, high = characterCount(full_) - 1;
-    while (low < high) {
-        const qsizetype mid = (low + high + 1) / 2;
-        wrappedHeight(cut(mid), width, &lines);
-        if (lines <= maxLines_)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return cut(low);
+    return cut(mostThatFit(characterCount(full_) - 1, [&](qsizetype keep) {
+        wrappedHeight(cut(keep), width, &lines);
+        return lines <= maxLines_;
+    }));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
