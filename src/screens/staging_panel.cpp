@@ -9,6 +9,7 @@
 #include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/card.h"
+#include "views/content_height_scroll_area.h"
 #include "views/drop_zone.h"
 #include "views/elided_label.h"
 #include "views/icons.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QEvent>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -34,27 +34,6 @@ constexpr int kPanelSpacing = 16;
 constexpr int kPanelPadding = 2;
 constexpr int kSendPadding = 10;
 constexpr int kLargeControlHeight = 30;
-
-// As tall as its content while the panel has room, so the footer follows the cards; shorter,
-// and scrolling, when it has not, so the footer stays in view.
-class FittingScrollArea : public QScrollArea {
-public:
-    QSize sizeHint() const override {
-        const QSize hint = QScrollArea::sizeHint();
-        if (!widget()) return hint;
-        return QSize(hint.width(), widget()->sizeHint().height() + 2 * frameWidth());
-    }
-    void setContent(QWidget* content) {
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
 
 }  // namespace
 
@@ -86,17 +65,6 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* panel = new QVBoxLayout(this);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(kPanelSpacing);
-    auto* scroll = new FittingScrollArea;
-    scroll_ = scroll;
-    scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    scroll_->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
-    panel->addWidget(scroll_);
-
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);
@@ -133,7 +101,15 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     stack->addWidget(optionsCard);
 
     stack->addStretch(1);
-    scroll->setContent(content);
+    // As tall as its content while the panel has room, so the footer follows the cards;
+    // shorter, and scrolling, when it has not, so the footer stays in view.
+    auto* scroll = new ContentHeightScrollArea(content, [this] { return itemsPeekHeight(); });
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A new staging shows its summary while the focus waits for Send on the expiry below
+    // it; Tab brings what it reaches into view through the window.
+    scroll->setFollowsFocus(false);
+    scroll_ = scroll;
+    panel->addWidget(scroll_);
 
     // Why Send is disabled, outside the scrolling part, just over Send: always in view,
     // however far the items and options are scrolled.
@@ -228,7 +204,6 @@ void StagingPanel::refresh() {
     error_->setText(error.value_or(QString()));
     error_->setVisible(error.has_value());
     counting_->setVisible(model_.planning());
-    scroll_->setMinimumHeight(itemsPeekHeight());
     // The label sits inside 10 extra points on each side.
     send_->setText(sendButtonText(model_.options().toSelf));
     send_->setMinimumWidth(send_->sizeHint().width() + 2 * kSendPadding);
