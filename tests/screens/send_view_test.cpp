@@ -33,13 +33,7 @@ using Origin = SendJob::Origin;
 
 class SendViewTest : public SendReceiveTest {
 protected:
-    SendView& screen() {
-        if (!view_) {
-            view_ = std::make_unique<SendView>(model());
-            show(view_);
-        }
-        return *view_;
-    }
+    SendView& screen() { return shownOnce(view_); }
     StagingPanel& panel() { return *screen().stagingPanel(); }
 
     // Stages real files and waits for their plan.
