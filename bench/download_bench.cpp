@@ -5,6 +5,7 @@
 // Usage: download_bench WORK_DIR [SIZE_MIB]
 
 #include "local_service.h"
+#include "median.h"
 #include "service/transport.h"
 #include "transfer/downloader.h"
 #include "transfer/progress_counter.h"
@@ -79,10 +80,7 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
 
 constexpr int kRounds = 3;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 struct Figures {
     std::vector<double> ours, curl, curlFlushed;

@@ -12,6 +12,7 @@
 //        model_bench --child model|engine BASE_URL TOKEN WORK_DIR SOURCE   (one side)
 
 #include "local_service.h"
+#include "median.h"
 #include "random_file.h"
 #include "model/app_model.h"
 #include "platform/settings.h"
@@ -320,10 +321,7 @@ Measured runSide(const std::string& self, const std::string& mode, const std::st
     return measured;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 }  // namespace
 

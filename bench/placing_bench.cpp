@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "transfer/place_download.h"
 
+#include "median.h"
 #include "random_file.h"
 
 #include <QString>
@@ -93,10 +94,7 @@ double placeOnce(const fs::path& work, const fs::path& folder, int64_t size, boo
     return window;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::median;
 
 }  // namespace
 

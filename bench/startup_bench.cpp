@@ -11,6 +11,7 @@
 // a frame's, and a session bus with a Secret Service; bench/startup.sh provides both.
 
 #include "local_service.h"
+#include "median.h"
 #include "platform/secret_token_store.h"
 
 #include <xcb/damage.h>
@@ -206,12 +207,7 @@ struct Series {
     }
 };
 
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+using bench::median;
 
 std::string spread(const std::vector<double>& values) {
     if (values.empty()) return "none seen";

@@ -1,7 +1,6 @@
 #include "screens/inbox_row.h"
 
 #include "model/app_model.h"
-#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/download_job_view.h"
 #include "views/elided_label.h"
@@ -18,12 +17,6 @@
 
 namespace fw {
 
-namespace {
-
-const QString kFrom = QStringLiteral("from ");
-
-}  // namespace
-
 InboxRow::InboxRow(AppModel& model, TransferMeta item, QWidget* parent)
     : QWidget(parent), model_(model), item_(std::move(item)) {
     root_ = new QVBoxLayout(this);
@@ -38,8 +31,7 @@ InboxRow::InboxRow(AppModel& model, TransferMeta item, QWidget* parent)
     texts->setSpacing(2);
     title_ = new ElidedLabel({}, Qt::ElideMiddle, this);
     texts->addWidget(title_);
-    // Plain text (the device's name is the other device's to choose: never markup), and
-    // only that name is shortened when the caption is wider than the row.
+    // Plain text: the device's name is the other device's to choose, never markup.
     caption_ = new ElidedLabel({}, Qt::ElideMiddle, this);
     setTextStyle(caption_, TextStyle::caption);
     setSecondary(caption_);
@@ -68,26 +60,29 @@ void InboxRow::setItem(TransferMeta item) {
     refresh();
 }
 
-QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) {
-    QStringList parts;
-    // Cleaned like a file name, and isolated so that a right-to-left name keeps the size
-    // and the age after it.
-    if (item.device) parts << kFrom + isolated(displayedName(*item.device));
-    parts << formatByteCount(item.size);
+QString InboxRow::caption(const TransferMeta& item, const QDateTime& now) { return captionLine(item, now).text(); }
+
+LineAroundName InboxRow::captionLine(const TransferMeta& item, const QDateTime& now) {
+    QStringList parts{formatByteCount(item.size)};
     if (const std::optional<QDateTime> created = item.createdAt ? momentOf(*item.createdAt) : std::nullopt)
         parts << formatTimeAgo(*created, now);
-    return parts.join(QStringLiteral(" · "));
+    const QString rest = parts.join(QStringLiteral(" · "));
+    // Cleaned like a file name, and isolated so that a right-to-left name keeps the size
+    // and the age after it.
+    if (item.device) return {QStringLiteral("from "), displayedName(*item.device), QStringLiteral(" · ") + rest};
+    return {rest, QString(), QString()};
 }
 
 QString InboxRow::shownTitle() const { return title_->fullText(); }
 QString InboxRow::captionText() const { return caption_->fullText(); }
 
 void InboxRow::showCaption() {
-    const QString text = caption(item_, model_.platform().clock->now());
-    if (item_.device)  // the device's name, inside its isolate, right after "from "
-        caption_->setFullText(text, kFrom.size() + 1, displayedName(*item_.device).size());
+    // Only the device's name is shortened when the caption is wider than the row.
+    const LineAroundName line = captionLine(item_, model_.platform().clock->now());
+    if (line.name.isEmpty())
+        caption_->setFullText(line.text());
     else
-        caption_->setFullText(text);
+        caption_->setFullText(line);
 }
 
 QPushButton* InboxRow::downloadButton() const { return download_->isHidden() ? nullptr : download_; }

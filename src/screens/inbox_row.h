@@ -5,6 +5,7 @@
 // title or device's name is shortened instead.
 
 #include "service/records.h"
+#include "text/isolated_text.h"
 
 #include <QWidget>
 
@@ -29,6 +30,8 @@ public:
 
     // "from <device>", the size, the age; the parts present joined with " · ".
     static QString caption(const TransferMeta& item, const QDateTime& now);
+    // The same line around the device's name (none without a device).
+    static LineAroundName captionLine(const TransferMeta& item, const QDateTime& now);
 
     QString shownTitle() const;
     // The whole caption; its label draws it with the device's name shortened when the row

@@ -6,13 +6,13 @@
 #include "screens/staged_list.h"
 #include "screens/staged_row_delegate.h"
 #include "text/byte_count.h"
-#include "text/isolated_text.h"
 #include "transfer/file_names.h"
 #include "views/brand.h"
 #include "views/card.h"
+#include "views/content_height_scroll_area.h"
 #include "views/drop_zone.h"
+#include "views/elided_label.h"
 #include "views/icons.h"
-#include "views/name_cut_label.h"
 #include "views/symbol_label.h"
 #include "views/view_style.h"
 
@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QEvent>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -36,31 +35,11 @@ constexpr int kPanelPadding = 2;
 constexpr int kSendPadding = 10;
 constexpr int kLargeControlHeight = 30;
 
-// As tall as its content while the panel has room, so the footer follows the cards; shorter,
-// and scrolling, when it has not, so the footer stays in view.
-class FittingScrollArea : public QScrollArea {
-public:
-    QSize sizeHint() const override {
-        const QSize hint = QScrollArea::sizeHint();
-        if (!widget()) return hint;
-        return QSize(hint.width(), widget()->sizeHint().height() + 2 * frameWidth());
-    }
-    void setContent(QWidget* content) {
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
-
 }  // namespace
 
-StagingPanel::SummaryParts StagingPanel::summaryParts(const std::optional<SendPlan>& plan, bool planning,
-                                                      qsizetype stagedCount) {
+LineAroundName StagingPanel::summaryLine(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount) {
+    // The name isolated: a right-to-left name would otherwise turn the line around and take
+    // the size into itself.
     if (plan && plan->isZip)
         return {QString::number(plan->items.size()) + QStringLiteral(" files · ") + formatByteCount(plan->size) +
                     QStringLiteral(" · sent as "),
@@ -71,10 +50,7 @@ StagingPanel::SummaryParts StagingPanel::summaryParts(const std::optional<SendPl
 }
 
 QString StagingPanel::summaryText(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount) {
-    // The name isolated: a right-to-left name would otherwise turn the line around and take
-    // the size into itself.
-    const SummaryParts parts = summaryParts(plan, planning, stagedCount);
-    return parts.name.isEmpty() ? parts.before + parts.after : parts.before + isolated(parts.name) + parts.after;
+    return summaryLine(plan, planning, stagedCount).text();
 }
 
 QString StagingPanel::summaryText() const {
@@ -89,17 +65,6 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* panel = new QVBoxLayout(this);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(kPanelSpacing);
-    auto* scroll = new FittingScrollArea;
-    scroll_ = scroll;
-    scroll_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    scroll_->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
-    panel->addWidget(scroll_);
-
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);
@@ -111,7 +76,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* header = new QHBoxLayout;
     // One line, its name shortened in the middle like the rows' names: a long name never
     // widens the card past the window, and never takes the count or the size with it.
-    summary_ = new NameCutLabel;
+    summary_ = new ElidedLabel;
     setTextStyle(summary_, TextStyle::headline);
     summary_->setTextInteractionFlags(Qt::NoTextInteraction);
     header->addWidget(summary_, 1);
@@ -136,7 +101,15 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     stack->addWidget(optionsCard);
 
     stack->addStretch(1);
-    scroll->setContent(content);
+    // As tall as its content while the panel has room, so the footer follows the cards;
+    // shorter, and scrolling, when it has not, so the footer stays in view.
+    auto* scroll = new ContentHeightScrollArea(content, [this] { return itemsPeekHeight(); });
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A new staging shows its summary while the focus waits for Send on the expiry below
+    // it; Tab brings what it reaches into view through the window.
+    scroll->setFollowsFocus(false);
+    scroll_ = scroll;
+    panel->addWidget(scroll_);
 
     // Why Send is disabled, outside the scrolling part, just over Send: always in view,
     // however far the items and options are scrolled.
@@ -226,13 +199,11 @@ int StagingPanel::itemsPeekHeight() const {
 }
 
 void StagingPanel::refresh() {
-    const SummaryParts summary = summaryParts(model_.stagedPlan(), model_.planning(), model_.staged().size());
-    summary_->setParts(summary.before, summary.name, summary.after);
+    summary_->setFullText(summaryLine(model_.stagedPlan(), model_.planning(), model_.staged().size()));
     const std::optional<QString>& error = model_.stagedError();
     error_->setText(error.value_or(QString()));
     error_->setVisible(error.has_value());
     counting_->setVisible(model_.planning());
-    scroll_->setMinimumHeight(itemsPeekHeight());
     // The label sits inside 10 extra points on each side.
     send_->setText(sendButtonText(model_.options().toSelf));
     send_->setMinimumWidth(send_->sizeHint().width() + 2 * kSendPadding);

@@ -9,6 +9,7 @@
 // makes the panel wider than the window.
 
 #include "model/app_model.h"
+#include "text/isolated_text.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -25,7 +26,7 @@ namespace fw {
 class AppModel;
 class Card;
 class DropZone;
-class NameCutLabel;
+class ElidedLabel;
 class OptionsForm;
 class StagedList;
 class SymbolLabel;
@@ -39,12 +40,8 @@ public:
     // plan, a plan being built, or the number of staged items.
     static QString summaryText(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount);
     QString summaryText() const;
-    // The same line in its parts: the words before the name, the name (none without a
-    // plan) and the words after it.
-    struct SummaryParts {
-        QString before, name, after;
-    };
-    static SummaryParts summaryParts(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount);
+    // The same line around the plan's name (none without a plan).
+    static LineAroundName summaryLine(const std::optional<SendPlan>& plan, bool planning, qsizetype stagedCount);
 
     // "Clear" and "Cancel": nothing staged, the plan build stopped, the options back to a
     // fresh set with the default expiry.
@@ -56,7 +53,7 @@ public:
     // The send button's label for the current options.
     static QString sendButtonText(bool toSelf);
 
-    NameCutLabel* summaryLabel() const { return summary_; }
+    ElidedLabel* summaryLabel() const { return summary_; }
     QPushButton* addButton() const { return add_; }
     QPushButton* clearButton() const { return clear_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -82,7 +79,7 @@ private:
     QScrollArea* scroll_;
     Card* items_;
     QHBoxLayout* header_;
-    NameCutLabel* summary_;
+    ElidedLabel* summary_;
     QPushButton* add_;
     QPushButton* clear_;
     DropZone* dropZone_;

@@ -4,6 +4,10 @@ namespace fw {
 
 QString isolated(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
 
+QString LineAroundName::withName(const QString& shown) const {
+    return name.isEmpty() ? before + after : before + isolated(shown) + after;
+}
+
 QChar directionMark(Qt::LayoutDirection direction) {
     return direction == Qt::RightToLeft ? QChar(0x200F) : QChar(0x200E);
 }

@@ -19,6 +19,17 @@ namespace fw {
 // FSI + text + PDI.
 QString isolated(const QString& text);
 
+// One line of our own words around one name from outside ("15 files · 1.9 MB · sent as
+// <name>", "from <device> · 2 KB"), the name isolated inside it. A line without a name
+// (none: "Preparing…") has no isolate.
+struct LineAroundName {
+    QString before, name, after;
+
+    QString text() const { return withName(name); }
+    // The same line with another form of its name in the isolate (a shortened one).
+    QString withName(const QString& shown) const;
+};
+
 // The invisible mark of a direction: left-to-right mark, or right-to-left mark for
 // Qt::RightToLeft.
 QChar directionMark(Qt::LayoutDirection direction);

@@ -45,7 +45,7 @@ bool ContentHeightScrollArea::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ContentHeightScrollArea::bringIntoView(QWidget* focus) {
-    if (!focus || !widget() || !widget()->isAncestorOf(focus)) return;
+    if (!followsFocus_ || !focus || !widget() || !widget()->isAncestorOf(focus)) return;
     // A press gives the focus to what is under the pointer, which the user sees already:
     // scrolling it would move it away before the release lands.
     if (QGuiApplication::mouseButtons() != Qt::NoButton) return;

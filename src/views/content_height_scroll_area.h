@@ -3,7 +3,8 @@
 // it is the first to give height up when the window has none, down to the least the owner
 // keeps shown, and scrolls then. Whatever brings the focus to a control inside it but a
 // click (Tab coming round from outside, the focus given as its window opens), the control
-// comes into view: Qt's scroll area follows only Tab moves made inside it.
+// comes into view: Qt's scroll area follows only Tab moves made inside it. An owner that
+// places the focus inside it on purpose without scrolling can turn that off.
 
 #include <QScrollArea>
 
@@ -19,6 +20,8 @@ public:
     // The width the content is laid out at, for an owner that knows it before any layout
     // has run (a panel of fixed width): the content's height is then its height at it.
     void setContentWidth(int width);
+    // Whether a control that takes the focus is brought into view (it is, at first).
+    void setFollowsFocus(bool follows) { followsFocus_ = follows; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,6 +34,7 @@ private:
 
     std::function<int()> leastHeight_;
     int contentWidth_ = 0;
+    bool followsFocus_ = true;
 };
 
 }  // namespace fw

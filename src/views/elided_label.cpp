@@ -5,11 +5,13 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace fw {
 
@@ -19,6 +21,20 @@ QTextOption wrapping() {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
+}
+
+// The largest count up to `most` that `fits` takes (0 when none does), for a `fits` that
+// takes every count below one it takes.
+qsizetype mostThatFit(qsizetype most, const std::function<bool(qsizetype)>& fits) {
+    qsizetype low = 0, high = most;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
 }
 
 }  // namespace
@@ -32,12 +48,18 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     setFullText(text);
 }
 
-void ElidedLabel::setFullText(const QString& text) { setFullText(text, 0, -1); }
+void ElidedLabel::setFullText(const QString& text) {
+    line_.reset();
+    takeText(text);
+}
 
-void ElidedLabel::setFullText(const QString& text, qsizetype cutStart, qsizetype cutLength) {
+void ElidedLabel::setFullText(const LineAroundName& line) {
+    line_ = line;
+    takeText(line.text());
+}
+
+void ElidedLabel::takeText(const QString& text) {
     full_ = text;
-    cutStart_ = cutStart;
-    cutLength_ = cutLength;
     setAccessibleName(text);
     relayout();
     updateGeometry();
@@ -70,31 +92,28 @@ int ElidedLabel::wrappedHeight(const QString& text, int width, int* lines) const
     return static_cast<int>(std::ceil(height));
 }
 
-QString ElidedLabel::withPartCutToFit(int width) const {
-    const QFontMetrics metrics(font());
-    const QString before = full_.left(cutStart_);
-    const QString part = full_.mid(cutStart_, cutLength_);
-    const QString after = full_.mid(cutStart_ + cutLength_);
-    const auto fits = [&](qsizetype keep) {
-        return metrics.horizontalAdvance(before + middleCut(part, keep) + after) <= width;
-    };
-    if (fits(characterCount(part))) return full_;
-    // The most whole characters of the part that still fit around the ellipsis.
-    qsizetype low = 0, high = characterCount(part) - 1;
-    while (low < high) {
-        const qsizetype mid = (low + high + 1) / 2;
-        if (fits(mid))
-            low = mid;
-        else
-            high = mid - 1;
+QString ElidedLabel::withNameCutToFit(int width) const {
+    // Fractional advances: whole-pixel ones (Qt's own elidedText too) round a line that
+    // overflows by a fraction into one that fits.
+    const QFontMetricsF metrics(font());
+    const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
+    if (fits(full_)) return full_;
+    QString line = full_;
+    if (const QString& name = line_->name; !name.isEmpty()) {
+        const auto withCut = [&](qsizetype keep) { return line_->withName(middleCut(name, keep)); };
+        line = withCut(mostThatFit(characterCount(name) - 1, [&](qsizetype keep) { return fits(withCut(keep)); }));
+        if (fits(line)) return line;
     }
-    return before + middleCut(part, low) + after;
+    // Even "…" for the name leaves the line too long: its end goes, on whole characters too.
+    const qsizetype keep = mostThatFit(characterCount(line) - 1, [&](qsizetype k) { return fits(endCut(line, k)); });
+    const QString shortest = endCut(line, keep);
+    return fits(shortest) ? shortest : QString();
 }
 
 QString ElidedLabel::shownText(int width) const {
     const QFontMetrics metrics(font());
     width = qMax(0, width);
-    if (cutLength_ >= 0) return withPartCutToFit(width);
+    if (line_) return withNameCutToFit(width);
     if (maxLines_ <= 1 || mode_ == Qt::ElideNone) return metrics.elidedText(full_, mode_, width);
     int lines = 0;
     wrappedHeight(full_, width, &lines);
@@ -104,16 +123,10 @@ QString ElidedLabel::shownText(int width) const {
     auto cut = [&](qsizetype keep) { return mode_ == Qt::ElideLeft ? startCut(full_, keep)
                                             : mode_ == Qt::ElideRight ? endCut(full_, keep)
                                                                       : middleCut(full_, keep); };
-    qsizetype low = 0, high = characterCount(full_) - 1;
-    while (low < high) {
-        const qsizetype mid = (low + high + 1) / 2;
-        wrappedHeight(cut(mid), width, &lines);
-        if (lines <= maxLines_)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return cut(low);
+    return cut(mostThatFit(characterCount(full_) - 1, [&](qsizetype keep) {
+        wrappedHeight(cut(keep), width, &lines);
+        return lines <= maxLines_;
+    }));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {

@@ -2,13 +2,19 @@
 // A label that shortens its text to fit, in the middle or at the end, and shows the whole
 // text as its tooltip when shortened. One line by default; with more lines allowed it
 // wraps (at word boundaries, else anywhere, so a long name without spaces wraps too) and
-// shortens only what does not fit in those lines.
+// shortens only what does not fit in those lines. A line of our words around one name from
+// outside shortens the name alone, kept isolated so that a right-to-left name neither turns
+// the line around nor takes a number into itself. The whole text is the accessible name.
 //
 // The text starts where the interface's reading starts (the left in a left-to-right
 // interface), whatever its own direction: Qt would otherwise align a Hebrew or Arabic name
 // against the right edge of its cell while Latin names sit on the left.
 
+#include "text/isolated_text.h"
+
 #include <QLabel>
+
+#include <optional>
 
 namespace fw {
 
@@ -18,10 +24,11 @@ public:
     explicit ElidedLabel(const QString& text = {}, Qt::TextElideMode mode = Qt::ElideMiddle, QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
-    // A sentence around a name: when the line is too narrow only the part of cutLength
-    // UTF-16 units from cutStart is shortened (in the middle, on whole characters), so that
-    // the words and numbers around it always show. One line only.
-    void setFullText(const QString& text, qsizetype cutStart, qsizetype cutLength);
+    // Our words around a name ("12 files · 3 MB · sent as <name>"): when the line is too
+    // narrow only the name is shortened (in the middle, on whole characters), so that the
+    // words and numbers around it stay whole. Only when even "…" for the name leaves the
+    // line too long is its end cut. One line only.
+    void setFullText(const LineAroundName& line);
     const QString& fullText() const { return full_; }
     void setElideMode(Qt::TextElideMode mode);
     // At most this many lines (1, the default, keeps the text on one line).
@@ -41,13 +48,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void takeText(const QString& text);
     void relayout();
     void alignToInterfaceDirection();
     int wrappedHeight(const QString& text, int width, int* lines = nullptr) const;
-    QString withPartCutToFit(int width) const;
+    QString withNameCutToFit(int width) const;
     QString full_;
-    qsizetype cutStart_ = 0;
-    qsizetype cutLength_ = -1;  // the whole text
+    std::optional<LineAroundName> line_;  // none: the whole text may be shortened
     Qt::TextElideMode mode_;
     int maxLines_ = 1;
 };

@@ -17,13 +17,7 @@ namespace {
 
 class OptionsFormTest : public SendReceiveTest {
 protected:
-    OptionsForm& form() {
-        if (!form_) {
-            form_ = std::make_unique<OptionsForm>(model());
-            show(form_, {520, 360});
-        }
-        return *form_;
-    }
+    OptionsForm& form() { return shownOnce(form_, {520, 360}); }
     static QStringList items(const QComboBox* box) {
         QStringList texts;
         for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);

@@ -20,13 +20,7 @@ namespace {
 
 class ReceiveViewTest : public SendReceiveTest {
 protected:
-    ReceiveView& screen() {
-        if (!view_) {
-            view_ = std::make_unique<ReceiveView>(model());
-            show(view_);
-        }
-        return *view_;
-    }
+    ReceiveView& screen() { return shownOnce(view_); }
     std::unique_ptr<ReceiveView> view_;
 };
 

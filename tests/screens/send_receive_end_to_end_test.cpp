@@ -6,8 +6,8 @@
 #include "screens/receive_view.h"
 #include "screens/send_view.h"
 #include "screens/staging_panel.h"
-#include "views/name_cut_label.h"
 #include "screens/transfer_card.h"
+#include "views/elided_label.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
 

@@ -64,6 +64,15 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(holder.get()));
         return *holder;
     }
+    // The screen on the model, made and shown the first time it is asked for.
+    template <class Screen>
+    Screen& shownOnce(std::unique_ptr<Screen>& holder, QSize size = {780, 680}) {
+        if (!holder) {
+            holder = std::make_unique<Screen>(model());
+            show(holder, size);
+        }
+        return *holder;
+    }
 
     // Signed in with an account answer carrying these limits (none: no usable limits).
     void signIn(std::optional<std::pair<int64_t, std::vector<int64_t>>> limits = std::nullopt) {

@@ -7,7 +7,7 @@
 #include "screens/staged_list.h"
 #include "screens/staging_panel.h"
 #include "views/drop_zone.h"
-#include "views/name_cut_label.h"
+#include "views/elided_label.h"
 #include "views/send_job_view.h"
 #include "views/symbol_label.h"
 
@@ -33,13 +33,7 @@ using Origin = SendJob::Origin;
 
 class SendViewTest : public SendReceiveTest {
 protected:
-    SendView& screen() {
-        if (!view_) {
-            view_ = std::make_unique<SendView>(model());
-            show(view_);
-        }
-        return *view_;
-    }
+    SendView& screen() { return shownOnce(view_); }
     StagingPanel& panel() { return *screen().stagingPanel(); }
 
     // Stages real files and waits for their plan.

@@ -8,7 +8,7 @@
 #include "screens/send_view.h"
 #include "screens/staged_list.h"
 #include "screens/staging_panel.h"
-#include "views/name_cut_label.h"
+#include "views/elided_label.h"
 
 #include <QAccessible>
 #include <QPushButton>
@@ -27,13 +27,7 @@ namespace {
 
 class StagedListTest : public SendReceiveTest {
 protected:
-    StagingPanel& panel() {
-        if (!view_) {
-            view_ = std::make_unique<SendView>(model());
-            show(view_);
-        }
-        return *view_->stagingPanel();
-    }
+    StagingPanel& panel() { return *shownOnce(view_).stagingPanel(); }
     void stageNamed(int count) {
         QList<QUrl> urls;
         for (int i = 0; i < count; ++i) urls << QUrl::fromLocalFile(QStringLiteral("/staged/file %1.txt").arg(i));

@@ -9,42 +9,6 @@ namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
-TEST(FirstCharacters, CutsBetweenUserPerceivedCharacters) {
-    struct Case {
-        QString text;
-        int n;
-        QString expected;
-    };
-    const Case cases[] = {
-        {"abc", 2, "ab"},
-        {"abc", 3, "abc"},
-        {"abc", 5, "abc"},
-        {"abc", 0, ""},
-        {"abc", -1, ""},
-        {"", 4, ""},
-        {u("e\u0301x"), 1, u("e\u0301")},
-        {u("🇫🇷🇩🇪"), 1, u("🇫🇷")},
-        {u("👨‍👩‍👧x"), 1, u("👨‍👩‍👧")},
-        {u("👍🏽👍"), 1, u("👍🏽")},
-        {u("𝟏𝟐𝟑"), 2, u("𝟏𝟐")},
-        {"a\r\nb", 2, "a\r\n"},
-        // Qt's finder alone would cut between the halves of the emoji here.
-        {u("😀क"), 1, u("😀")},
-        {u("𝟏𝟐क"), 1, u("𝟏")},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(firstCharacters(c.text, c.n), c.expected) << c.text.toStdString() << " / " << c.n;
-    }
-}
-
-TEST(CharacterCount, CountsUserPerceivedCharacters) {
-    EXPECT_EQ(characterCount(""), 0);
-    EXPECT_EQ(characterCount("abc"), 3);
-    EXPECT_EQ(characterCount(u("e\u0301🇫🇷👨‍👩‍👧𝟏")), 4);
-    EXPECT_EQ(characterCount(u("😀क")), 2);
-    EXPECT_EQ(characterCount(u("𝟏𝟐𝟑𝟒𝟓𝟔क")), 7);
-}
-
 TEST(DeviceLabels, PrefixAndCutToSixtyCharacters) {
     EXPECT_EQ(deviceLabelFor("Studio"), u("Mac · Studio"));
     EXPECT_EQ(signInClientNameFor("Studio"), "Ferrywell for Mac (Studio)");

@@ -10,7 +10,6 @@
 #include "screens/staged_list.h"
 #include "screens/staged_row_delegate.h"
 #include "screens/staging_panel.h"
-#include "views/name_cut_label.h"
 #include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
 #include "views/elided_label.h"

@@ -11,7 +11,6 @@
 #include "screens/staging_panel.h"
 #include "views/drop_zone.h"
 #include "views/elided_label.h"
-#include "views/name_cut_label.h"
 #include "views/symbol_label.h"
 #include "whole_window_fixture.h"
 

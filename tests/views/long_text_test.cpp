@@ -12,6 +12,7 @@
 #include "views/symbol_label.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
@@ -90,6 +91,48 @@ TEST(ElidedLabel, ShorteningNeverPartsACharacter) {
                     EXPECT_TRUE(name.endsWith(tail) && isCharacterBoundary(name, name.size() - tail.size()))
                         << "mode " << mode << ", " << lines << " lines, width " << width << ": " << shown.toStdString();
                 }
+            }
+        }
+    }
+}
+
+// Our words around a name from outside, at every width: the line stays inside it (to the
+// fraction of a pixel), the name alone gives way while the words around it fit, and only
+// then is the line's end cut.
+TEST(ElidedLabel, ALineAroundANameShortensTheNameBeforeItsWords) {
+    const LineAroundName lines[] = {
+        {QStringLiteral("15 files · 1.9 MB · sent as "),
+         QStringLiteral("Ferrywell files from the shared folder 20261219-0936.zip"), QString()},
+        {QStringLiteral("from "), QStringLiteral("Sam’s laptop in the upstairs office"),
+         QStringLiteral(" · 2 KB · 2 hours ago")},
+        {QString(), QStringLiteral("تقرير الربع الأخير من السنة.pdf"), QStringLiteral(" · 59 KB")},
+        {QStringLiteral("Preparing…"), QString(), QString()},
+    };
+    const QString ellipsis = QStringLiteral("…");
+    ElidedLabel label;
+    const QFontMetricsF metrics(label.font());
+    for (const LineAroundName& line : lines) {
+        label.setFullText(line);
+        const QString full = line.text();
+        EXPECT_EQ(label.fullText(), full);
+        const qreal whole = metrics.horizontalAdvance(full);
+        const qreal words = metrics.horizontalAdvance(line.withName(ellipsis));
+        for (int width = 0; width <= whole + 2; ++width) {
+            SCOPED_TRACE(full.toStdString() + " at " + std::to_string(width));
+            const QString shown = label.shownText(width);
+            EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+            if (whole <= width) {
+                EXPECT_EQ(shown, full);
+            } else if (!line.name.isEmpty() && words <= width) {
+                const QString open = line.before + QChar(0x2068), close = QChar(0x2069) + line.after;
+                ASSERT_TRUE(shown.startsWith(open) && shown.endsWith(close)) << shown.toStdString();
+                const QString name = shown.mid(open.size(), shown.size() - open.size() - close.size());
+                EXPECT_EQ(name, middleCut(line.name, characterCount(name) - 1));
+            } else {
+                // Qt's own end cut may keep the isolate's two invisible marks after the "…".
+                QString drawn = shown;
+                drawn.remove(QChar(0x2068)).remove(QChar(0x2069));
+                EXPECT_TRUE(drawn.isEmpty() || drawn.endsWith(ellipsis)) << shown.toStdString();
             }
         }
     }
