@@ -351,6 +351,9 @@ panel_pid=""
 trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null; true' EXIT
 trap 'exit 130' INT TERM
 
+# The services the session's bus starts (the accessibility bus, the notification server)
+# belong on this scene's screen, not on the one the session was started from.
+dbus-update-activation-environment DISPLAY
 # Qt joins the accessibility bus only when it is there at the start.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null ||
   fail "the accessibility bus (at-spi2-core) did not start"

@@ -11,10 +11,7 @@ set -euo pipefail
 
 if [ -z "${FERRYWELL_PRIVATE_SESSION:-}" ]; then
   export FERRYWELL_PRIVATE_SESSION=1
-  # The bus starts the services it activates with its own environment, here without the
-  # caller's display: the accessibility bus would write its address on that display's root
-  # window, where the clients of every session on the display look for it first.
-  exec env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE dbus-run-session -- "$0" "$@"
+  exec dbus-run-session -- "$0" "$@"
 fi
 
 root="$(mktemp -d "${TMPDIR:-/tmp}/ferrywell-session.XXXXXX")"
@@ -35,9 +32,9 @@ export XDG_STATE_HOME="$root/state"
 export XDG_RUNTIME_DIR="$root/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-# ... and with these folders: otherwise the accessibility bus of every session on the
-# machine would listen on one socket in the user's cache folder, each new one taking it
-# from the sessions before.
+# The services the bus starts on demand get these folders too: otherwise the accessibility
+# bus of every session on the machine would listen on one socket in the user's cache
+# folder, each new one taking it from the sessions before.
 dbus-update-activation-environment HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME \
   XDG_RUNTIME_DIR
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
