@@ -35,8 +35,9 @@
 # pictures do not depend on where a button sits.
 # Usage: scripts/real-app-screenshots.sh [OUTPUT_DIR]   (default: build/screenshots/real-app)
 # Environment: FERRYWELL_BUILD_DIR (default: build/), FERRYWELL_SHOTS_DISPLAY (X display
-# number, default: the first free one), FERRYWELL_SHOTS_PORT (the local service's port,
-# default: a free one), FERRYWELL_SHOTS_TIMEOUT (seconds to wait for anything, default 30),
+# number N, default: the first free one; the small screen takes N+1 and the tray's N+2),
+# FERRYWELL_SHOTS_PORT (the local service's port, default: a free one),
+# FERRYWELL_SHOTS_TIMEOUT (seconds to wait for anything, default 30),
 # FERRYWELL_SHOTS_SCENES (which of "starts light dark small tray" to take, default all, "tray"
 # only where xfce4-panel is installed).
 set -euo pipefail
@@ -121,8 +122,13 @@ if [ "${1:-}" != --in-session ]; then
 EOF
   export FONTCONFIG_FILE="$work/fonts.conf"
 
-  display_args=()
-  [ -n "${FERRYWELL_SHOTS_DISPLAY:-}" ] && display_args=(":${FERRYWELL_SHOTS_DISPLAY#:}")
+  # The X display numbers asked for, or none (the server takes the first free one): the main
+  # screen's, the small screen's after it, then the tray screen's.
+  display_number() {
+    [ -n "${FERRYWELL_SHOTS_DISPLAY:-}" ] && echo ":$((${FERRYWELL_SHOTS_DISPLAY#:} + $1))"
+    return 0
+  }
+  mapfile -t display_args < <(display_number 0)
   Xvfb "${display_args[@]}" -displayfd 3 -screen 0 1600x1000x24 -dpi 96 -nolisten tcp -noreset \
     3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
@@ -271,7 +277,8 @@ EOF
   small_display=""
   # The tray's screen: 1024 × 600 under a plain openbox; the panel comes with the session.
   start_tray_screen() {
-    Xvfb -displayfd 3 -screen 0 1024x600x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display-tray" \
+    mapfile -t display_args < <(display_number 2)
+    Xvfb "${display_args[@]}" -displayfd 3 -screen 0 1024x600x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display-tray" \
       2>"$work/xvfb-tray.log" &
     pids+=($!)
     wait_for "the tray's X server" test -s "$work/display-tray"
@@ -284,7 +291,8 @@ EOF
     local rc=/etc/xdg/openbox/rc.xml
     [ -f "$rc" ] || fail "openbox's default configuration ($rc) is missing"
     sed 's|<top>0</top>|<top>27</top>|' "$rc" >"$work/openbox-small.xml"
-    Xvfb -displayfd 3 -screen 0 1024x600x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display-small" \
+    mapfile -t display_args < <(display_number 1)
+    Xvfb "${display_args[@]}" -displayfd 3 -screen 0 1024x600x24 -dpi 96 -nolisten tcp -noreset 3>"$work/display-small" \
       2>"$work/xvfb-small.log" &
     pids+=($!)
     wait_for "the small X server" test -s "$work/display-small"
@@ -343,6 +351,9 @@ panel_pid=""
 trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; [ -n "$panel_pid" ] && kill "$panel_pid" 2>/dev/null; true' EXIT
 trap 'exit 130' INT TERM
 
+# The services the session's bus starts (the accessibility bus, the notification server)
+# belong on this scene's screen, not on the one the session was started from.
+dbus-update-activation-environment DISPLAY
 # Qt joins the accessibility bus only when it is there at the start.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null ||
   fail "the accessibility bus (at-spi2-core) did not start"

@@ -32,6 +32,11 @@ export XDG_STATE_HOME="$root/state"
 export XDG_RUNTIME_DIR="$root/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# The services the bus starts on demand get these folders too: otherwise the accessibility
+# bus of every session on the machine would listen on one socket in the user's cache
+# folder, each new one taking it from the sessions before.
+dbus-update-activation-environment HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME \
+  XDG_RUNTIME_DIR
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
 export QT_QPA_PLATFORM=offscreen
 
