@@ -41,9 +41,14 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     // Return presses the focused button from the first screen on ("Choose Files…").
     handleWindowKeys(this);
     // The focused control deleted (its row or card replaced) leaves the window without one.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!now && old && old->window() == this) keepFocusOnAControlSoon();
     });
+}
+
+MainWindow::~MainWindow() {
+    // The widgets going with the window move the focus once this is no MainWindow any more.
+    disconnect(focusWatch_);
 }
 
 bool MainWindow::focusNextPrevChild(bool next) {

@@ -29,6 +29,7 @@ public:
         std::function<void()> quit;
     };
     MainWindow(AppModel& model, Commands commands, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     static constexpr int kDefaultWidth = 860;
     static constexpr int kDefaultHeight = 620;
@@ -69,6 +70,7 @@ private:
     // frame painted after a show fits the window again with the real frame.
     bool refitAfterFraming_ = false;
     bool focusCheckPending_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 // The window's title for a tab title: "Send — Ferrywell".
