@@ -49,10 +49,18 @@ struct Child {
 // placing_child with these arguments, the shim preloaded and steered by `answers`.
 Child startChild(const std::vector<std::string>& arguments, const Answers& answers) {
     std::vector<std::string> environment;
-    for (char** variable = environ; *variable; ++variable)
-        if (!std::string(*variable).starts_with("FW_SHIM_") && !std::string(*variable).starts_with("LD_PRELOAD="))
-            environment.emplace_back(*variable);
+    std::string sanitizerOptions;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string entry(*variable);
+        if (entry.starts_with("ASAN_OPTIONS="))
+            sanitizerOptions = entry.substr(entry.find('=') + 1) + ":";
+        else if (!entry.starts_with("FW_SHIM_") && !entry.starts_with("LD_PRELOAD="))
+            environment.push_back(entry);
+    }
     environment.push_back(std::string("LD_PRELOAD=") + FW_FS_ANSWERS_SHIM);
+    // In a sanitized build the shim comes before the sanitizer's runtime, which then refuses
+    // to start unless told that the order is meant.
+    environment.push_back("ASAN_OPTIONS=" + sanitizerOptions + "verify_asan_link_order=0");
     for (const auto& [name, value] : answers) environment.push_back(name + "=" + value);
     std::vector<std::string> argv = {FW_PLACING_CHILD};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
