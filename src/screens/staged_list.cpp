@@ -36,6 +36,7 @@ StagedList::StagedList(AppModel& model, QWidget* parent) : QListView(parent), mo
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    setAccessibleName(QStringLiteral("Items to send"));
 
     connect(remove_, &QToolButton::clicked, this, [this] { remove(currentIndex()); });
     connect(delegate_, &StagedRowDelegate::removeClicked, this, &StagedList::remove);
@@ -43,8 +44,12 @@ StagedList::StagedList(AppModel& model, QWidget* parent) : QListView(parent), mo
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(items_, signal, this, &StagedList::followRows);
     connect(items_, &QAbstractItemModel::modelReset, this, &StagedList::followRows);
+    keepRemoveButtonBeside();
     followRows();
 }
+
+// The button may stand in another widget, but it is the list's.
+StagedList::~StagedList() { delete remove_; }
 
 int StagedList::count() const { return items_->rowCount(); }
 
@@ -123,6 +128,30 @@ void StagedList::resizeEvent(QResizeEvent* event) {
     placeRemoveButton();
 }
 
+void StagedList::moveEvent(QMoveEvent* event) {
+    QListView::moveEvent(event);
+    placeRemoveButton();
+}
+
+void StagedList::scrollContentsBy(int dx, int dy) {
+    QListView::scrollContentsBy(dx, dy);
+    placeRemoveButton();
+}
+
+bool StagedList::event(QEvent* event) {
+    const bool done = QListView::event(event);
+    if (event->type() == QEvent::ParentChange) keepRemoveButtonBeside();
+    return done;
+}
+
+void StagedList::keepRemoveButtonBeside() {
+    QWidget* host = parentWidget() ? parentWidget() : viewport();
+    if (remove_->parentWidget() != host) remove_->setParent(host);
+    remove_->raise();
+    setTabOrder(this, remove_);
+    placeRemoveButton();
+}
+
 void StagedList::remove(const QModelIndex& index) {
     if (!index.isValid()) return;
     const int row = index.row();
@@ -146,9 +175,11 @@ void StagedList::placeRemoveButton() {
         remove_->hide();
         return;
     }
+    QWidget* host = remove_->parentWidget();
     const QString name = this->name(current.row());
     remove_->setAccessibleName(QStringLiteral("Remove ") + name);
-    remove_->setGeometry(removeRect(current.row()));
+    const QRect symbol = removeRect(current.row());
+    remove_->setGeometry(QRect(viewport()->mapTo(host, symbol.topLeft()), symbol.size()));
     remove_->show();
 }
 

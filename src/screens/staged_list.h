@@ -8,6 +8,8 @@
 // current row (the panel scrolls to it) and Delete removes it. A real remove button stands
 // at the end of the current row, next in Tab order, named after that row's item for
 // screen readers; every other row draws the same symbol, which a click also removes.
+// The button is a child of the list's parent, laid over the row: a screen reader sees an
+// item view's rows, never widgets inside it, and would not find the button there.
 
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -24,6 +26,7 @@ class StagedList : public QListView {
     Q_OBJECT
 public:
     explicit StagedList(AppModel& model, QWidget* parent = nullptr);
+    ~StagedList() override;
 
     StagedItemsModel* items() const { return items_; }
     StagedRowDelegate* rowDelegate() const { return delegate_; }
@@ -49,11 +52,16 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool event(QEvent* event) override;
 
 private:
     void remove(const QModelIndex& index);
     void followRows();
     void placeRemoveButton();
+    // Beside the list in its parent, next after it in Tab order.
+    void keepRemoveButtonBeside();
     void showRowAsked();
 
     AppModel& model_;

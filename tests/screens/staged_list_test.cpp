@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace fw::test {
 namespace {
 
@@ -45,6 +47,14 @@ protected:
         QWidget* viewport = panel().scrollArea()->viewport();
         const QRect rect = list->rowRect(row);
         return viewport->rect().contains(QRect(list->viewport()->mapTo(viewport, rect.topLeft()), rect.size()));
+    }
+    // Whether the remove button stands, on screen, where the current row draws its symbol.
+    bool removeButtonOverCurrentRow() {
+        StagedList* list = panel().stagedList();
+        QToolButton* button = panel().removeButton();
+        const QRect symbol = list->removeRect(list->currentIndex().row());
+        return button->isVisible() && QRect(button->mapToGlobal(QPoint(0, 0)), button->size()) ==
+                                          QRect(list->viewport()->mapToGlobal(symbol.topLeft()), symbol.size());
     }
     void press(Qt::Key key) {
         QTest::keyClick(QApplication::focusWidget(), key);
@@ -78,7 +88,43 @@ TEST_F(StagedListTest, TabReachesTheListThenTheRemoveButtonAndDeleteRemovesTheCu
     EXPECT_EQ(stagedNames(), QStringList({"file 0.txt", "file 3.txt"}));
     EXPECT_EQ(QApplication::focusWidget(), p.removeButton());
     EXPECT_EQ(button->text(QAccessible::Name), "Remove file 3.txt");
-    EXPECT_EQ(p.removeButton()->geometry(), p.stagedList()->removeRect(1));
+    EXPECT_TRUE(removeButtonOverCurrentRow());
+}
+
+// The button stands beside the list, not inside it, and follows the row as the panel
+// around it changes.
+TEST_F(StagedListTest, TheRemoveButtonStaysOverTheCurrentRowsSymbol) {
+    StagingPanel& p = panel();
+    stageNamed(60);
+    StagedList* list = p.stagedList();
+    list->setCurrentIndex(list->model()->index(40, 0));
+    QCoreApplication::processEvents();
+    const struct Change {
+        const char* what;
+        std::function<void()> make;
+    } changes[] = {
+        {"the current row", [list] { list->setCurrentIndex(list->model()->index(41, 0)); }},
+        {"the window narrower", [this] { view_->resize(560, 680); }},
+        {"the window wider", [this] { view_->resize(900, 680); }},
+        {"the panel scrolled",
+         [&p] {
+             QScrollBar* bar = p.scrollArea()->verticalScrollBar();
+             bar->setValue(bar->maximum());
+         }},
+        {"the list lower in the card", [list] { list->move(list->x(), list->y() + 30); }},
+        {"right to left", [this] { view_->setLayoutDirection(Qt::RightToLeft); }},
+        {"the list in another widget",
+         [list, &p] {
+             list->setParent(p.scrollArea()->widget());
+             list->show();
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(removeButtonOverCurrentRow());
+    }
 }
 
 TEST_F(StagedListTest, ThePanelScrollsToTheCurrentRowAsTheKeysMoveIt) {

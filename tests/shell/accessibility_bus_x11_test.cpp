@@ -4,13 +4,17 @@
 // accessibility bus when the application asks for it.
 
 #include "screens/history_view.h"
+#include "screens/send_view.h"
 #include "screens/settings_view.h"
+#include "screens/staged_list.h"
+#include "screens/staging_panel.h"
 #include "whole_window_fixture.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,24 @@ TEST_F(AccessibilityBusX11, DISABLED_SettingsIsAFrameAndHistorysPickerARadioGrou
     EXPECT_TRUE(lines.contains(QStringLiteral("frame\tSettings")));
     EXPECT_TRUE(lines.contains(QStringLiteral("radio button\tThis Computer\tchecked")));
     EXPECT_TRUE(lines.contains(QStringLiteral("radio button\tAccount")));
+}
+
+// The staged files: the list says what it holds, each row reads its item's name, and the
+// remove button that takes the focus after the list is there to be found and named.
+TEST_F(AccessibilityBusX11, DISABLED_TheStagedListIsNamedAndItsRemoveButtonIsInTheTree) {
+    start();
+    model().stage({fileURL("first.txt", "a"), fileURL("second.txt", "b")}, std::nullopt);
+    ASSERT_TRUE(settle([this] { return !model().planning() && model().stagedPlan(); }));
+    StagingPanel* panel = screen<SendView>()->stagingPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([panel] { return panel->removeButton()->isVisible(); }, kBound));
+    const QStringList lines = heard({QStringLiteral("Items to send"), QStringLiteral("first.txt"),
+                                     QStringLiteral("second.txt"), QStringLiteral("Remove first.txt")});
+    SCOPED_TRACE(lines.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_TRUE(lines.contains(QStringLiteral("list\tItems to send")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("list item\tfirst.txt")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("list item\tsecond.txt")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("push button\tRemove first.txt")));
 }
 
 }  // namespace
