@@ -92,7 +92,7 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
 }
 
 QSize SettingsView::sizeHint() const {
-    // The tabs at their fixed width with the height of their tallest page, 20 around them.
+    // The tabs at their width with the height of their tallest page, 20 around them.
     const QMargins margins = layout()->contentsMargins();
     return {kWidth + margins.left() + margins.right(), tabs_->heightForWidth(kWidth) + margins.top() + margins.bottom()};
 }
