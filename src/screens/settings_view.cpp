@@ -4,7 +4,9 @@
 #include "screens/about_settings.h"
 #include "screens/account_settings.h"
 #include "screens/general_settings.h"
+#include "views/content_height_scroll_area.h"
 #include "views/icons.h"
+#include "views/work_area_placement.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
@@ -16,21 +18,37 @@ namespace fw {
 
 namespace {
 
-// A tab's page that always answers the height it needs at a width. The tab widget asks
-// its stack for that height only while the shown page has a height for width (a wrapped
-// text), and for the width-independent hints otherwise, so the window would change its
-// height from tab to tab; answered by every page, the tallest page's height holds for all.
+// A tab's page: its content, which scrolls when the window is too short for it (on a
+// small screen), with the control the keyboard focuses brought into view. It always
+// answers the height its content needs at a width. The tab widget asks its stack for that
+// height only while the shown page has a height for width (a wrapped text), and for the
+// width-independent hints otherwise, so the window would change its height from tab to
+// tab; answered by every page, the tallest page's height holds for all.
 class TabPage : public QWidget {
 public:
-    TabPage(QWidget* content, QWidget* parent) : QWidget(parent) {
+    TabPage(QWidget* content, QWidget* parent) : QWidget(parent), content_(content) {
         auto* box = new QVBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(content);
+        scroll_ = new ContentHeightScrollArea(content, [] { return 0; }, this);
+        scroll_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // fills the page
+        content->setAutoFillBackground(false);
+        box->addWidget(scroll_);
+    }
+    // Whether the window is narrower or shorter than designed: only then the content can
+    // need scrolling, sideways on a screen narrower than the content's least width. (At the
+    // designed size a scroll bar could only be one left over from an earlier size.)
+    void scrollWhen(bool narrower, bool shorter) {
+        scroll_->setHorizontalScrollBarPolicy(narrower ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        scroll_->setVerticalScrollBarPolicy(shorter ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : layout()->totalSizeHint().height();
+        return content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
     }
+
+private:
+    QWidget* content_;
+    ContentHeightScrollArea* scroll_;
 };
 
 // The view as a window, told to assistive tools as one (named by its title).
@@ -65,13 +83,32 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     tabs_->addTab(new TabPage(general_, tabs_), secondarySymbolIcon("gearshape"), "General");
     tabs_->addTab(new TabPage(account_, tabs_), secondarySymbolIcon("person.crop.circle"), "Account");
     tabs_->addTab(new TabPage(about_, tabs_), secondarySymbolIcon("info.circle"), "About");
-    // The tabs have a fixed width and the height of their content, with 20 around them.
-    tabs_->setFixedWidth(kWidth);
+    scrollWhenSmall();
     root->addWidget(tabs_);
-    root->setSizeConstraint(QLayout::SetFixedSize);
+    // The window's size is its designed size wherever the work area holds it; else the
+    // tabs get less, and their pages scroll.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
+    if (isWindow()) new WorkAreaPlacement(this, WorkAreaPlacement::Sizing::byContent, [this] { return sizeHint(); });
+}
+
+QSize SettingsView::sizeHint() const {
+    // The tabs at their width with the height of their tallest page, 20 around them.
+    const QMargins margins = layout()->contentsMargins();
+    return {kWidth + margins.left() + margins.right(), tabs_->heightForWidth(kWidth) + margins.top() + margins.bottom()};
 }
 
 SettingsView::~SettingsView() = default;
+
+void SettingsView::scrollWhenSmall() {
+    const QSize designed = sizeHint();
+    for (int i = 0; i < tabs_->count(); ++i)
+        static_cast<TabPage*>(tabs_->widget(i))->scrollWhen(width() < designed.width(), height() < designed.height());
+}
+
+void SettingsView::resizeEvent(QResizeEvent* event) {
+    scrollWhenSmall();
+    QWidget::resizeEvent(event);
+}
 
 void SettingsView::keyPressEvent(QKeyEvent* event) {
     if (isWindow() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

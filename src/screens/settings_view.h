@@ -1,6 +1,7 @@
 #pragma once
 // The Settings window's content: the General, Account and About tabs, 520 px wide, with
-// 20 of padding around them. The window takes this view's size. Shown as a window of its
+// 20 of padding around them. The window takes this view's size, inside the work area of
+// its screen: on a smaller one it is smaller, and the tabs' contents scroll. Shown as a window of its
 // own, it is one to assistive tools too (Qt would tell them of a plain widget as a filler),
 // and Escape or Ctrl+W closes it.
 
@@ -29,10 +30,16 @@ public:
     AccountSettings* account() const { return account_; }
     AboutSettings* about() const { return about_; }
 
+    // The designed size: the tabs at their width, as tall as their tallest page.
+    QSize sizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void scrollWhenSmall();
+
     AppModel& model_;
     QTabWidget* tabs_;
     GeneralSettings* general_;

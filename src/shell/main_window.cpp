@@ -6,20 +6,14 @@
 #include "shell/about_panel.h"
 #include "shell/content_view.h"
 #include "shell/reading_order.h"
+#include "views/work_area_placement.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCursor>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
-#include <QShowEvent>
-#include <QStyle>
 #include <QTimer>
-#include <QWindow>
-
-#include <algorithm>
 
 namespace fw {
 
@@ -34,6 +28,8 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     setCentralWidget(content_);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDefaultWidth, kDefaultHeight);
+    new WorkAreaPlacement(this, WorkAreaPlacement::Sizing::byUser, [] { return QSize(kDefaultWidth, kDefaultHeight); },
+                          QSize(kMinimumWidth, kMinimumHeight));
     setWindowTitle(mainWindowTitle(content_->navigationTitle()));
     connect(content_, &ContentView::navigationTitleChanged, this,
             [this](const QString& title) { setWindowTitle(mainWindowTitle(title)); });
@@ -92,53 +88,7 @@ bool MainWindow::event(QEvent* event) {
         iconSet_ = true;
         QMetaObject::invokeMethod(this, [this] { setWindowIcon(applicationIcon()); }, Qt::QueuedConnection);
     }
-    if (event->type() == QEvent::Paint && refitAfterFraming_) {
-        refitAfterFraming_ = false;
-        QMetaObject::invokeMethod(this, [this] { fitIntoWorkArea(false); }, Qt::QueuedConnection);
-    }
     return QMainWindow::event(event);
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-    // Sent before the window is mapped: the size and place chosen here are the ones the
-    // window manager first sees. (A spontaneous show is the desktop restoring it.)
-    if (!event->spontaneous()) {
-        fitIntoWorkArea(!placed_);
-        placed_ = true;
-        refitAfterFraming_ = true;
-    }
-    QMainWindow::showEvent(event);
-}
-
-QMargins MainWindow::frameMarginsOrEstimate() const {
-    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (!known.isNull()) return known;
-    // Not framed yet: a title bar and thin borders, as most window managers draw them.
-    const int border = 2;
-    return {border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border, border, border};
-}
-
-void MainWindow::fitIntoWorkArea(bool firstPlacement) {
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
-    QScreen* where = firstPlacement ? QGuiApplication::screenAt(QCursor::pos()) : nullptr;
-    if (!where) where = screen();
-    if (!where) return;
-    const QRect area = where->availableGeometry();
-    const QMargins frame = frameMarginsOrEstimate();
-    const QSize room(std::max(1, area.width() - frame.left() - frame.right()),
-                     std::max(1, area.height() - frame.top() - frame.bottom()));
-    const QSize minimum = QSize(kMinimumWidth, kMinimumHeight).boundedTo(room);
-    if (minimumSize() != minimum) setMinimumSize(minimum);
-    const QSize wanted = firstPlacement ? QSize(kDefaultWidth, kDefaultHeight) : size();
-    const QSize fitted = wanted.boundedTo(room).expandedTo(minimum);
-    if (fitted != size()) resize(fitted);
-
-    // The frame's top-left corner, inside the area.
-    const QSize outer = fitted.grownBy(frame);
-    QPoint corner = firstPlacement ? area.center() - QPoint(outer.width() / 2, outer.height() / 2) : pos();
-    corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
-    corner.setY(std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
-    if (corner != pos()) move(corner);
 }
 
 QAction* MainWindow::command(const QString& title) const {

@@ -44,14 +44,8 @@ protected:
     // Tab and Shift+Tab go through the window's controls in reading order.
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    // Size and position inside the work area: on the first show centred on the screen
-    // under the pointer (where the user is) at the default size; later kept where it is
-    // and at its size, but pulled back inside when they no longer fit.
-    void fitIntoWorkArea(bool firstPlacement);
-    QMargins frameMarginsOrEstimate() const;
     void buildMenus();
     void addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot);
     void openLink(const QString& url);
@@ -65,10 +59,6 @@ private:
     Commands commands_;
     ContentView* content_;
     bool iconSet_ = false;
-    bool placed_ = false;
-    // The frame is known once the window manager has framed the shown window: the first
-    // frame painted after a show fits the window again with the real frame.
-    bool refitAfterFraming_ = false;
     bool focusCheckPending_ = false;
     QMetaObject::Connection focusWatch_;
 };

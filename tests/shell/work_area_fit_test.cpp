@@ -2,9 +2,11 @@
 // (signed out, with files staged, with the reason Send is disabled and other transfers
 // under it), the card of a finished send, and the tray's panel signed in with recent links
 // and finished jobs; on a 1024 × 600 screen with a desktop panel, on an 800 × 600 screen
-// and on a 1280 × 800 one. Every control lies wholly inside the work area, or inside a
-// view of its own that lies there and can scroll to the whole of it; and where the tray's
-// panel scrolls, the control the keyboard focuses is scrolled into view.
+// and on a 1280 × 800 one. The Settings window too, and also on the work areas of a
+// 1280 × 800 and a 1024 × 600 screen with a panel at twice the scale, smaller than it.
+// Every control lies wholly inside the work area, or inside a view of its own that lies
+// there and can scroll to the whole of it; and where the tray's panel or the Settings
+// window scrolls, the control the keyboard focuses is scrolled into view.
 //
 // The screens: the offscreen platform reports a screen's whole geometry as its work area,
 // so they come from its configuration file (work_area_screens.json, named by this test's
@@ -15,6 +17,7 @@
 
 #include "qt_printers.h"
 #include "screens/send_view.h"
+#include "screens/settings_view.h"
 #include "screens/staged_list.h"
 #include "screens/staging_panel.h"
 #include "shell/ferrywell_app.h"
@@ -31,10 +34,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,6 +57,12 @@ const ScreenCase kScreens[] = {
     {"panel-1024x600", QRect(0, 27, 1024, 573)},
     {"plain-800x600", QRect(1024, 0, 800, 600)},
     {"wide-1280x800", QRect(1824, 0, 1280, 800)},
+};
+// Smaller than the Settings window: the logical work areas of a 1280 × 800 and a
+// 1024 × 600 screen with a 27-pixel panel, at QT_SCALE_FACTOR=2.
+const ScreenCase kScaledScreens[] = {
+    {"panel-1280x800-at-2x", QRect(3104, 13, 640, 387)},
+    {"panel-1024x600-at-2x", QRect(3744, 13, 512, 287)},
 };
 
 std::string text(const QRect& r) {
@@ -79,15 +91,19 @@ bool hasShownChildren(const QWidget* widget) {
     return false;
 }
 
-// Why the widget cannot be seen whole, scrolled to as far as its views allow; none when
-// it can.
-std::optional<std::string> whyUnseen(const QWidget* widget, const QWidget* window, const QRect& workArea) {
+// Whether the views a widget lies in may be scrolled to it, or must show it as they are.
+enum class Scrolling { toIt, asItIs };
+
+// Why the widget cannot be seen whole, scrolled to as far as its views allow (or as they
+// are scrolled); none when it can.
+std::optional<std::string> whyUnseen(const QWidget* widget, const QWidget* window, const QRect& workArea,
+                                     Scrolling scrolling = Scrolling::toIt) {
     QRect shown = widget->rect();
     for (const QWidget* at = widget; at != window; at = at->parentWidget()) {
         const QWidget* parent = at->parentWidget();
         shown.translate(at->pos());
         const auto* view = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
-        if (view && parent == view->viewport()) {
+        if (view && parent == view->viewport() && scrolling == Scrolling::toIt) {
             // In scrolled content: the view scrolls to it when it is no taller than the
             // view, and no wider, or within the view's width when nothing scrolls sideways.
             const QRect viewport = parent->rect();
@@ -147,15 +163,37 @@ void expectInViewAsItIs(const QWidget* widget, const QRect& workArea) {
     EXPECT_EQ(whyUnseen(widget, widget->window(), workArea), std::nullopt);
 }
 
+// Presses Tab, or Shift+Tab, until the focus comes round to where it was (at most 40
+// times), telling `check` of the focused widget after each press; what the focus reached.
+std::set<const QWidget*> tabRound(Qt::KeyboardModifiers direction,
+                                  const std::function<void(const QWidget* focus, int presses)>& check) {
+    const QWidget* first = QApplication::focusWidget();
+    std::set<const QWidget*> reached;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab, direction);
+        const QWidget* focus = QApplication::focusWidget();
+        check(focus, i + 1);
+        if (focus) reached.insert(focus);
+        if (focus == first) break;
+    }
+    return reached;
+}
+
 class WorkAreaFit : public WholeWindowFixture {
 protected:
     void SetUp() override {
-        for (const ScreenCase& wanted : kScreens) {
+        for (const ScreenCase& wanted : allScreens()) {
             if (!screenNamed(wanted)) {
                 GTEST_SKIP() << "needs the offscreen screens of work_area_screens.json (its ctest entry gives them)";
             }
         }
         WholeWindowFixture::SetUp();
+    }
+
+    static std::vector<ScreenCase> allScreens() {
+        std::vector<ScreenCase> all(std::begin(kScreens), std::end(kScreens));
+        all.insert(all.end(), std::begin(kScaledScreens), std::end(kScaledScreens));
+        return all;
     }
 
     static QScreen* screenNamed(const ScreenCase& wanted) {
@@ -372,17 +410,13 @@ TEST_F(WorkAreaFit, DISABLED_TheTrayPanelScrollsTheFocusedControlIntoView) {
 
     for (const Qt::KeyboardModifiers direction : {Qt::NoModifier, Qt::ShiftModifier}) {
         SCOPED_TRACE(direction == Qt::NoModifier ? "Tab" : "Shift+Tab");
-        const QWidget* first = QApplication::focusWidget();
-        std::set<const QWidget*> reachedInLists;
-        for (int i = 0; i < 40; ++i) {
-            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab, direction);
-            const QWidget* focus = QApplication::focusWidget();
-            EXPECT_EQ(whyHidden(focus), "") << "after " << i + 1 << " presses";
-            if (focus && lists->widget()->isAncestorOf(focus)) reachedInLists.insert(focus);
-            if (focus == first) break;
-        }
+        const std::set<const QWidget*> reached = tabRound(direction, [&](const QWidget* focus, int presses) {
+            EXPECT_EQ(whyHidden(focus), "") << "after " << presses << " presses";
+        });
+        const auto inLists = std::count_if(reached.begin(), reached.end(),
+                                           [&](const QWidget* focus) { return lists->widget()->isAncestorOf(focus); });
         // Three "Copy link" buttons, five recent links and the new items.
-        EXPECT_EQ(reachedInLists.size(), 9u);
+        EXPECT_EQ(inLists, 9);
     }
 
     RecentLinkRow* last = panel->recentRows().back();
@@ -407,6 +441,69 @@ TEST_F(WorkAreaFit, DISABLED_TheTrayPanelScrollsTheFocusedControlIntoView) {
     EXPECT_EQ(lists->verticalScrollBar()->value(), 0) << "the click scrolled the list";
     EXPECT_EQ(fakes().clipboard->text, cut->entry().url);
     panel->hide();
+}
+
+// At its designed size where that fits, else smaller with its tabs' contents scrolling:
+// every control of every tab can be scrolled to, and Tab and Shift+Tab go round each tab
+// with the focused control always in view. Shown again after it was moved partly off the
+// work area, it is back inside.
+TEST_F(WorkAreaFit, DISABLED_TheSettingsWindowOpensInsideTheWorkAreaWithEveryControlInReach) {
+    for (const ScreenCase& on : allScreens()) {
+        SCOPED_TRACE(on.name);
+        startOn(on);
+        app_->showSettingsWindow();
+        auto* settings = qobject_cast<SettingsView*>(app_->settingsWindow());
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        settleLayouts();
+        EXPECT_EQ(settings->screen(), screenNamed(on));
+        EXPECT_TRUE(on.workArea.contains(settings->frameGeometry())) << text(settings->frameGeometry());
+        const QSize room = on.workArea.size().shrunkBy(settings->windowHandle()->frameMargins());
+        EXPECT_EQ(settings->size(), settings->sizeHint().boundedTo(room));
+        if (room.width() >= 560 && room.height() >= 468) {
+            EXPECT_EQ(settings->width(), 560) << "not at its designed width";
+        }
+
+        for (int tab = 0; tab < settings->tabs()->count(); ++tab) {
+            SCOPED_TRACE(settings->tabs()->tabText(tab).toStdString());
+            settings->tabs()->setCurrentIndex(tab);
+            settleLayouts();
+            EXPECT_EQ(joined(faultsOf(settings, on.workArea)), "");
+            if (settings->size() == settings->sizeHint()) {
+                for (const QAbstractScrollArea* view : settings->tabs()->currentWidget()->findChildren<QAbstractScrollArea*>())
+                    EXPECT_EQ(view->verticalScrollBar()->maximum() + view->horizontalScrollBar()->maximum(), 0)
+                        << "it scrolls at its designed size";
+            }
+
+            settings->tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+            for (const Qt::KeyboardModifiers direction : {Qt::NoModifier, Qt::ShiftModifier}) {
+                SCOPED_TRACE(direction == Qt::NoModifier ? "Tab" : "Shift+Tab");
+                const std::set<const QWidget*> reached = tabRound(direction, [&](const QWidget* focus, int presses) {
+                    if (!focus) {
+                        ADD_FAILURE() << "nothing has the focus after " << presses << " presses";
+                        return;
+                    }
+                    EXPECT_EQ(whyUnseen(focus, settings, on.workArea, Scrolling::asItIs), std::nullopt)
+                        << describe(focus) << " after " << presses << " presses";
+                });
+                for (const QWidget* control : settings->findChildren<QWidget*>()) {
+                    if (control->isVisible() && control->isEnabled() && !control->focusProxy() &&
+                        (control->focusPolicy() & Qt::TabFocus)) {
+                        EXPECT_TRUE(reached.count(control)) << describe(control) << " never took the focus";
+                    }
+                }
+            }
+        }
+
+        settings->close();
+        // Over the bottom edge, where no other screen lies.
+        settings->move(on.workArea.left() + 10, on.workArea.bottom() - 100);
+        app_->showSettingsWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        settleLayouts();
+        EXPECT_TRUE(on.workArea.contains(settings->frameGeometry())) << "shown again: " << text(settings->frameGeometry());
+        settings->close();
+    }
 }
 
 }  // namespace
