@@ -13,11 +13,7 @@ const QColor& brandGreen() {
 }
 
 const QColor& brandFill() {
-    static const QColor fill = [] {
-        QColor shade = brandGreen();
-        while (contrastRatio(Qt::white, shade) < kTextContrastWithRoom) shade = shade.darker(102);
-        return shade;
-    }();
+    static const QColor fill = fillUnder(Qt::white, brandGreen(), kTextContrastWithRoom);
     return fill;
 }
 
