@@ -7,7 +7,7 @@
 #include "local_service.h"
 #include "median.h"
 #include "service/transport.h"
-#include "transfer/downloader.h"
+#include "transfer/download/downloader.h"
 #include "transfer/progress_counter.h"
 
 #include <QProcess>

@@ -20,10 +20,10 @@
 #include "service/errors.h"
 #include "service/transport.h"
 #include "transfer/background_tasks.h"
-#include "transfer/downloader.h"
-#include "transfer/place_download.h"
+#include "transfer/download/downloader.h"
+#include "transfer/download/place_download.h"
 #include "transfer/self_test.h"
-#include "transfer/uploader.h"
+#include "transfer/upload/uploader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 
 #include "model/unfinished_downloads.h"
 #include "platform/settings.h"
-#include "transfer/place_download.h"
+#include "transfer/download/place_download.h"
 
 #include "median.h"
 #include "random_file.h"

@@ -4,7 +4,7 @@
 //
 //   plan_bench FOLDER [file count]
 
-#include "transfer/send_plan.h"
+#include "transfer/upload/send_plan.h"
 
 #include <chrono>
 #include <cstdio>

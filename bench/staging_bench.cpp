@@ -13,7 +13,7 @@
 #include "model/app_model.h"
 #include "platform/settings.h"
 #include "service/transport.h"
-#include "screens/staging_panel.h"
+#include "screens/send/staging_panel.h"
 #include "shell/main_window.h"
 
 #include <QAbstractEventDispatcher>

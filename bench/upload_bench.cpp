@@ -21,9 +21,9 @@
 #include "service/transport.h"
 #include "transfer/background_tasks.h"
 #include "transfer/progress_counter.h"
-#include "transfer/send_plan.h"
-#include "transfer/uploader.h"
-#include "transfer/zip_stream.h"
+#include "transfer/upload/send_plan.h"
+#include "transfer/upload/uploader.h"
+#include "transfer/upload/zip_stream.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -5,8 +5,8 @@
 //   zip_stream_bench [folder] [file count] [total bytes]
 //   defaults: a new folder under the system temporary folder, 1000 files, 1 GiB
 
-#include "transfer/send_plan.h"
-#include "transfer/zip_stream.h"
+#include "transfer/upload/send_plan.h"
+#include "transfer/upload/zip_stream.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -16,8 +16,8 @@
 #include "platform/settings.h"
 #include "service/api_client.h"
 #include "service/records.h"
-#include "transfer/send_plan.h"
-#include "transfer/uploader.h"
+#include "transfer/upload/send_plan.h"
+#include "transfer/upload/uploader.h"
 
 #include <QDateTime>
 #include <QList>

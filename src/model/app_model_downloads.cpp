@@ -10,12 +10,12 @@
 
 #include "service/errors.h"
 #include "text/isolated_text.h"
-#include "transfer/downloader.h"
+#include "transfer/download/downloader.h"
 #include "transfer/file_names.h"
-#include "transfer/hidden_temporary.h"
-#include "transfer/partial_files.h"
-#include "transfer/place_download.h"
-#include "transfer/unzip.h"
+#include "transfer/download/hidden_temporary.h"
+#include "transfer/download/partial_files.h"
+#include "transfer/download/place_download.h"
+#include "transfer/download/unzip.h"
 
 #include <atomic>
 #include <chrono>

@@ -6,7 +6,7 @@
 #include "model/history_recovery.h"
 #include "model/private_file.h"
 #include "service/errors.h"
-#include "transfer/place_download.h"
+#include "transfer/download/place_download.h"
 
 #include <QFile>
 

@@ -5,8 +5,8 @@
 
 #include "model/history_entry.h"
 #include "transfer/progress_counter.h"
-#include "transfer/send_plan.h"
-#include "transfer/uploader.h"
+#include "transfer/upload/send_plan.h"
+#include "transfer/upload/uploader.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "model/private_file.h"
 
-#include "transfer/place_download.h"
+#include "transfer/download/place_download.h"
 
 #include <QSaveFile>
 

@@ -4,7 +4,7 @@
 // desktop entry's actions, the two file-manager verbs, and taps on our notifications.
 
 #include "shell/application_bus.h"
-#include "shell/service_provider.h"
+#include "shell/file_manager_verbs.h"
 
 #include <QObject>
 #include <QStringList>

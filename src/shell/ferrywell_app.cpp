@@ -2,7 +2,7 @@
 
 #include "model/app_model.h"
 #include "screens/files_and_folders_dialog.h"
-#include "screens/settings_view.h"
+#include "screens/settings/settings_view.h"
 #include "shell/about_panel.h"
 #include "shell/app_delegate.h"
 #include "shell/main_window.h"

@@ -2,13 +2,13 @@
 
 #include "service/api_client.h"
 #include "service/errors.h"
-#include "transfer/downloader.h"
-#include "transfer/part_producer.h"
-#include "transfer/place_download.h"
+#include "transfer/download/downloader.h"
+#include "transfer/upload/part_producer.h"
+#include "transfer/download/place_download.h"
 #include "transfer/progress_counter.h"
-#include "transfer/send_plan.h"
-#include "transfer/unzip.h"
-#include "transfer/uploader.h"
+#include "transfer/upload/send_plan.h"
+#include "transfer/download/unzip.h"
+#include "transfer/upload/uploader.h"
 
 #include <QDateTime>
 #include <QProcess>

@@ -4,7 +4,7 @@
 // the service (online: anonymous send, lookup, resumed download, unzip, delete). One
 // line per check goes to the output; the last line says "SELFTEST OK" or why it failed.
 
-#include "transfer/part_upload.h"
+#include "transfer/upload/part_upload.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,7 +7,7 @@
 
 #include "service/api_client.h"
 #include "text/isolated_text.h"
-#include "transfer/downloader.h"
+#include "transfer/download/downloader.h"
 
 #include <QSignalSpy>
 

@@ -4,10 +4,10 @@
 #include "text/isolated_text.h"
 
 #include "model/unfinished_downloads.h"
-#include "transfer/downloader.h"
-#include "transfer/partial_files.h"
-#include "transfer/place_download.h"
-#include "transfer/unzip.h"
+#include "transfer/download/downloader.h"
+#include "transfer/download/partial_files.h"
+#include "transfer/download/place_download.h"
+#include "transfer/download/unzip.h"
 
 #include "text/byte_count.h"
 #include "service/site_links.h"

@@ -2,8 +2,8 @@
 // the inbox header, error line, empty state and rows, against the model in scripted
 // states; the appear action and the drop against the local test service.
 
-#include "screens/devices_view.h"
-#include "screens/inbox_row.h"
+#include "screens/devices/devices_view.h"
+#include "screens/devices/inbox_row.h"
 #include "screens/list_empty_state.h"
 #include "scripted_states.h"
 #include "views/download_job_view.h"

@@ -3,13 +3,13 @@
 // PNG files there; otherwise does nothing. (The tray panel's renders are in the shell's
 // tests, PanelGallery.)
 
-#include "screens/about_settings.h"
-#include "screens/account_settings.h"
-#include "screens/devices_view.h"
-#include "screens/general_settings.h"
-#include "screens/history_row.h"
-#include "screens/history_view.h"
-#include "screens/settings_view.h"
+#include "screens/settings/about_settings.h"
+#include "screens/settings/account_settings.h"
+#include "screens/devices/devices_view.h"
+#include "screens/settings/general_settings.h"
+#include "screens/history/history_row.h"
+#include "screens/history/history_view.h"
+#include "screens/settings/settings_view.h"
 #include "scripted_states.h"
 #include "views/theme.h"
 

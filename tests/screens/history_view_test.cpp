@@ -3,8 +3,8 @@
 // the account list's loading (against the local test service where a request is the
 // point).
 
-#include "screens/history_row.h"
-#include "screens/history_view.h"
+#include "screens/history/history_row.h"
+#include "screens/history/history_view.h"
 #include "screens/list_empty_state.h"
 #include "scripted_states.h"
 #include "service/site_links.h"

@@ -5,14 +5,14 @@
 // made when it opens holds the right actions. Thousands of files staged at once scroll to
 // their end at once.
 
-#include "screens/devices_view.h"
-#include "screens/history_row.h"
-#include "screens/history_view.h"
-#include "screens/inbox_row.h"
+#include "screens/devices/devices_view.h"
+#include "screens/history/history_row.h"
+#include "screens/history/history_view.h"
+#include "screens/devices/inbox_row.h"
 #include "screens/inset_list.h"
 #include "screens/list_empty_state.h"
-#include "screens/send_view.h"
-#include "screens/staging_panel.h"
+#include "screens/send/send_view.h"
+#include "screens/send/staging_panel.h"
 #include "scripted_states.h"
 #include "views/download_job_view.h"
 #include "views/drop_zone.h"

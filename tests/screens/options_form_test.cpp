@@ -2,7 +2,7 @@
 // the own-devices toggle and its caption, and every field writing the options.
 #include "send_receive_fixture.h"
 
-#include "screens/options_form.h"
+#include "screens/send/options_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // frame, and the four lookup faces.
 #include "send_receive_fixture.h"
 
-#include "screens/receive_view.h"
-#include "screens/transfer_card.h"
+#include "screens/receive/receive_view.h"
+#include "screens/receive/transfer_card.h"
 #include "service/base_url.h"
 #include "views/brand.h"
 #include "views/symbol_label.h"

@@ -3,10 +3,10 @@
 // Receive screen, downloaded and unzipped, and the bytes compared.
 #include "send_receive_fixture.h"
 
-#include "screens/receive_view.h"
-#include "screens/send_view.h"
-#include "screens/staging_panel.h"
-#include "screens/transfer_card.h"
+#include "screens/receive/receive_view.h"
+#include "screens/send/send_view.h"
+#include "screens/send/staging_panel.h"
+#include "screens/receive/transfer_card.h"
 #include "views/elided_label.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"

@@ -4,9 +4,9 @@
 #include "send_receive_fixture.h"
 
 #include "platform/settings.h"
-#include "screens/receive_view.h"
-#include "screens/send_view.h"
-#include "screens/transfer_card.h"
+#include "screens/receive/receive_view.h"
+#include "screens/send/send_view.h"
+#include "screens/receive/transfer_card.h"
 #include "views/theme.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // buttons and keys, Clear, and the paste command.
 #include "send_receive_fixture.h"
 
-#include "screens/options_form.h"
-#include "screens/send_view.h"
-#include "screens/staged_list.h"
-#include "screens/staging_panel.h"
+#include "screens/send/options_form.h"
+#include "screens/send/send_view.h"
+#include "screens/send/staged_list.h"
+#include "screens/send/staging_panel.h"
 #include "views/drop_zone.h"
 #include "views/elided_label.h"
 #include "views/send_job_view.h"

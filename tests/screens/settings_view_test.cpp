@@ -2,10 +2,10 @@
 // the Account tab's rows for the account's variants, and the About tab.
 
 #include "platform/autostart_login_item.h"
-#include "screens/about_settings.h"
-#include "screens/account_settings.h"
-#include "screens/general_settings.h"
-#include "screens/settings_view.h"
+#include "screens/settings/about_settings.h"
+#include "screens/settings/account_settings.h"
+#include "screens/settings/general_settings.h"
+#include "screens/settings/settings_view.h"
 #include "scripted_states.h"
 #include "service/site_links.h"
 #include "views/sign_in_sheet.h"

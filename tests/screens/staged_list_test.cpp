@@ -5,9 +5,9 @@
 // summary shortens the archive's name only, never the count or the size.
 #include "send_receive_fixture.h"
 
-#include "screens/send_view.h"
-#include "screens/staged_list.h"
-#include "screens/staging_panel.h"
+#include "screens/send/send_view.h"
+#include "screens/send/staged_list.h"
+#include "screens/send/staging_panel.h"
 #include "views/elided_label.h"
 
 #include <QAccessible>

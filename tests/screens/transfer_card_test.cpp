@@ -3,7 +3,7 @@
 // model.
 #include "send_receive_fixture.h"
 
-#include "screens/transfer_card.h"
+#include "screens/receive/transfer_card.h"
 #include "views/download_job_view.h"
 
 #include <QCheckBox>

@@ -3,11 +3,11 @@
 // shell.x11_accessibility on an Xvfb display, in a session whose bus starts at-spi2-core's
 // accessibility bus when the application asks for it.
 
-#include "screens/history_view.h"
-#include "screens/send_view.h"
-#include "screens/settings_view.h"
-#include "screens/staged_list.h"
-#include "screens/staging_panel.h"
+#include "screens/history/history_view.h"
+#include "screens/send/send_view.h"
+#include "screens/settings/settings_view.h"
+#include "screens/send/staged_list.h"
+#include "screens/send/staging_panel.h"
 #include "whole_window_fixture.h"
 
 #include <QAccessible>

@@ -3,9 +3,9 @@
 // staged files, the History picker) walked whole, as an assistive tool walks it. No name
 // is a symbol's name, every button has a name, and no two buttons of one view share one.
 
-#include "screens/devices_view.h"
-#include "screens/history_view.h"
-#include "screens/staging_panel.h"
+#include "screens/devices/devices_view.h"
+#include "screens/history/history_view.h"
+#include "screens/send/staging_panel.h"
 #include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
 #include "views/icons.h"

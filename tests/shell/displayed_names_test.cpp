@@ -9,12 +9,12 @@
 // and window title. What turns text around is told by each character's bidirectional class.
 
 #include "service/api_client.h"
-#include "screens/history_row.h"
-#include "screens/history_view.h"
-#include "screens/inbox_row.h"
-#include "screens/receive_view.h"
-#include "screens/staging_panel.h"
-#include "screens/transfer_card.h"
+#include "screens/history/history_row.h"
+#include "screens/history/history_view.h"
+#include "screens/devices/inbox_row.h"
+#include "screens/receive/receive_view.h"
+#include "screens/send/staging_panel.h"
+#include "screens/receive/transfer_card.h"
 #include "shell/tray/tray_menu.h"
 #include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"

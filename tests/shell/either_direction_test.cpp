@@ -6,10 +6,10 @@
 // way a server reads it: its direction from its first strong character.
 
 #include "platform/desktop_notifications.h"
-#include "screens/inbox_row.h"
-#include "screens/staged_list.h"
-#include "screens/staged_row_delegate.h"
-#include "screens/staging_panel.h"
+#include "screens/devices/inbox_row.h"
+#include "screens/send/staged_list.h"
+#include "screens/send/staged_row_delegate.h"
+#include "screens/send/staging_panel.h"
 #include "shell/tray/tray_panel.h"
 #include "shell_fixture.h"
 #include "views/elided_label.h"

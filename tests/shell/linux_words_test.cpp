@@ -5,8 +5,8 @@
 // Mac (its file browser, its command key, its menu bar or Dock, "this Mac"). What the
 // service shows to the user's other devices stays as it is sent: the device label.
 
-#include "screens/history_view.h"
-#include "screens/settings_view.h"
+#include "screens/history/history_view.h"
+#include "screens/settings/settings_view.h"
 #include "service/site_links.h"
 #include "shell/tray/tray_panel.h"
 #include "views/download_job_view.h"

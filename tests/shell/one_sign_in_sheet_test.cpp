@@ -2,9 +2,9 @@
 // window both able to present it: a sign-in shows one sheet, over the window it was asked
 // from, and a sheet whose window goes away while the sign-in runs moves to the main window.
 
-#include "screens/account_settings.h"
-#include "screens/devices_view.h"
-#include "screens/settings_view.h"
+#include "screens/settings/account_settings.h"
+#include "screens/devices/devices_view.h"
+#include "screens/settings/settings_view.h"
 #include "views/sign_in_sheet.h"
 #include "whole_window_fixture.h"
 

@@ -5,10 +5,10 @@
 // too. (The same cases run once more with the platform's palette made dark by a real
 // platform theme: see this folder's CMakeLists.txt.)
 
-#include "screens/receive_view.h"
-#include "screens/send_view.h"
-#include "screens/settings_view.h"
-#include "screens/transfer_card.h"
+#include "screens/receive/receive_view.h"
+#include "screens/send/send_view.h"
+#include "screens/settings/settings_view.h"
+#include "screens/receive/transfer_card.h"
 #include "support/contrast.h"
 #include "shell/tray/tray_panel.h"
 #include "views/result_card.h"

@@ -3,10 +3,10 @@
 // given back to, a text field of the options, so Return sends, carrying what was typed and
 // no stray new line.
 
-#include "screens/options_form.h"
-#include "screens/send_view.h"
-#include "screens/staged_list.h"
-#include "screens/staging_panel.h"
+#include "screens/send/options_form.h"
+#include "screens/send/send_view.h"
+#include "screens/send/staged_list.h"
+#include "screens/send/staging_panel.h"
 #include "shell/app_delegate.h"
 #include "whole_window_fixture.h"
 

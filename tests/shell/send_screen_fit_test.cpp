@@ -4,11 +4,11 @@
 // and Return after a mouse click on a button doing nothing but what Send does.
 
 #include "qt_printers.h"
-#include "screens/options_form.h"
-#include "screens/send_view.h"
-#include "screens/staged_list.h"
-#include "screens/staged_row_delegate.h"
-#include "screens/staging_panel.h"
+#include "screens/send/options_form.h"
+#include "screens/send/send_view.h"
+#include "screens/send/staged_list.h"
+#include "screens/send/staged_row_delegate.h"
+#include "screens/send/staging_panel.h"
 #include "views/drop_zone.h"
 #include "views/elided_label.h"
 #include "views/symbol_label.h"

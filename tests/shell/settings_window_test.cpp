@@ -3,8 +3,8 @@
 // Ctrl+W close on every tab (Escape in an open list closes the list first), while Ctrl+W
 // hides the main window as its close button does.
 
-#include "screens/general_settings.h"
-#include "screens/settings_view.h"
+#include "screens/settings/general_settings.h"
+#include "screens/settings/settings_view.h"
 #include "whole_window_fixture.h"
 
 #include <QAccessible>

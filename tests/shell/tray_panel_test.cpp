@@ -4,7 +4,7 @@
 // "Show in system tray" setting taking the tray icon away and back. PanelGallery renders the
 // panel's states when FERRYWELL_SCREENSHOT_DIR is set.
 
-#include "screens/general_settings.h"
+#include "screens/settings/general_settings.h"
 #include "shell/tray/tray_icon.h"
 #include "shell/tray/tray_menu.h"
 #include "shell/tray/tray_panel.h"

@@ -5,12 +5,12 @@
 // every key.
 
 #include "qt_printers.h"
-#include "screens/history_view.h"
-#include "screens/options_form.h"
-#include "screens/receive_view.h"
-#include "screens/send_view.h"
-#include "screens/staging_panel.h"
-#include "screens/transfer_card.h"
+#include "screens/history/history_view.h"
+#include "screens/send/options_form.h"
+#include "screens/receive/receive_view.h"
+#include "screens/send/send_view.h"
+#include "screens/send/staging_panel.h"
+#include "screens/receive/transfer_card.h"
 #include "shell/content_view.h"
 #include "views/account_footer.h"
 #include "whole_window_fixture.h"

@@ -16,10 +16,10 @@
 // window. The pointer is put on a screen before a start: windows open where the user is.
 
 #include "qt_printers.h"
-#include "screens/send_view.h"
-#include "screens/settings_view.h"
-#include "screens/staged_list.h"
-#include "screens/staging_panel.h"
+#include "screens/send/send_view.h"
+#include "screens/settings/settings_view.h"
+#include "screens/send/staged_list.h"
+#include "screens/send/staging_panel.h"
 #include "shell/ferrywell_app.h"
 #include "shell/tray/tray_panel.h"
 #include "views/result_card.h"

@@ -4,8 +4,8 @@
 #include "service/errors.h"
 #include "support/file_tree.h"
 #include "support/service_fixture.h"
-#include "transfer/download_sink.h"
-#include "transfer/downloader.h"
+#include "transfer/download/download_sink.h"
+#include "transfer/download/downloader.h"
 #include "transfer/progress_counter.h"
 
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 // archive; every cut is between whole characters and fits a Linux file name.
 
 #include "transfer/file_names.h"
-#include "transfer/place_download.h"
-#include "transfer/unzip.h"
+#include "transfer/download/place_download.h"
+#include "transfer/download/unzip.h"
 
 #include "text/text_cut.h"
 #include "support/file_tree.h"

@@ -2,7 +2,7 @@
 // or rename flags, exFAT, network shares without a lock daemon), in a child process given
 // those answers by a preloaded shim and killed at each of its steps; then the next
 // start, in a child with the same answers.
-#include "transfer/hidden_temporary.h"
+#include "transfer/download/hidden_temporary.h"
 
 #include "support/file_tree.h"
 #include "support/killed_write.h"

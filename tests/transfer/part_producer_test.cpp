@@ -1,8 +1,8 @@
 #include "service/errors.h"
 #include "support/file_tree.h"
-#include "transfer/part_producer.h"
-#include "transfer/send_plan.h"
-#include "transfer/zip_stream.h"
+#include "transfer/upload/part_producer.h"
+#include "transfer/upload/send_plan.h"
+#include "transfer/upload/zip_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/file_tree.h"
 #include "support/service_fixture.h"
 #include "transfer/background_tasks.h"
-#include "transfer/part_upload.h"
+#include "transfer/upload/part_upload.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Partial download files beyond one download: made ahead of a download, and removed
 // once nothing has written to them for 14 days, never anything else.
-#include "transfer/partial_files.h"
+#include "transfer/download/partial_files.h"
 
 #include "support/file_tree.h"
 

@@ -1,7 +1,7 @@
 #include "transfer/file_names.h"
-#include "transfer/place_download.h"
+#include "transfer/download/place_download.h"
 
-#include "transfer/hidden_temporary.h"
+#include "transfer/download/hidden_temporary.h"
 
 #include "hostile_names.h"
 #include "support/file_tree.h"

@@ -1,7 +1,7 @@
 #include "text/byte_count.h"
 #include "service/errors.h"
 #include "support/file_tree.h"
-#include "transfer/send_plan.h"
+#include "transfer/upload/send_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "text/isolated_text.h"
-#include "transfer/unzip.h"
+#include "transfer/download/unzip.h"
 
 #include "service/errors.h"
-#include "transfer/hidden_temporary.h"
+#include "transfer/download/hidden_temporary.h"
 
 #include "hostile_names.h"
 #include "support/file_tree.h"

@@ -7,8 +7,8 @@
 #include "support/file_tree.h"
 #include "support/service_fixture.h"
 #include "transfer/background_tasks.h"
-#include "transfer/uploader.h"
-#include "transfer/zip_stream.h"
+#include "transfer/upload/uploader.h"
+#include "transfer/upload/zip_stream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "service/errors.h"
 #include "support/file_tree.h"
-#include "transfer/send_plan.h"
-#include "transfer/zip_stream.h"
+#include "transfer/upload/send_plan.h"
+#include "transfer/upload/zip_stream.h"
 
 #include <archive.h>
 #include <archive_entry.h>

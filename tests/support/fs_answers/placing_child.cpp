@@ -8,9 +8,9 @@
 //   placing_child keep-copy FROM TO                the history's private second name
 // Prints where the result lies; exits 0 on success, 1 on failure.
 #include "model/private_file.h"
-#include "transfer/hidden_temporary.h"
-#include "transfer/place_download.h"
-#include "transfer/unzip.h"
+#include "transfer/download/hidden_temporary.h"
+#include "transfer/download/place_download.h"
+#include "transfer/download/unzip.h"
 
 #include <fcntl.h>
 #include <unistd.h>
