@@ -8,6 +8,8 @@
 //                                          renaming and removing
 //   FW_SHIM_LOG=<file>                     each step is appended there as "call path", before it runs
 //   FW_SHIM_KILL_AT=<n>                    SIGKILL instead of the n-th step (from 1)
+//   FW_SHIM_PAUSE_AT=<n>                   the n-th step waits until FW_SHIM_PAUSE_UNTIL
+//   FW_SHIM_PAUSE_UNTIL=<file>             exists, then runs
 //   FW_SHIM_FLOCK_WAIT_FOR=<file>          the first flock(2) waits until that file exists
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -59,6 +61,12 @@ static void resolve(int dirfd, const char* path, char* out, size_t size) {
     snprintf(out, size, "%s/%s", folder, path);
 }
 
+static void waitUntilExists(const char* file) {
+    struct stat info;
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    while (stat(file, &info) != 0) nanosleep(&pause, NULL);
+}
+
 static void step(const char* call, int dirfd, const char* path) {
     const char* watch = getenv("FW_SHIM_WATCH");
     if (!watch || !*watch || !path) return;
@@ -78,6 +86,9 @@ static void step(const char* call, int dirfd, const char* path) {
     }
     const char* killAt = getenv("FW_SHIM_KILL_AT");
     if (killAt && atoi(killAt) == count) raise(SIGKILL);
+    const char* pauseAt = getenv("FW_SHIM_PAUSE_AT");
+    const char* pauseUntil = getenv("FW_SHIM_PAUSE_UNTIL");
+    if (pauseAt && atoi(pauseAt) == count && pauseUntil && *pauseUntil) waitUntilExists(pauseUntil);
 }
 
 static int creates(int flags) { return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE; }
@@ -188,9 +199,7 @@ int flock(int fd, int operation) {
     const char* waitFor = getenv("FW_SHIM_FLOCK_WAIT_FOR");
     if (waitFor && *waitFor && !waited) {
         waited = 1;
-        struct stat info;
-        const struct timespec pause = {0, 10 * 1000 * 1000};
-        while (stat(waitFor, &info) != 0) nanosleep(&pause, NULL);
+        waitUntilExists(waitFor);
     }
     if (errnoNamed("FW_SHIM_FLOCK")) {
         errno = errnoNamed("FW_SHIM_FLOCK");
