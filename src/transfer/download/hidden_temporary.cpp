@@ -1,6 +1,7 @@
 #include "transfer/download/hidden_temporary.h"
 
 #include "transfer/download/owner_liveness.h"
+#include "transfer/download/record_text.h"
 #include "transfer/download/unzip.h"
 
 #include <QUuid>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
@@ -169,23 +169,14 @@ struct Claim {
     std::optional<std::pair<dev_t, ino_t>> placeholder;
 };
 
-template <typename Number>
-std::optional<Number> wholeNumber(std::string_view text) {
-    Number value{};
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // "placeholder <device> <inode>".
 std::optional<std::pair<dev_t, ino_t>> placeholderOf(std::string_view field) {
     if (!field.starts_with(kPlaceholderField)) return std::nullopt;
     field.remove_prefix(kPlaceholderField.size());
     const size_t space = field.find(' ');
     if (space == std::string_view::npos) return std::nullopt;
-    const auto device = wholeNumber<dev_t>(field.substr(0, space));
-    const auto inode = wholeNumber<ino_t>(field.substr(space + 1));
+    const auto device = decimalNumber<dev_t>(field.substr(0, space));
+    const auto inode = decimalNumber<ino_t>(field.substr(space + 1));
     if (!device || !inode) return std::nullopt;
     return std::pair(*device, *inode);
 }
@@ -218,19 +209,6 @@ void removePlaceholder(int folder, const Claim& claim) {
         ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);  // only an empty folder goes
 }
 
-std::string readRecord(int fd) {
-    std::string text(kMaxClaimRecord + 1, '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    text.resize(got > kMaxClaimRecord ? 0 : got);
-    return text;
-}
-
 void sweepClaim(int folder, const std::string& name, const struct stat& info) {
     // A file with another name is somebody's file, whatever this name says.
     if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return;
@@ -238,7 +216,7 @@ void sweepClaim(int folder, const std::string& name, const struct stat& info) {
     struct stat opened {};
     if (record.get() < 0 || ::fstat(record.get(), &opened) != 0 || !sameFile(opened, info) || opened.st_nlink != 1)
         return;
-    const std::optional<Claim> claim = claimOf(readRecord(record.get()));
+    const std::optional<Claim> claim = claimOf(readRecordFile(record.get(), kMaxClaimRecord).value_or(std::string()));
     const auto owner = [&claim] { return claim ? livenessOf(std::string_view(claim->owner)) : Liveness::unknown; };
     if (!nobodyHolds(record.get(), owner)) return;
     if (claim) removePlaceholder(folder, *claim);
