@@ -193,10 +193,11 @@ QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent) {
 
 namespace {
 
-// The size a button's face is measured at: its own, at least as large as it wants to be.
-QSize faceSize(const QAbstractButton* button) {
-    return button->size().expandedTo(button->sizeHint()).expandedTo(QSize(48, 24));
-}
+// The size a button's face is measured at: as tall as the button wants to be, narrow (the
+// face's rows are each one colour across). Not its size now: a button not yet in a window
+// has a window's default size, and a face that large costs its painting and its place in
+// the style's pixmap cache.
+QSize faceSize(const QAbstractButton* button) { return {48, std::max(24, button->sizeHint().height())}; }
 
 // The lightest row of the face the button's style paints with this palette, under the
 // pointer (where styles draw it lightest), inside its edge.
@@ -230,8 +231,8 @@ QColor lightestFaceRow(const QAbstractButton* button, const QPalette& palette) {
 // shades it, lighter at the top and under the pointer), so the fill is darkened until
 // white reads on the lightest row of the face the style draws. Each try paints a face
 // (and the style keeps each in its pixmap cache), so the answer is kept for the style,
-// the palette and the face's size: every prominent button of a window asks again at
-// each change of its palette, and the start should not pay for that.
+// the palette and the face's height: every prominent button asks again at each change of
+// its palette, and the start should not pay for that.
 QColor prominentFill(const QAbstractButton* button, QPalette palette) {
     struct Key {
         const QStyle* style;
