@@ -278,11 +278,11 @@ int main(int argc, char** argv) {
     // caches (and, signed in, the cached account record).
     auto round = [&](Series Runs::*state, bool measured) {
         const Start a = start(ours);
-        const std::optional<Start> b = earlier.empty() ? std::nullopt : std::optional<Start>(start(earlier));
+        const Start b = earlier.empty() ? Start{} : start(earlier);
         const Start c = start(peer);
         if (!measured) return;
         (mine.*state).add(a);
-        if (b) (before.*state).add(*b);
+        if (!earlier.empty()) (before.*state).add(b);
         minimal.add(c);
     };
     round(&Runs::signedOut, false);
