@@ -1,5 +1,7 @@
 #include "transfer/download/partial_hold.h"
 
+#include "transfer/download/owner_liveness.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -53,6 +55,19 @@ std::unique_ptr<PartialFileHold> PartialFileHold::take(const fs::path& partial) 
         const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) throwFileError(lock, errno);
         const Answer answer = lockWithoutWaiting(fd);
+        bool ownerWritten = false;
+        if (answer == Answer::unknown) {
+            // No lock to prove it: the owner written in the file decides. Only one proved
+            // gone (or none at all) gives the file up; one on another machine may live.
+            struct stat info {};
+            const bool claimed = ::fstat(fd, &info) != 0 || info.st_size > 0;
+            if (claimed && ownerFileLiveness(fd) != Liveness::dead) {
+                ::close(fd);
+                return nullptr;
+            }
+            // Where this process cannot be named it holds without a record, as before.
+            ownerWritten = !writeOwnerFile(fd);
+        }
         if (answer == Answer::held) {
             ::close(fd);
             return nullptr;
@@ -61,14 +76,17 @@ std::unique_ptr<PartialFileHold> PartialFileHold::take(const fs::path& partial) 
         // removed meanwhile would be held by us alone.
         struct stat open {}, named {};
         if (::fstat(fd, &open) == 0 && ::lstat(lock.c_str(), &named) == 0 && sameFile(open, named))
-            return std::unique_ptr<PartialFileHold>(new PartialFileHold(partial, fd));
+            return std::unique_ptr<PartialFileHold>(new PartialFileHold(partial, fd, ownerWritten));
         ::close(fd);
     }
     throwFileError(lock, EAGAIN);
 }
 
 PartialFileHold::~PartialFileHold() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    // An empty lock file names no owner: free for the next taker.
+    if (ownerWritten_ && ::ftruncate(fd_, 0) == 0) ::fdatasync(fd_);
+    ::close(fd_);
 }
 
 bool PartialFileHold::wasPlaced() const {

@@ -13,8 +13,12 @@
 // not fetch the same item a second time on its own.
 //
 // Where the file system cannot answer a lock (no lock daemon on a network share), the
-// hold cannot be proved and is taken anyway: the downloader writes at the byte it asked
-// for, so two writers of one transfer write the same bytes at the same places.
+// holder writes its owner (machine, boot, process) into the lock file and clears it when
+// it lets go: a lock file that names an owner not proved gone is held (a process on
+// another machine cannot be asked), one that names none or a dead one is free. Two
+// takers in the same instant can both read it free there; the downloader writes at the
+// byte it asked for, so two writers of one transfer still write the same bytes at the
+// same places.
 
 #include <filesystem>
 #include <memory>
@@ -44,9 +48,11 @@ public:
     void markPlaced();
 
 private:
-    PartialFileHold(std::filesystem::path partial, int fd) : partial_(std::move(partial)), fd_(fd) {}
+    PartialFileHold(std::filesystem::path partial, int fd, bool ownerWritten)
+        : partial_(std::move(partial)), fd_(fd), ownerWritten_(ownerWritten) {}
     std::filesystem::path partial_;
     int fd_ = -1;
+    bool ownerWritten_ = false;  // held by the owner record, where no lock could be had
 };
 
 }  // namespace fw
