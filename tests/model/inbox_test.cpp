@@ -673,9 +673,17 @@ TEST_F(UnfinishedAutoDownloadTest, ASaveThatFailedIsTriedWhenTheFolderChangesAnd
                                          isolated(QString::fromStdString(folder.filename().string())));
     EXPECT_EQ(remembered(), QSet<QString>{QString::fromStdString(id)}) << "still to be saved";
 
+    // The same folder chosen again: tried again, and failing the same way, not said again.
+    settings().setValue(keys::downloadFolder, QString::fromStdString(folder.string()));
+    const DownloadJobPtr again = m.download(QString::fromStdString(id));
+    ASSERT_NE(again, job);
+    ASSERT_TRUE(waitForEnd(again));
+    EXPECT_EQ(again->state().kind, DownloadJob::State::Kind::failed);
+    EXPECT_EQ(endNotices().size(), 1u);
+
     const fs::path elsewhere = root() / "home" / "Elsewhere";
     settings().setValue(keys::downloadFolder, QString::fromStdString(elsewhere.string()));
-    ASSERT_TRUE(waitUntil([&] { return m.download(QString::fromStdString(id)) != job; }));
+    ASSERT_TRUE(waitUntil([&] { return m.download(QString::fromStdString(id)) != again; }));
     const DownloadJobPtr retried = m.download(QString::fromStdString(id));
     ASSERT_TRUE(waitForEnd(retried));
     EXPECT_EQ(retried->state().kind, DownloadJob::State::Kind::done) << retried->state().message.toStdString();
