@@ -6,7 +6,9 @@
 //   placing_child unzip ZIP                        unzips ZIP beside itself
 //   placing_child sweep FOLDER...                  the start's sweep of leftovers
 //   placing_child keep-copy FROM TO                the history's private second name
-//   placing_child hold FOLDER TOLD GO              makes a held unzip folder in FOLDER,
+//   placing_child hold PARTIAL GO                  takes the hold of PARTIAL and keeps it
+//                                                  until GO exists; exits 3 when it is held
+//   placing_child hold-folder FOLDER TOLD GO       makes a held unzip folder in FOLDER,
 //                                                  writes TOLD once it has it, and when GO
 //                                                  exists, exits 0 only if it still holds
 //                                                  that folder under its name (3 if not)
@@ -16,6 +18,7 @@
 // Prints where the result lies; exits 0 on success, 1 on failure.
 #include "model/private_file.h"
 #include "transfer/download/hidden_temporary.h"
+#include "transfer/download/partial_hold.h"
 #include "transfer/download/place_download.h"
 #include "transfer/download/unzip.h"
 
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
             result = fw::unzip(argv[2]);
         } else if (command == "sweep" && argc >= 3) {
             fw::removeLeftoverTemporaries(std::vector<std::filesystem::path>(argv + 2, argv + argc));
-        } else if (command == "hold" && argc == 5) {
+        } else if (command == "hold-folder" && argc == 5) {
             std::error_code error;
             const fw::HeldTemporary held = fw::HeldTemporary::createFolder(argv[2], fw::kUnzipPrefix, error);
             if (error) return 1;
@@ -92,13 +95,17 @@ int main(int argc, char** argv) {
             std::raise(SIGKILL);
         } else if (command == "abandon-claim" && argc == 3) {
             abandonClaim(argv[2]);
+        } else if (command == "hold" && argc == 4) {
+            const auto hold = fw::PartialFileHold::take(argv[2]);
+            if (!hold) return 3;
+            waitUntilExists(argv[3]);
         } else if (command == "keep-copy" && argc == 4) {
             if (const int error = fw::keepPrivateCopy(argv[2], argv[3])) {
                 std::fprintf(stderr, "%s\n", std::strerror(error));
                 return 1;
             }
         } else {
-            std::fprintf(stderr, "usage: placing_child place|unzip|sweep|keep-copy|hold|abandon-folder|abandon-claim ...\n");
+            std::fprintf(stderr, "usage: placing_child place|unzip|sweep|keep-copy|hold|hold-folder|abandon-folder|abandon-claim ...\n");
             return 2;
         }
         std::printf("%s\n", result.c_str());
