@@ -240,6 +240,40 @@ TEST(OtherFileSystems, AKillAtAnyStepOfUnzippingLeavesNoEmptyFolderUnderTheName)
     }
 }
 
+// A claim's record is on the disk, its name in the folder included, before the
+// placeholder is made: a power cut never leaves a placeholder that no record names.
+TEST(OtherFileSystems, AClaimsRecordAndItsNameAreOnTheDiskBeforeThePlaceholder) {
+    FileTree disk;
+    const fs::path partial = disk.file("cache/t.part", "the bytes");
+    const fs::path folder = disk.folder("dl");
+    const fs::path log = disk.path("steps.log");
+    Answers answers = fileSystems().front().answers;  // neither hard links nor rename flags
+    answers["FW_SHIM_WATCH"] = folder.string();
+    answers["FW_SHIM_LOG"] = log.string();
+    answers["FW_SHIM_LOG_SYNCS"] = "1";
+    ASSERT_TRUE(exitedWell(runChild({"place", partial, "movie.mp4", folder, disk.path("mark")}, answers)));
+
+    std::vector<std::string> calls;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    // The first call that starts so (or is exactly so).
+    const auto indexOf = [&](const std::string& line, bool whole = false) {
+        const auto found = std::find_if(calls.begin(), calls.end(),
+                                        [&](const std::string& c) { return whole ? c == line : c.starts_with(line); });
+        return found == calls.end() ? -1 : static_cast<int>(found - calls.begin());
+    };
+    const int record = indexOf("openat " + (folder / std::string(kClaimPrefix)).string());
+    ASSERT_GE(record, 0);
+    const std::string recordPath = calls[static_cast<size_t>(record)].substr(std::string("openat ").size());
+    const int recordSynced = indexOf("fdatasync " + recordPath);
+    const int nameSynced = indexOf("fsync " + folder.string(), true);
+    const int placeholder = indexOf("openat " + (folder / "movie.mp4").string());
+    EXPECT_LT(record, recordSynced);
+    EXPECT_LT(recordSynced, placeholder) << "the record's bytes";
+    EXPECT_GE(nameSynced, 0);
+    EXPECT_LT(nameSynced, placeholder) << "the record's name";
+}
+
 // The history keeps a damaged file under a second name: a hard link, or where the file
 // system makes none, whatever it answers, a copy.
 TEST(OtherFileSystems, APrivateCopyIsKeptWhereverNoHardLinkCanBeMade) {

@@ -7,6 +7,8 @@
 //                                          creating (open with O_CREAT, mkdir), linking,
 //                                          renaming and removing
 //   FW_SHIM_LOG=<file>                     each step is appended there as "call path", before it runs
+//   FW_SHIM_LOG_SYNCS=1                    fsync(2) and fdatasync(2) of what lies below the watched
+//                                          folder are appended there too (they are not steps)
 //   FW_SHIM_KILL_AT=<n>                    SIGKILL instead of the n-th step (from 1)
 //   FW_SHIM_PAUSE_AT=<n>                   the n-th step waits until FW_SHIM_PAUSE_UNTIL
 //   FW_SHIM_PAUSE_UNTIL=<file>             exists, then runs
@@ -67,23 +69,30 @@ static void waitUntilExists(const char* file) {
     while (stat(file, &info) != 0) nanosleep(&pause, NULL);
 }
 
-static void step(const char* call, int dirfd, const char* path) {
+static void logLine(const char* call, const char* full) {
+    const char* log = getenv("FW_SHIM_LOG");
+    if (!log || !*log) return;
+    REAL(int (*)(const char*, int, ...), "open");
+    const int fd = real(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        dprintf(fd, "%s %s\n", call, full);
+        close(fd);
+    }
+}
+
+static int watched(const char* full) {
     const char* watch = getenv("FW_SHIM_WATCH");
-    if (!watch || !*watch || !path) return;
+    return watch && *watch && strncmp(full, watch, strlen(watch)) == 0;
+}
+
+static void step(const char* call, int dirfd, const char* path) {
+    if (!path) return;
     char full[2 * PATH_MAX];
     resolve(dirfd, path, full, sizeof full);
-    if (strncmp(full, watch, strlen(watch)) != 0) return;
+    if (!watched(full)) return;
     static int count = 0;
     ++count;
-    const char* log = getenv("FW_SHIM_LOG");
-    if (log && *log) {
-        REAL(int (*)(const char*, int, ...), "open");
-        const int fd = real(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            dprintf(fd, "%s %s\n", call, full);
-            close(fd);
-        }
-    }
+    logLine(call, full);
     const char* killAt = getenv("FW_SHIM_KILL_AT");
     if (killAt && atoi(killAt) == count) raise(SIGKILL);
     const char* pauseAt = getenv("FW_SHIM_PAUSE_AT");
@@ -207,4 +216,26 @@ int flock(int fd, int operation) {
     }
     REAL(int (*)(int, int), "flock");
     return real(fd, operation);
+}
+
+static void synced(const char* call, int fd) {
+    const char* wanted = getenv("FW_SHIM_LOG_SYNCS");
+    if (!wanted || !*wanted) return;
+    char link[64], full[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t got = readlink(link, full, sizeof full - 1);
+    full[got > 0 ? got : 0] = '\0';
+    if (watched(full)) logLine(call, full);
+}
+
+int fsync(int fd) {
+    synced("fsync", fd);
+    REAL(int (*)(int), "fsync");
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    synced("fdatasync", fd);
+    REAL(int (*)(int), "fdatasync");
+    return real(fd);
 }
