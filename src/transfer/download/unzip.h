@@ -26,10 +26,6 @@ std::optional<VolumeSpace> volumeSpace(const std::filesystem::path& path);
 // that is less, free.
 bool fitsWithMargin(uint64_t declaredBytes, const VolumeSpace& space);
 
-// Removes a folder and everything in it without holding a descriptor per level, so a
-// tree of any depth goes. Errors are ignored.
-void removeTree(const std::filesystem::path& folder);
-
 // Why an archive was not extracted.
 struct ExtractFailure {
     enum class Kind {
