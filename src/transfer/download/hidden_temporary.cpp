@@ -2,7 +2,7 @@
 
 #include "transfer/download/owner_liveness.h"
 #include "transfer/download/record_text.h"
-#include "transfer/download/unzip.h"
+#include "transfer/remove_tree.h"
 
 #include <QUuid>
 
@@ -88,14 +88,14 @@ std::vector<std::string> entriesOf(int folder) {
     return names;
 }
 
-// Removes a folder of ours, open at dir and named name in the folder open at parent (path
-// is that folder's), holding it through its lock file at lock; lets the lock go. The lock
+// Removes a folder of ours, open at dir and named name in the folder open at parent,
+// holding it through its lock file at lock; lets the lock go. The lock
 // file goes last, once it is closed (a FUSE file system keeps a file removed while open
 // under a hidden name until it is closed, which would keep the folder): a folder that a
 // kill leaves half removed is still ours, or holds only its lock file.
-void removeHeldFolder(int parent, const fs::path& path, const std::string& name, int dir, int lock) {
+void removeHeldFolder(int parent, const std::string& name, int dir, int lock) {
     for (const std::string& entry : entriesOf(dir))
-        if (entry != kFolderLockName) removeTree(path / name / entry);
+        if (entry != kFolderLockName) removeTreeAt(dir, entry);
     ::close(lock);
     ::unlinkat(dir, std::string(kFolderLockName).c_str(), 0);
     ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
@@ -225,7 +225,7 @@ void sweepClaim(int folder, const std::string& name, const struct stat& info) {
 
 // A folder of ours (a copy's, an unzip's, or one a sweep was removing): it goes when
 // nobody holds it, first under a new name of its own.
-void sweepFolder(int parent, const fs::path& path, const std::string& name, const struct stat& info, Kind kind) {
+void sweepFolder(int parent, const std::string& name, const struct stat& info, Kind kind) {
     if (!S_ISDIR(info.st_mode)) return;
     const Descriptor dir(::openat(parent, name.c_str(), kFolderFlags));
     struct stat opened {}, lockInfo {};
@@ -254,7 +254,7 @@ void sweepFolder(int parent, const fs::path& path, const std::string& name, cons
             return;
         }
     }
-    removeHeldFolder(parent, path, removing, dir.get(), lock);
+    removeHeldFolder(parent, removing, dir.get(), lock);
 }
 
 // A copy as earlier versions made it: a plain file, without an owner.
@@ -267,7 +267,7 @@ void sweepCopyFile(int folder, const std::string& name, const struct stat& info)
     if (nobodyHolds(copy.get(), [] { return Liveness::unknown; })) ::unlinkat(folder, name.c_str(), 0);
 }
 
-void sweepOpenFolder(int folder, const fs::path& path) {
+void sweepOpenFolder(int folder) {
     for (const std::string& name : entriesOf(folder)) {
         const Kind kind = kindOf(name);
         if (kind == Kind::none) continue;
@@ -275,7 +275,7 @@ void sweepOpenFolder(int folder, const fs::path& path) {
         if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (kind == Kind::claim) sweepClaim(folder, name, info);
         else if (kind == Kind::placing && S_ISREG(info.st_mode)) sweepCopyFile(folder, name, info);
-        else sweepFolder(folder, path, name, info, kind);
+        else sweepFolder(folder, name, info, kind);
     }
 }
 
@@ -368,7 +368,7 @@ void HeldTemporary::remove() {
         ::close(lock);
         return;
     }
-    removeHeldFolder(parent.get(), parentPath, name, dir.get(), lock);
+    removeHeldFolder(parent.get(), name, dir.get(), lock);
 }
 
 ClaimRecord::ClaimRecord(const fs::path& to, std::error_code& error) {
@@ -438,7 +438,7 @@ void removeLeftoverTemporaries(const std::vector<fs::path>& folders) {
         for (const struct stat& earlier : swept) seen = seen || sameFile(earlier, info);
         if (seen) continue;
         swept.push_back(info);
-        sweepOpenFolder(folder.get(), path);
+        sweepOpenFolder(folder.get());
     }
 }
 
