@@ -22,7 +22,9 @@ QString textOf(const std::filesystem::path& folder) {
     return QFile::decodeName(QByteArray(normal.c_str()));
 }
 
-std::filesystem::path pathOf(const QString& text) { return std::filesystem::path(QFile::encodeName(text).toStdString()); }
+std::filesystem::path pathOf(const QString& text) {
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
 
 }  // namespace
 

@@ -492,7 +492,8 @@ TEST(OtherFileSystems, ASweepThatCannotReadTheLocksAsksWhetherTheOwnerLives) {
             writeWholeFile(copying.path() / std::string(kPlacingCopyName), "half a copy");
             made("a copy being written", copying.path().filename(), true);
             HeldTemporary unzipping = HeldTemporary::createFolder(folder, kUnzipPrefix, error);
-            disk.file("dl/" + unzipping.path().filename().string() + "/" + std::string(kUnzipContentsName) + "/a.txt", "a");
+            const std::string unzipName = unzipping.path().filename();
+            disk.file("dl/" + unzipName + "/" + std::string(kUnzipContentsName) + "/a.txt", "a");
             made("an unzip in progress", unzipping.path().filename(), true);
             const std::vector<std::string> beforeClaim = namesIn(folder);
             ClaimRecord claim(folder / "notes.txt", error);

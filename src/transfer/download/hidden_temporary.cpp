@@ -238,7 +238,8 @@ void sweepFolder(int parent, const std::string& name, const struct stat& info, K
         if (errno == ENOENT) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
         return;
     }
-    if (::fstat(lock, &lockInfo) != 0 || !S_ISREG(lockInfo.st_mode) || !nobodyHolds(lock, [lock] { return ownerFileLiveness(lock); })) {
+    const auto owner = [lock] { return ownerFileLiveness(lock); };
+    if (::fstat(lock, &lockInfo) != 0 || !S_ISREG(lockInfo.st_mode) || !nobodyHolds(lock, owner)) {
         ::close(lock);
         return;
     }
@@ -247,9 +248,14 @@ void sweepFolder(int parent, const std::string& name, const struct stat& info, K
         // Away from its name while the lock is held, so that a maker waiting for the lock
         // finds its folder gone, and makes another, instead of taking this one.
         removing = newHiddenName(kTombPrefix);
+        if (!renameToFreeName(parent, name, removing)) {
+            ::close(lock);
+            return;
+        }
         struct stat moved {};
-        if (!renameToFreeName(parent, name, removing) ||
-            ::fstatat(parent, removing.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(moved, opened)) {
+        if (::fstatat(parent, removing.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(moved, opened)) {
+            // Another process put something else under the name meanwhile: it goes back.
+            renameToFreeName(parent, removing, name);
             ::close(lock);
             return;
         }

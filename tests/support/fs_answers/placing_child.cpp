@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else {
-            std::fprintf(stderr, "usage: placing_child place|unzip|sweep|keep-copy|hold|hold-folder|abandon-folder|abandon-claim ...\n");
+            std::fprintf(stderr, "usage: placing_child place|unzip|sweep|keep-copy|hold|hold-folder|abandon-folder|"
+                                 "abandon-claim ...\n");
             return 2;
         }
         std::printf("%s\n", result.c_str());
