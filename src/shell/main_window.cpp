@@ -6,6 +6,7 @@
 #include "shell/about_panel.h"
 #include "shell/content_view.h"
 #include "shell/reading_order.h"
+#include "shell/window_activation.h"
 #include "views/work_area_placement.h"
 
 #include <QAction>
@@ -36,6 +37,8 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     buildMenus();
     // Return presses the focused button from the first screen on ("Choose Files…").
     handleWindowKeys(this);
+    // Back from a dialog that closed over an open popup of its own.
+    keepActiveWithTheKeyboard(this);
     // The focused control deleted (its row or card replaced) leaves the window without one.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!now && old && old->window() == this) keepFocusOnAControlSoon();
