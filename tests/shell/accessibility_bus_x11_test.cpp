@@ -126,6 +126,27 @@ protected:
             << "Qt did not join the accessibility bus (is at-spi2-core installed?)";
     }
 
+    // Three Tabs as the keyboard gives them: each moves the focus to another control that is
+    // shown, and the listener is told of it.
+    static void tabsAreTold(const FocusListener& listener) {
+        std::set<QWidget*> seen{QApplication::focusWidget()};
+        for (int i = 0; i < 3; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            const qsizetype told = listener.heardCount();
+            realKey("Tab");
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    QWidget* now = QApplication::focusWidget();
+                    return now && now != before && now->isVisible() && listener.heardCount() > told &&
+                           namesFocus(listener.lastName(), now);
+                },
+                kBound))
+                << "Tab " << i + 1 << " moved nothing that was told; last told: " << listener.last().toStdString();
+            seen.insert(QApplication::focusWidget());
+        }
+        EXPECT_EQ(seen.size(), 4u);
+    }
+
     static QStringList heard(const QStringList& names) {
         QProcess reader;
         reader.start(QStringLiteral("/usr/bin/python3"), QStringList{"-c", kReader} + names);
@@ -247,24 +268,55 @@ TEST_F(AccessibilityBusX11, DISABLED_AfterTheFileDialogTheFocusIsAnnouncedAndTab
                                     kBound))
             << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
             << ", last told: " << listener.last().toStdString() << ", window active: " << main->isActiveWindow();
-        std::set<QWidget*> seen{QApplication::focusWidget()};
-        for (int i = 0; i < 3; ++i) {
-            QWidget* before = QApplication::focusWidget();
-            const qsizetype told = listener.heardCount();
-            realKey("Tab");
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    QWidget* now = QApplication::focusWidget();
-                    return now && now != before && now->isVisible() && listener.heardCount() > told &&
-                           namesFocus(listener.lastName(), now);
-                },
-                kBound))
-                << "Tab " << i + 1 << " moved nothing that was told; last told: " << listener.last().toStdString();
-            seen.insert(QApplication::focusWidget());
-        }
-        EXPECT_EQ(seen.size(), 4u);
+        tabsAreTold(listener);
         model().setStaged({});
         QCoreApplication::processEvents();
+    }
+}
+
+// Settings and Preview over the main window, closed by real keys with a screen reader's
+// listener registered: the main window is active again, the focus on a control it shows,
+// told, and Tab goes on from it.
+TEST_F(AccessibilityBusX11, DISABLED_AfterSettingsAndPreviewTheFocusIsToldAndTabGoesOn) {
+    if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    start("dark");
+    FocusListener listener;
+    ASSERT_TRUE(QTest::qWaitFor([&listener] { return listener.listening(); }, kBound));
+    stageFile("seen.txt");
+    const QUrl shown = fileURL("shown.txt", "shown");
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<QWidget*()> over;
+        const char* closeKeys;
+    };
+    const Case cases[] = {
+        {"Settings", [] { realKey("ctrl+comma"); }, [this] { return app_->settingsWindow(); }, "ctrl+w"},
+        {"Preview", [this, &shown] { model().setPreviewURL(shown); },
+         [this]() -> QWidget* { return content().preview(); }, "Escape"},
+    };
+    MainWindow* main = &window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, kBound));
+        c.open();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&c] {
+                QWidget* over = c.over();
+                return over && over->isVisible() && QGuiApplication::focusWindow() == over->windowHandle();
+            },
+            kBound));
+        realKey(c.closeKeys);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                return main->isActiveWindow() && focus && focus->window() == main && focus->isVisible() &&
+                       namesFocus(listener.lastName(), focus);
+            },
+            kBound))
+            << "last told: " << listener.last().toStdString();
+        tabsAreTold(listener);
     }
 }
 
