@@ -7,6 +7,7 @@
 #include "screens/send/staged_row_delegate.h"
 #include "text/byte_count.h"
 #include "transfer/file_names.h"
+#include "views/accessible_role.h"
 #include "views/brand.h"
 #include "views/card.h"
 #include "views/content_height_scroll_area.h"
@@ -73,6 +74,9 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
 
     // The items card: header, one row per staged item, "Drop more here".
     auto* items = new Card;
+    // The cards group what they hold: a screen reader hears which group the focus is in,
+    // where a frame of no name would say nothing.
+    setAccessibleRole(items, QAccessible::Grouping, QStringLiteral("Files to send"));
     // The summary beside its buttons; above them where that leaves it too little room.
     auto* header = new QBoxLayout(QBoxLayout::LeftToRight);
     // Its name shortened in the middle like the rows' names: a long name never widens the
@@ -103,6 +107,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     stack->addWidget(items);
 
     auto* optionsCard = new Card;
+    setAccessibleRole(optionsCard, QAccessible::Grouping, QStringLiteral("Send options"));
     options_ = new OptionsForm(model_);
     optionsCard->contentLayout()->addWidget(options_);
     stack->addWidget(optionsCard);
