@@ -78,6 +78,7 @@ SignInSheet::SignInSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     sheet->setContentsMargins(0, 0, 0, kPadding);
     sheet->setSpacing(kSpacing);
     auto* body = new QWidget;
+    body_ = body;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(kPadding, kPadding, kPadding, 0);
     column->setSpacing(kSpacing);
@@ -106,8 +107,7 @@ SignInSheet::SignInSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     // The width is fixed; the height is what the rows need at that width (wrapped texts
     // included), so nothing is squeezed and the sheet never widens for a long message;
     // never more than the work area, where the rows scroll.
-    placement_ = new WorkAreaPlacement(this, WorkAreaPlacement::Sizing::byContent,
-                                       [this] { return QSize(kWidth, layout()->totalSizeHint().height()); });
+    placement_ = new WorkAreaPlacement(this, WorkAreaPlacement::Sizing::byContent, [this] { return designedSize(); });
     placement_->setFirstOver(parent);
 
     connect(&model_, &AppModel::signInChanged, this, &SignInSheet::refresh);
@@ -169,6 +169,14 @@ void SignInSheet::refresh() {
     // On screen, the sheet takes the height of its new rows at once (later changes, a font
     // or a wrapped message that settles at its width, ask for a layout the placement hears).
     if (isVisible()) placement_->fit(false);
+}
+
+QSize SignInSheet::designedSize() const {
+    // Measured afresh: rows added a moment ago are not in the layout's remembered sizes
+    // until the event loop has passed on their request.
+    const QMargins margins = layout()->contentsMargins();
+    const int rows = body_->hasHeightForWidth() ? body_->heightForWidth(kWidth) : body_->sizeHint().height();
+    return {kWidth, margins.top() + rows + layout()->spacing() + cancel_->sizeHint().height() + margins.bottom()};
 }
 
 QList<QWidget*> SignInSheet::stateRows() const {

@@ -43,9 +43,12 @@ protected:
 
 private:
     void refresh();
+    // Its fixed width, and the height of every row at it.
+    QSize designedSize() const;
 
     AppModel& model_;
     WorkAreaPlacement* placement_;
+    QWidget* body_;
     QVBoxLayout* stateRows_;
     QWidget* rows_ = nullptr;
     QPushButton* cancel_;

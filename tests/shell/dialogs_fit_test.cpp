@@ -14,6 +14,8 @@
 #include <QCursor>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,12 @@ TEST_F(DialogsFit, TheSignInSheetFitsTheWorkAreaWithCancelInView) {
         EXPECT_TRUE(area.contains(sheet->frameGeometry()))
             << "the sheet's frame " << text(sheet->frameGeometry()) << " in " << text(area);
         EXPECT_EQ(whyOutOfReach(sheet->cancelButton(), area), std::nullopt) << "Cancel";
+        // Where the screen has room for all of it, nothing scrolls.
+        auto* rows = sheet->findChild<QScrollArea*>();
+        ASSERT_NE(rows, nullptr);
+        if (area.height() >= 600) {
+            EXPECT_EQ(rows->verticalScrollBar()->maximum(), 0) << "the rows scroll on a screen with room";
+        }
         // Escape still ends it.
         QTest::keyClick(sheet, Qt::Key_Escape);
         EXPECT_TRUE(settle([&] { return !model().signIn() && !content().signInSheet(); }));
