@@ -1,13 +1,13 @@
 #include "views/sign_in_sheet.h"
 
 #include "model/app_model.h"
-#include "views/brand.h"
 #include "views/content_height_scroll_area.h"
+#include "views/style/brand.h"
 #include "views/icons.h"
 #include "views/spinner.h"
 #include "views/symbol_label.h"
 #include "views/view_inspect.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 #include "views/work_area_placement.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 #include "shell/tray/tray_panel_dismissal.h"
 #include "transfer/file_names.h"
 #include "views/accessible_role.h"
-#include "views/appearance_style.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
+#include "views/style/focus_ring.h"
 #include "views/content_height_scroll_area.h"
 #include "views/divider.h"
 #include "views/drop_zone.h"
@@ -18,7 +18,7 @@
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/send_job_view.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QCoreApplication>
 #include <QCursor>
