@@ -185,12 +185,10 @@ void StagingPanel::placeSummary() {
     // Beside the buttons while that leaves the summary room for its words in its lines
     // (the name may shorten to "…"), else on a line of its own above them.
     const QFontMetrics metrics(summary_->font());
-    const QString words = summaryLine(model_.stagedPlan(), model_.planning(), model_.staged().size())
-                              .withName(QStringLiteral("…"));
     const int buttons = add_->sizeHint().width() + clear_->sizeHint().width() + 2 * header_->spacing();
     const int room = items_->contentsRect().width() - items_->contentLayout()->contentsMargins().left() -
                      items_->contentLayout()->contentsMargins().right() - buttons;
-    const auto direction = room * summary_->maximumLines() >= metrics.horizontalAdvance(words) * 5 / 4
+    const auto direction = room * summary_->maximumLines() >= metrics.horizontalAdvance(summaryWords_) * 5 / 4
                                ? QBoxLayout::LeftToRight
                                : QBoxLayout::TopToBottom;
     if (header_->direction() != direction) header_->setDirection(direction);
@@ -234,7 +232,9 @@ int StagingPanel::itemsPeekHeight() const {
 }
 
 void StagingPanel::refresh() {
-    summary_->setFullText(summaryLine(model_.stagedPlan(), model_.planning(), model_.staged().size()));
+    const LineAroundName summary = summaryLine(model_.stagedPlan(), model_.planning(), model_.staged().size());
+    summary_->setFullText(summary);
+    summaryWords_ = summary.withName(QStringLiteral("…"));
     placeSummary();
     const std::optional<QString>& error = model_.stagedError();
     error_->setText(error.value_or(QString()));

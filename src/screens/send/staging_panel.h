@@ -84,6 +84,7 @@ private:
     Card* items_;
     QBoxLayout* header_;
     ElidedLabel* summary_;
+    QString summaryWords_;  // the summary with its name as "…": what must fit whole
     QPushButton* add_;
     QPushButton* clear_;
     DropZone* dropZone_;
