@@ -1,5 +1,7 @@
 #include "screens/files_and_folders_dialog.h"
 
+#include "views/work_area_placement.h"
+
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QListView>
@@ -46,6 +49,12 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(const QString& prompt, const QStrin
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Inside the work area, over the window it belongs to, as every window of ours: at a
+    // large scale the size Qt gives it runs off a short screen, with its buttons. Its
+    // least size yields to the area; the list then shows fewer rows.
+    auto* placement = new WorkAreaPlacement(this, WorkAreaPlacement::Sizing::byUser, [this] { return size(); },
+                                            minimumSizeHint());
+    placement->setFirstOver(parent);
     auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     // The dialog renames its accept button "Open" while a folder is selected (meaning: go
     // into it); here accepting chooses the folder, so the prompt stays.
@@ -72,12 +81,20 @@ QStringList FilesAndFoldersDialog::selectedPaths() const {
     const auto* list = findChild<QListView*>(QStringLiteral("listView"));
     if (!list || !list->selectionModel()) return paths;
     const QAbstractItemModel* shown = list->model();
-    for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    paths.reserve(rows.size());
+    // By a set: thousands of rows selected at once cost in step with their number.
+    QSet<QString> listed;
+    listed.reserve(rows.size());
+    for (const QModelIndex& index : rows) {
         QModelIndex source = index;
         if (const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(shown)) source = proxy->mapToSource(index);
         if (const auto* files = qobject_cast<const QFileSystemModel*>(source.model())) {
             const QString path = files->filePath(source);
-            if (!path.isEmpty() && !paths.contains(path)) paths << path;
+            if (!path.isEmpty() && !listed.contains(path)) {
+                listed.insert(path);
+                paths << path;
+            }
         }
     }
     return paths;

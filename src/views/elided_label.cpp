@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace fw {
 
@@ -92,11 +93,28 @@ int ElidedLabel::wrappedHeight(const QString& text, int width, int* lines) const
     return static_cast<int>(std::ceil(height));
 }
 
-QString ElidedLabel::withNameCutToFit(int width) const {
+bool ElidedLabel::fitsAtWords(const QString& text, int width) const {
     // Fractional advances: whole-pixel ones (Qt's own elidedText too) round a line that
     // overflows by a fraction into one that fits.
-    const QFontMetricsF metrics(font());
-    const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
+    if (maxLines_ <= 1) return QFontMetricsF(font()).horizontalAdvance(text) <= width;
+    // Broken between words only, in at most the allowed lines, no word wider than a line.
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    bool fits = true;
+    for (QTextLine line = layout.createLine(); line.isValid() && fits; line = layout.createLine()) {
+        line.setLineWidth(qMax(1, width));
+        fits = ++count <= maxLines_ && line.naturalTextWidth() <= width;
+    }
+    layout.endLayout();
+    return fits;
+}
+
+QString ElidedLabel::withNameCutToFit(int width) const {
+    const auto fits = [&](const QString& line) { return fitsAtWords(line, width); };
     if (fits(full_)) return full_;
     QString line = full_;
     if (const QString& name = line_->name; !name.isEmpty()) {
@@ -104,10 +122,21 @@ QString ElidedLabel::withNameCutToFit(int width) const {
         line = withCut(mostThatFit(characterCount(name) - 1, [&](qsizetype keep) { return fits(withCut(keep)); }));
         if (fits(line)) return line;
     }
-    // Even "…" for the name leaves the line too long: its end goes, on whole characters too.
-    const qsizetype keep = mostThatFit(characterCount(line) - 1, [&](qsizetype k) { return fits(endCut(line, k)); });
-    const QString shortest = endCut(line, keep);
-    return fits(shortest) ? shortest : QString();
+    // Even "…" for the name leaves the line too long: whole words go from its end, so
+    // that what is left reads ("12 files · 3 MB…", never "12 files · 3 MB · sent a…").
+    // The name is "…" by now, so no cut falls inside its isolate.
+    std::vector<qsizetype> ends;  // where a cut may end: before each space
+    for (qsizetype i = 1; i < line.size(); ++i)
+        if (line.at(i).isSpace() && !line.at(i - 1).isSpace()) ends.push_back(i);
+    const auto cutAt = [&](qsizetype end) {
+        QString kept = line.left(end);
+        // A separator of ours left at the end ("3 MB ·") goes with the words it stood between.
+        while (!kept.isEmpty() && (kept.back().isSpace() || kept.back() == QChar(0x00B7))) kept.chop(1);
+        return kept + QStringLiteral("…");
+    };
+    const qsizetype count = mostThatFit(static_cast<qsizetype>(ends.size()),
+                                        [&](qsizetype n) { return fits(cutAt(ends[static_cast<size_t>(n - 1)])); });
+    return count > 0 ? cutAt(ends[static_cast<size_t>(count - 1)]) : QString();
 }
 
 QString ElidedLabel::shownText(int width) const {

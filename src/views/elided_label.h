@@ -26,8 +26,9 @@ public:
     void setFullText(const QString& text);
     // Our words around a name ("12 files · 3 MB · sent as <name>"): when the line is too
     // narrow only the name is shortened (in the middle, on whole characters), so that the
-    // words and numbers around it stay whole. Only when even "…" for the name leaves the
-    // line too long is its end cut. One line only.
+    // words and numbers around it stay whole. With more lines allowed it wraps between
+    // words first. Only when even "…" for the name leaves it too long do whole words go
+    // from its end.
     void setFullText(const LineAroundName& line);
     const QString& fullText() const { return full_; }
     void setElideMode(Qt::TextElideMode mode);
@@ -53,6 +54,7 @@ private:
     void alignToInterfaceDirection();
     int wrappedHeight(const QString& text, int width, int* lines = nullptr) const;
     QString withNameCutToFit(int width) const;
+    bool fitsAtWords(const QString& text, int width) const;
     QString full_;
     std::optional<LineAroundName> line_;  // none: the whole text may be shortened
     Qt::TextElideMode mode_;

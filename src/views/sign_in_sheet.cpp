@@ -1,12 +1,14 @@
 #include "views/sign_in_sheet.h"
 
 #include "model/app_model.h"
+#include "views/content_height_scroll_area.h"
 #include "views/style/brand.h"
 #include "views/icons.h"
 #include "views/spinner.h"
 #include "views/symbol_label.h"
 #include "views/view_inspect.h"
 #include "views/style/view_style.h"
+#include "views/work_area_placement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -70,19 +72,27 @@ QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent) {
 
 SignInSheet::SignInSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(QStringLiteral("Sign in to Ferrywell"));
-    setFixedWidth(kWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(16);
+    // The rows scroll and Cancel stays under them, in view: at a large scale a short
+    // screen has less room than the sheet's rows need.
+    auto* sheet = new QVBoxLayout(this);
+    sheet->setContentsMargins(0, 0, 0, kPadding);
+    sheet->setSpacing(kSpacing);
+    auto* body = new QWidget;
+    body_ = body;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(kPadding, kPadding, kPadding, 0);
+    column->setSpacing(kSpacing);
+    auto* scroll = new ContentHeightScrollArea(body, [] { return 0; });
+    scroll->setContentWidth(kWidth);
+    sheet->addWidget(scroll);
 
-    column->addWidget(symbolLabel(QStringLiteral("person.crop.circle.badge.checkmark"), 44, this), 0, Qt::AlignHCenter);
-    auto* title = centredText(QStringLiteral("Sign in to Ferrywell"), TextStyle::title2, this);
+    column->addWidget(symbolLabel(QStringLiteral("person.crop.circle.badge.checkmark"), 44, body), 0, Qt::AlignHCenter);
+    auto* title = centredText(QStringLiteral("Sign in to Ferrywell"), TextStyle::title2, body);
     title->setFont(styleFont(TextStyle::title2, QFont::DemiBold));
     column->addWidget(title);
     auto* offer =
-        centredText(QStringLiteral("Free account: 2 GB transfers, 7-day links, and your devices inbox."), TextStyle::body, this);
+        centredText(QStringLiteral("Free account: 2 GB transfers, 7-day links, and your devices inbox."), TextStyle::body, body);
     setSecondary(offer);
-    offer->setFixedWidth(kWidth - 56);
     column->addWidget(offer);
 
     stateRows_ = new QVBoxLayout;
@@ -92,7 +102,13 @@ SignInSheet::SignInSheet(AppModel& model, QWidget* parent) : QDialog(parent), mo
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setAutoDefault(false);
     connect(cancel_, &QPushButton::clicked, this, &SignInSheet::reject);  // Escape rejects too
-    column->addWidget(cancel_, 0, Qt::AlignHCenter);
+    sheet->addWidget(cancel_, 0, Qt::AlignHCenter);
+
+    // The width is fixed; the height is what the rows need at that width (wrapped texts
+    // included), so nothing is squeezed and the sheet never widens for a long message;
+    // never more than the work area, where the rows scroll.
+    placement_ = new WorkAreaPlacement(this, WorkAreaPlacement::Sizing::byContent, [this] { return designedSize(); });
+    placement_->setFirstOver(parent);
 
     connect(&model_, &AppModel::signInChanged, this, &SignInSheet::refresh);
     refresh();
@@ -103,7 +119,7 @@ void SignInSheet::refresh() {
         rows_->hide();
         rows_->deleteLater();
     }
-    rows_ = new QWidget(this);
+    rows_ = new QWidget(stateRows_->parentWidget());
     auto* rows = new QVBoxLayout(rows_);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
@@ -111,7 +127,6 @@ void SignInSheet::refresh() {
     if (state && state->kind == SignInState::Kind::waiting) {
         auto* check = centredText(QStringLiteral("Check that your browser shows this code, then press Approve:"),
                                   TextStyle::callout, rows_);
-        check->setFixedWidth(kWidth - 56);
         rows->addWidget(check);
         auto* code = new CodeBox(state->userCode, rows_);
         rows->addWidget(code, 0, Qt::AlignHCenter);
@@ -151,23 +166,17 @@ void SignInSheet::refresh() {
     // Added to a sheet on screen, the rows would stay hidden until the event loop shows
     // them, and the height measured now would leave them out.
     rows_->show();
-    fitHeight();
+    // On screen, the sheet takes the height of its new rows at once (later changes, a font
+    // or a wrapped message that settles at its width, ask for a layout the placement hears).
+    if (isVisible()) placement_->fit(false);
 }
 
-bool SignInSheet::event(QEvent* event) {
-    const bool handled = QDialog::event(event);
-    // Anything that changes what the rows need (a font, a wrapped message that settles
-    // at its width) asks for a new layout: the height follows.
-    if (event->type() == QEvent::LayoutRequest) fitHeight();
-    return handled;
-}
-
-void SignInSheet::fitHeight() {
-    // The width is fixed; the height is what the rows need at that width (wrapped texts
-    // included), so nothing is squeezed and the sheet never widens for a long message.
-    layout()->activate();
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(kWidth) : layout()->totalSizeHint().height();
-    if (minimumHeight() != height || maximumHeight() != height) setFixedHeight(height);
+QSize SignInSheet::designedSize() const {
+    // Measured afresh: rows added a moment ago are not in the layout's remembered sizes
+    // until the event loop has passed on their request.
+    const QMargins margins = layout()->contentsMargins();
+    const int rows = body_->hasHeightForWidth() ? body_->heightForWidth(kWidth) : body_->sizeHint().height();
+    return {kWidth, margins.top() + rows + layout()->spacing() + cancel_->sizeHint().height() + margins.bottom()};
 }
 
 QList<QWidget*> SignInSheet::stateRows() const {

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace fw {
 
 class AppModel;
+class WorkAreaPlacement;
 
 class SignInSheet : public QDialog {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     explicit SignInSheet(AppModel& model, QWidget* parent = nullptr);
 
     static constexpr int kWidth = 420;
+    static constexpr int kPadding = 28;
+    static constexpr int kSpacing = 16;
 
     QStringList texts() const;
     QPushButton* cancelButton() const { return cancel_; }
@@ -37,13 +40,15 @@ public:
 protected:
     // Any dismissal but closeQuietly (Cancel, Escape, the window's close) cancels.
     void done(int result) override;
-    bool event(QEvent* event) override;
 
 private:
     void refresh();
-    void fitHeight();
+    // Its fixed width, and the height of every row at it.
+    QSize designedSize() const;
 
     AppModel& model_;
+    WorkAreaPlacement* placement_;
+    QWidget* body_;
     QVBoxLayout* stateRows_;
     QWidget* rows_ = nullptr;
     QPushButton* cancel_;

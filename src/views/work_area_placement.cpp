@@ -48,6 +48,8 @@ bool WorkAreaPlacement::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void WorkAreaPlacement::setFirstOver(QWidget* owner) { over_ = owner; }
+
 QMargins WorkAreaPlacement::frameMarginsOrEstimate() const {
     const QMargins known = window_->windowHandle() ? window_->windowHandle()->frameMargins() : QMargins();
     if (!known.isNull()) return known;
@@ -59,7 +61,9 @@ QMargins WorkAreaPlacement::frameMarginsOrEstimate() const {
 
 void WorkAreaPlacement::fit(bool firstPlacement) {
     if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
-    QScreen* where = firstPlacement ? QGuiApplication::screenAt(QCursor::pos()) : nullptr;
+    const QWidget* over = over_ ? over_->window() : nullptr;
+    if (over && !over->isVisible()) over = nullptr;
+    QScreen* where = !firstPlacement ? nullptr : over ? over->screen() : QGuiApplication::screenAt(QCursor::pos());
     if (!where) where = window_->screen();
     if (!where) return;
     const QRect area = where->availableGeometry();
@@ -80,8 +84,8 @@ void WorkAreaPlacement::fit(bool firstPlacement) {
 
     // The frame's top-left corner, inside the area.
     const QSize outer = fitted.grownBy(frame);
-    QPoint corner =
-        firstPlacement ? area.center() - QPoint(outer.width() / 2, outer.height() / 2) : window_->pos();
+    const QPoint centre = over ? over->frameGeometry().center() : area.center();
+    QPoint corner = firstPlacement ? centre - QPoint(outer.width() / 2, outer.height() / 2) : window_->pos();
     corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
     corner.setY(std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
     if (corner != window_->pos()) window_->move(corner);

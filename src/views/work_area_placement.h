@@ -12,6 +12,7 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 
 #include <functional>
@@ -30,6 +31,10 @@ public:
     // Sizes and places the window now: as a first placement, or keeping it where it is.
     void fit(bool firstPlacement);
 
+    // The first placement centres the window over this widget's window, on its screen, as
+    // a dialog of that window opens, in place of the screen under the pointer.
+    void setFirstOver(QWidget* owner);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -40,6 +45,7 @@ private:
     Sizing sizing_;
     std::function<QSize()> designedSize_;
     QSize leastSize_;
+    QPointer<QWidget> over_;
     bool placed_ = false;
     // The frame is known once the window manager has framed the shown window: the first
     // frame painted after a show fits the window again with the real frame.

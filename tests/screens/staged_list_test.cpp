@@ -225,7 +225,9 @@ TEST_F(StagedListTest, ThePointerOverARowShowsWhatItCannotRead) {
 }
 
 TEST_F(StagedListTest, ANarrowSummaryShortensTheNameNeverTheCountOrTheSize) {
-    const QString longName = QStringLiteral("Ferrywell files from the shared folder 20261219-0936.zip");
+    // Longer than the summary's two lines hold at these widths.
+    const QString longName = QStringLiteral("Ferrywell files from the shared folder of the northern and the southern "
+                                            "region, the final and the draft versions 20261219-0936.zip");
     const struct Case {
         const char* what;
         SendPlan plan;
@@ -233,7 +235,9 @@ TEST_F(StagedListTest, ANarrowSummaryShortensTheNameNeverTheCountOrTheSize) {
     } cases[] = {
         {"fifteen files zipped", zipPlan(longName, 15, 1992294), QStringLiteral("15 files · 1.9 MB · sent as \u2068"),
          QStringLiteral("\u2069")},
-        {"one file", singlePlan(QStringLiteral("Quarterly report of the northern and the southern region, final.pdf"), 2048),
+        {"one file", singlePlan(QStringLiteral("Quarterly report of the northern and the southern region, the final and the "
+                                                "draft versions with every appendix.pdf"),
+                                 2048),
          QStringLiteral("\u2068"), QStringLiteral("\u2069 · 2 KB")},
     };
     for (const Case& c : cases) {
@@ -250,8 +254,9 @@ TEST_F(StagedListTest, ANarrowSummaryShortensTheNameNeverTheCountOrTheSize) {
             EXPECT_TRUE(shown.startsWith(c.before)) << shown.toStdString();
             EXPECT_TRUE(shown.endsWith(c.after)) << shown.toStdString();
             EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
-            EXPECT_LE(QFontMetricsF(staging.summaryLabel()->font()).horizontalAdvance(shown),
-                      staging.summaryLabel()->contentsRect().width());
+            // In the summary's lines, none wider than it.
+            EXPECT_LE(staging.summaryLabel()->heightForWidth(staging.summaryLabel()->width()),
+                      staging.summaryLabel()->height());
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "screens/settings/settings_view.h"
 #include "screens/send/staged_list.h"
 #include "screens/send/staging_panel.h"
+#include "shell/tray/tray_panel.h"
 #include "whole_window_fixture.h"
 
 #include <QAccessible>
@@ -184,6 +185,25 @@ TEST_F(AccessibilityBusX11, DISABLED_TheStagedListIsNamedAndItsRemoveButtonIsInT
     EXPECT_TRUE(lines.contains(QStringLiteral("list item\tfirst.txt")));
     EXPECT_TRUE(lines.contains(QStringLiteral("list item\tsecond.txt")));
     EXPECT_TRUE(lines.contains(QStringLiteral("push button\tRemove first.txt")));
+}
+
+// The tray's panel is a window ("frame", as AT-SPI calls one) named as the application, not
+// a "filler", and the cards of the staged files and of the options are groups named by
+// what they hold.
+TEST_F(AccessibilityBusX11, DISABLED_TheTrayPanelIsAWindowAndTheStagingCardsNamedGroups) {
+    start();
+    model().stage({fileURL("first.txt", "a")}, std::nullopt);
+    ASSERT_TRUE(settle([this] { return !model().planning() && model().stagedPlan(); }));
+    app_->togglePanel(QRect());
+    ASSERT_NE(app_->panel(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app_->panel()));
+    const QStringList lines = heard({QStringLiteral("Files to send"), QStringLiteral("Send options")});
+    SCOPED_TRACE(lines.join(QStringLiteral(" | ")).toStdString());
+    EXPECT_TRUE(lines.contains(QStringLiteral("frame\tFerrywell")));
+    EXPECT_TRUE(lines.filter(QStringLiteral("filler")).isEmpty());
+    EXPECT_TRUE(lines.contains(QStringLiteral("panel\tFiles to send")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("panel\tSend options")));
+    app_->panel()->hide();
 }
 
 // "Choose Files…", "Add…" and Ctrl+O by real keys with a screen reader's listener registered,

@@ -5,8 +5,11 @@
 
 #include "screens/devices/devices_view.h"
 #include "screens/history/history_view.h"
+#include "screens/send/send_view.h"
+#include "screens/settings/general_settings.h"
 #include "screens/send/staging_panel.h"
 #include "shell/tray/tray_panel.h"
+#include "platform/settings.h"
 #include "shell_fixture.h"
 #include "views/icons.h"
 #include "views/send_job_view.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <algorithm>
 #include <map>
 
 namespace fw::test {
@@ -54,6 +58,10 @@ void expectEveryControlNamed(QWidget& view) {
     std::map<QString, int> buttonNames;
     for (const Node& node : nodes) {
         EXPECT_FALSE(isASymbolName(node.name)) << "read as a symbol's name: " << node.name.toStdString();
+        // A frame that only groups is heard by the name of its group.
+        if (node.role == QAccessible::Border) {
+            EXPECT_FALSE(node.name.trimmed().isEmpty()) << "a nameless frame at " << node.path.toStdString();
+        }
         if (!isButton(node.role)) continue;
         EXPECT_FALSE(node.name.trimmed().isEmpty()) << "a nameless button at " << node.path.toStdString();
         ++buttonNames[node.name];
@@ -89,6 +97,17 @@ protected:
         return {job(QStringLiteral("Receipt 88.pdf"), SendJobState::done(sent(QStringLiteral("j00001"), "Receipt 88.pdf")), toSelf),
                 job(QStringLiteral("Invoice 12.pdf"), SendJobState::done(sent(QStringLiteral("j00002"), "Invoice 12.pdf")), toSelf),
                 job(QStringLiteral("Scan 1.png"), SendJobState::of(Kind::uploading), toSelf)};
+    }
+    // A transfer on the account sent to the user's devices, all of the same name.
+    TransferMeta accountItem(const QString& id, double secondsFromNow, std::optional<QString> code = std::nullopt) {
+        TransferMeta item;
+        item.id = id;
+        item.name = QStringLiteral("Scan.pdf");
+        item.size = 4096;
+        item.toSelf = true;
+        item.code = code;
+        item.expiresAt = static_cast<double>(clock().now().toMSecsSinceEpoch()) + secondsFromNow * 1000.0;
+        return item;
     }
     TransferMeta inboxItem(const QString& id, const QString& name) {
         TransferMeta item;
@@ -137,11 +156,33 @@ TEST_F(ControlNamesTest, EveryViewWithAListNamesEachControlOnce) {
              ViewTestAccess::setStaged(model(), {fileURL("one.txt", "1"), fileURL("two.txt", "2")});
              return std::make_unique<StagingPanel>(model());
          }},
-        {"the History screen",
+        {"the History screen, two sends of one name",
          [&] {
              ViewTestAccess::setHistory(model(), {sent(QStringLiteral("h00001"), QStringLiteral("Receipt 88.pdf")),
-                                                  sent(QStringLiteral("h00002"), QStringLiteral("Invoice 12.pdf"))});
+                                                  sent(QStringLiteral("h00002"), QStringLiteral("Receipt 88.pdf")),
+                                                  sent(QStringLiteral("h00003"), QStringLiteral("Invoice 12.pdf"))});
              return std::make_unique<HistoryView>(model());
+         }},
+        {"History's Account list, sent to my devices, two of one name without a code",
+         [&] {
+             ViewTestAccess::setAccount(model(), {accountItem(QStringLiteral("a1"), 3600), accountItem(QStringLiteral("a2"), 7 * 86400),
+                                                  accountItem(QStringLiteral("a3"), 86400, QStringLiteral("654321"))});
+             auto view = std::make_unique<HistoryView>(model());
+             view->sourceButton(HistoryView::Source::account)->click();
+             ViewTestAccess::setAccount(model(), {accountItem(QStringLiteral("a1"), 3600), accountItem(QStringLiteral("a2"), 7 * 86400),
+                                                  accountItem(QStringLiteral("a3"), 86400, QStringLiteral("654321"))});
+             return view;
+         }},
+        {"the Send screen with files staged",
+         [&] {
+             ViewTestAccess::setStaged(model(), {fileURL("one.txt", "1"), fileURL("two.txt", "2")});
+             return std::make_unique<SendView>(model());
+         }},
+        {"the General settings with both folders chosen",
+         [&] {
+             settings().setValue(keys::downloadFolder, QStringLiteral("/tmp/in"));
+             settings().setValue(keys::tempFolder, QStringLiteral("/tmp/work"));
+             return std::make_unique<GeneralSettings>(model());
          }},
     };
     for (const Place& place : places) {
@@ -179,6 +220,37 @@ TEST_F(ControlNamesTest, TheHistoryPickerIsANamedGroupOfTwoExclusiveChoices) {
     EXPECT_EQ(view.source(), HistoryView::Source::account);
     EXPECT_TRUE(account->state().checked);
     EXPECT_FALSE(local->state().checked);
+}
+
+}  // namespace
+}  // namespace fw::test
+
+namespace fw::test {
+namespace {
+
+// The symbol after the name of a transfer sent to the user's devices says so.
+TEST_F(ControlNamesTest, TheDevicesSymbolOfAHistoryRowSaysWhatItMeans) {
+    ViewTestAccess::setToken(model(), QStringLiteral("token"));
+    HistoryView view(model());
+    view.sourceButton(HistoryView::Source::account)->click();
+    ViewTestAccess::setAccount(model(), {accountItem(QStringLiteral("a1"), 3600), accountItem(QStringLiteral("a2"), 86400)});
+    show(view);
+    std::vector<Node> nodes;
+    walk(QAccessible::queryAccessibleInterface(&view), QString(), nodes);
+    const auto said = std::count_if(nodes.begin(), nodes.end(), [](const Node& node) {
+        return node.role == QAccessible::Graphic && node.name == QLatin1String("sent to my devices");
+    });
+    EXPECT_EQ(said, 2);
+}
+
+// The tray's panel is a window to an assistive tool, named as the application.
+TEST_F(ControlNamesTest, TheTrayPanelIsAWindowNamedFerrywell) {
+    TrayPanel panel(model());
+    show(panel);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&panel);
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->role(), QAccessible::Window);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("Ferrywell"));
 }
 
 }  // namespace

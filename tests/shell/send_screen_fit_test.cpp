@@ -134,13 +134,18 @@ void expectShortenedInTheMiddle(const QString& shown, const QString& full, const
     EXPECT_TRUE(shown.endsWith(full.right(3))) << shown.toStdString();
 }
 
-// One line, as wide as its place; when the whole text does not fit, the name inside it is
-// shortened and the words and numbers around it stay whole.
-void expectOneLineWithTheNameShortened(const QLabel* label, const QString& full, const QString& what) {
+// In its lines (one, or the summary's two), as wide as its place; when the whole text does
+// not fit, the name inside it is shortened and the words and numbers around it stay whole.
+void expectInItsLinesWithTheNameShortened(const ElidedLabel* label, const QString& full, const QString& what) {
     SCOPED_TRACE(what.toStdString());
     const QString shown = label->text();
-    EXPECT_FALSE(label->wordWrap() || shown.contains(QLatin1Char('\n'))) << "one line";
-    EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), label->contentsRect().width()) << shown.toStdString();
+    EXPECT_FALSE(label->wordWrap() || shown.contains(QLatin1Char('\n'))) << "no line break of its own";
+    if (label->maximumLines() > 1) {
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << shown.toStdString();
+    } else {
+        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), label->contentsRect().width())
+            << shown.toStdString();
+    }
     if (shown == full) return;
     EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
     const qsizetype nameStart = full.indexOf(QChar(0x2068)), nameEnd = full.lastIndexOf(QChar(0x2069));
@@ -231,7 +236,7 @@ TEST_F(SendScreenFitTest, EveryControlOfTheStagingPanelFitsTheWindowAtEverySize)
                                                        p.stagedList()->layoutDirection())
                                                .name.width(),
                                            QStringLiteral("row %1").arg(i));
-            expectOneLineWithTheNameShortened(p.summaryLabel(), p.summaryText(), QStringLiteral("summary"));
+            expectInItsLinesWithTheNameShortened(p.summaryLabel(), p.summaryText(), QStringLiteral("summary"));
             scroll->verticalScrollBar()->setValue(0);
         }
     }

@@ -129,12 +129,36 @@ TEST(ElidedLabel, ALineAroundANameShortensTheNameBeforeItsWords) {
                 const QString name = shown.mid(open.size(), shown.size() - open.size() - close.size());
                 EXPECT_EQ(name, middleCut(line.name, characterCount(name) - 1));
             } else {
-                // Qt's own end cut may keep the isolate's two invisible marks after the "…".
-                QString drawn = shown;
+                // Whole words of ours go from the end: what is left is the line's start,
+                // ending between two words, never inside one ("sent a…").
+                QString drawn = shown, whole = line.withName(ellipsis);
                 drawn.remove(QChar(0x2068)).remove(QChar(0x2069));
-                EXPECT_TRUE(drawn.isEmpty() || drawn.endsWith(ellipsis)) << shown.toStdString();
+                whole.remove(QChar(0x2068)).remove(QChar(0x2069));
+                if (drawn.isEmpty()) continue;
+                ASSERT_TRUE(drawn.endsWith(ellipsis)) << shown.toStdString();
+                const QString kept = drawn.chopped(1);
+                EXPECT_TRUE(whole.startsWith(kept)) << shown.toStdString();
+                EXPECT_TRUE(kept.size() < whole.size() && whole.at(kept.size()).isSpace()) << shown.toStdString();
             }
         }
+    }
+}
+
+// With two lines the line breaks between words before anything is shortened: at every
+// width where our words fit in two lines, they are all there, whole.
+TEST(ElidedLabel, ALineAroundANameWrapsBetweenItsWordsFirst) {
+    const LineAroundName line{QStringLiteral("16000 files · 246 bytes · sent as "),
+                              QStringLiteral("Ferrywell files of the shared project folder.zip"), QString()};
+    ElidedLabel label;
+    label.setMaximumLines(2);
+    label.setFullText(line);
+    const QFontMetricsF metrics(label.font());
+    const qreal words = metrics.horizontalAdvance(line.withName(QStringLiteral("…")));
+    for (int width = static_cast<int>(words * 0.75); width <= words + 2; ++width) {
+        SCOPED_TRACE(width);
+        const QString shown = label.shownText(width);
+        EXPECT_TRUE(shown.startsWith(line.before + QChar(0x2068))) << shown.toStdString();
+        EXPECT_LE(label.heightForWidth(width), 2 * QFontMetrics(label.font()).lineSpacing() + 2) << shown.toStdString();
     }
 }
 

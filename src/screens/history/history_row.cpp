@@ -69,6 +69,7 @@ HistoryRow::HistoryRow(AppModel& model, HistoryRowValues values, QWidget* parent
     titleLine->addWidget(name_);
     devicesSymbol_ = new QLabel(this);
     devicesSymbol_->setObjectName("devicesSymbol");
+    devicesSymbol_->setAccessibleName(QStringLiteral("sent to my devices"));
     titleLine->addWidget(devicesSymbol_);
     // The symbol follows the name; the name gives way when the line is short.
     titleLine->addStretch(1);
@@ -195,11 +196,6 @@ void HistoryRow::applyValues() {
     if (name_->fullText() != values_.name || name_->fullText().isEmpty()) {
         icon_->setName(values_.name);
         name_->setFullText(values_.name);
-        // A screen reader going down the list hears which transfer each button is for; the
-        // tooltips keep the plain action.
-        linkButton_->setAccessibleName(QStringLiteral("Copy link to ") + values_.name);
-        qrButton_->setAccessibleName(QStringLiteral("QR code of ") + values_.name);
-        menuButton_->setAccessibleName(QStringLiteral("Actions for ") + values_.name);
     }
     devicesSymbol_->setVisible(values_.toSelf);
     if (values_.toSelf) refreshDevicesSymbol();
@@ -223,6 +219,7 @@ void HistoryRow::applyTime() {
     const QDateTime current = now();
     const bool dead = isDead(values_.expires, values_.status, current);
     subtitle_->setText(subtitle(values_, dead, current));
+    nameButtons();
     if (shownDead_ != dead) {
         if (dead)
             setTextColor(subtitle_, TextRole::gone);
@@ -234,6 +231,17 @@ void HistoryRow::applyTime() {
     linkButton_->setVisible(!dead);
     qrButton_->setVisible(!dead);
     if (dead && popover_) popover_->close();
+}
+
+void HistoryRow::nameButtons() {
+    // A screen reader going down the list hears which transfer each button is for, also
+    // where two transfers share a name: by the code, else by the size and the time the
+    // row shows. The tooltips keep the plain action.
+    const QString which = values_.name + (values_.code.isEmpty() ? QStringLiteral(", ") + subtitle_->text()
+                                                                 : QStringLiteral(", code ") + groupedCode(values_.code));
+    linkButton_->setAccessibleName(QStringLiteral("Copy link to ") + which);
+    qrButton_->setAccessibleName(QStringLiteral("QR code of ") + which);
+    menuButton_->setAccessibleName(QStringLiteral("Actions for ") + which);
 }
 
 void HistoryRow::rebuildMenu(bool dead) {

@@ -79,6 +79,7 @@ private:
     // What depends on the values alone: icon, name, devices mark, code.
     void applyValues();
     // What depends on the time too: the dead test, the subtitle, what a dead row hides.
+    void nameButtons();
     void applyTime();
     void refreshDevicesSymbol();
     void ensureMenu();

@@ -7,6 +7,7 @@
 #include "screens/send/staged_row_delegate.h"
 #include "text/byte_count.h"
 #include "transfer/file_names.h"
+#include "views/accessible_role.h"
 #include "views/style/brand.h"
 #include "views/card.h"
 #include "views/content_height_scroll_area.h"
@@ -73,18 +74,28 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
 
     // The items card: header, one row per staged item, "Drop more here".
     auto* items = new Card;
-    auto* header = new QHBoxLayout;
-    // One line, its name shortened in the middle like the rows' names: a long name never
-    // widens the card past the window, and never takes the count or the size with it.
+    // The cards group what they hold: a screen reader hears which group the focus is in,
+    // where a frame of no name would say nothing.
+    setAccessibleRole(items, QAccessible::Grouping, QStringLiteral("Files to send"));
+    // The summary beside its buttons; above them where that leaves it too little room.
+    auto* header = new QBoxLayout(QBoxLayout::LeftToRight);
+    // Its name shortened in the middle like the rows' names: a long name never widens the
+    // card past the window, and never takes the count or the size with it. Two lines,
+    // broken between words, where one is too short for all of it (a large scale).
     summary_ = new ElidedLabel;
     setTextStyle(summary_, TextStyle::headline);
+    summary_->setMaximumLines(2);
     summary_->setTextInteractionFlags(Qt::NoTextInteraction);
     header->addWidget(summary_, 1);
     add_ = new QPushButton(symbolIcon(QStringLiteral("plus")), QStringLiteral("Add…"));
     clear_ = new QPushButton(QStringLiteral("Clear"));
-    header->addWidget(add_);
-    header->addWidget(clear_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add_);
+    buttons->addWidget(clear_);
+    buttons->addStretch(0);
+    header->addLayout(buttons);
     items->addLayout(header);
+    items->installEventFilter(this);
     header_ = header;
     items_ = items;
     // Thousands of files opened at once cost what the rows in view cost.
@@ -96,6 +107,7 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     stack->addWidget(items);
 
     auto* optionsCard = new Card;
+    setAccessibleRole(optionsCard, QAccessible::Grouping, QStringLiteral("Send options"));
     options_ = new OptionsForm(model_);
     optionsCard->contentLayout()->addWidget(options_);
     stack->addWidget(optionsCard);
@@ -164,6 +176,24 @@ StagingPanel::StagingPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     refresh();
 }
 
+bool StagingPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == items_ && event->type() == QEvent::Resize) placeSummary();
+    return QWidget::eventFilter(watched, event);
+}
+
+void StagingPanel::placeSummary() {
+    // Beside the buttons while that leaves the summary room for its words in its lines
+    // (the name may shorten to "…"), else on a line of its own above them.
+    const QFontMetrics metrics(summary_->font());
+    const int buttons = add_->sizeHint().width() + clear_->sizeHint().width() + 2 * header_->spacing();
+    const int room = items_->contentsRect().width() - items_->contentLayout()->contentsMargins().left() -
+                     items_->contentLayout()->contentsMargins().right() - buttons;
+    const auto direction = room * summary_->maximumLines() >= metrics.horizontalAdvance(summaryWords_) * 5 / 4
+                               ? QBoxLayout::LeftToRight
+                               : QBoxLayout::TopToBottom;
+    if (header_->direction() != direction) header_->setDirection(direction);
+}
+
 void StagingPanel::clear() {
     model_.setStaged({});  // replans: a running build stops, plan and error go
     model_.setOptions(SendOptions{model_.defaultExpiry(), 0, QString(), QString(), QString(), false});
@@ -192,14 +222,20 @@ int StagingPanel::itemsPeekHeight() const {
     // The top of the items card down to the end of its first row: however little room the
     // screen leaves the panel, the summary and one staged item show.
     const QMargins card = items_->contentsMargins() + items_->contentLayout()->contentsMargins();
-    int height = kPanelPadding + card.top() + header_->sizeHint().height();
+    const int headerWidth = header_->geometry().width();
+    const int headerHeight = header_->hasHeightForWidth() && headerWidth > 0 ? header_->heightForWidth(headerWidth)
+                                                                             : header_->sizeHint().height();
+    int height = kPanelPadding + card.top() + headerHeight;
     if (list_->count() > 0)
         height += items_->contentLayout()->spacing() + list_->rowPitch() - StagedRowDelegate::kRowGap / 2;
     return height + kPanelPadding + 2 * scroll_->frameWidth();
 }
 
 void StagingPanel::refresh() {
-    summary_->setFullText(summaryLine(model_.stagedPlan(), model_.planning(), model_.staged().size()));
+    const LineAroundName summary = summaryLine(model_.stagedPlan(), model_.planning(), model_.staged().size());
+    summary_->setFullText(summary);
+    summaryWords_ = summary.withName(QStringLiteral("…"));
+    placeSummary();
     const std::optional<QString>& error = model_.stagedError();
     error_->setText(error.value_or(QString()));
     error_->setVisible(error.has_value());

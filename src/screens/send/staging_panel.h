@@ -5,8 +5,8 @@
 // "Send" or "Send to My Devices" (Return). The items and options scroll, never shorter
 // than the summary and the first item; the reason and the row of "Cancel" and "Send" stay
 // at the bottom, in view at every window size. Names are shortened in the middle, the
-// summary shortens only the archive's or file's name, and the reason wraps, so no text
-// makes the panel wider than the window.
+// summary wraps between words onto a second line and then shortens only the archive's or
+// file's name, and the reason wraps, so no text makes the panel wider than the window.
 
 #include "model/app_model.h"
 #include "text/isolated_text.h"
@@ -17,7 +17,7 @@
 
 #include <optional>
 
-class QHBoxLayout;
+class QBoxLayout;
 class QPushButton;
 class QToolButton;
 
@@ -68,18 +68,23 @@ public:
     QToolButton* removeButton() const;
     size_t rowCount() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     // The text field being typed in, and its cursor, in view: a growing message field
     // would otherwise push its last line under the bottom of the view.
     void keepTypingInView();
     int itemsPeekHeight() const;
+    void placeSummary();
 
     AppModel& model_;
     QScrollArea* scroll_;
     Card* items_;
-    QHBoxLayout* header_;
+    QBoxLayout* header_;
     ElidedLabel* summary_;
+    QString summaryWords_;  // the summary with its name as "…": what must fit whole
     QPushButton* add_;
     QPushButton* clear_;
     DropZone* dropZone_;

@@ -63,7 +63,7 @@ QGroupBox* makeSection(const QString& title, QWidget* parent, QFormLayout** form
 
 }  // namespace
 
-FolderRow::FolderRow(AppModel& model, QString key, std::function<std::filesystem::path()> defaultFolder,
+FolderRow::FolderRow(AppModel& model, QString key, const QString& what, std::function<std::filesystem::path()> defaultFolder,
                      std::function<std::optional<QString>(QWidget*, const QString&)> choose, Shows shows,
                      QWidget* parent)
     : QWidget(parent),
@@ -94,6 +94,7 @@ FolderRow::FolderRow(AppModel& model, QString key, std::function<std::filesystem
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(shown_);
     auto* chooseButton = new QPushButton("Choose…", this);
+    chooseButton->setAccessibleName(QStringLiteral("Choose ") + what + QStringLiteral("…"));
     connect(chooseButton, &QPushButton::clicked, this, [this] {
         if (const std::optional<QString> chosen = chooseFolder_(window(), shownPath()))
             model_.settings().setValue(key_, *chosen);
@@ -102,6 +103,7 @@ FolderRow::FolderRow(AppModel& model, QString key, std::function<std::filesystem
     row->addWidget(choose_);
     auto* reset = new QToolButton(this);
     makeIconButton(reset, "arrow.uturn.backward", "Use default");
+    reset->setAccessibleName(QStringLiteral("Use default ") + what);
     // The key keeps the empty string (the default folder), it is not removed.
     connect(reset, &QToolButton::clicked, this, [this] { model_.settings().setValue(key_, QString()); });
     reset_ = reset;
@@ -161,12 +163,12 @@ GeneralSettings::GeneralSettings(AppModel& model, QWidget* parent)
 
     QFormLayout* files = nullptr;
     root->addWidget(makeSection("Files", this, &files));
-    downloadRow_ = new FolderRow(model_, keys::downloadFolder, [this] { return model_.settings().downloadFolder(); },
+    downloadRow_ = new FolderRow(model_, keys::downloadFolder, QStringLiteral("download folder"), [this] { return model_.settings().downloadFolder(); },
                                  chooser, FolderRow::Shows::name, this);
     files->addRow("Download folder", downloadRow_);
     // The default temporary folder's name is the application's id, which says nothing of
     // where it is (a hidden cache folder): the row shows its path.
-    tempRow_ = new FolderRow(model_, keys::tempFolder, [this] { return model_.settings().defaultTempRoot(); }, chooser,
+    tempRow_ = new FolderRow(model_, keys::tempFolder, QStringLiteral("temporary files folder"), [this] { return model_.settings().defaultTempRoot(); }, chooser,
                              FolderRow::Shows::path, this);
     files->addRow("Temporary files", tempRow_);
     auto* caption = new QLabel(

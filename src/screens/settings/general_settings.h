@@ -65,7 +65,9 @@ public:
     // the user finds it in a file manager or a shell ("~/.cache/…").
     enum class Shows { name, path };
 
-    FolderRow(AppModel& model, QString key, std::function<std::filesystem::path()> defaultFolder,
+    // `what` names the folder in its buttons' accessible names ("download folder"): a
+    // screen reader going from button to button hears what each one chooses.
+    FolderRow(AppModel& model, QString key, const QString& what, std::function<std::filesystem::path()> defaultFolder,
               std::function<std::optional<QString>(QWidget*, const QString&)> choose, Shows shows,
               QWidget* parent = nullptr);
 

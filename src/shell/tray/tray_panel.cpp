@@ -7,7 +7,9 @@
 #include "shell/tray/tray_menu.h"
 #include "shell/tray/tray_panel_dismissal.h"
 #include "transfer/file_names.h"
+#include "views/accessible_role.h"
 #include "views/style/brand.h"
+#include "views/style/focus_ring.h"
 #include "views/content_height_scroll_area.h"
 #include "views/divider.h"
 #include "views/drop_zone.h"
@@ -123,6 +125,8 @@ TrayPanel::TrayPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
     dismissal_ = std::make_unique<TrayPanelDismissal>(*this, [this] { closePanel(); });
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle("Ferrywell");
+    // A window of its own to a screen reader (a plain widget reads as a "filler").
+    setAccessibleRole(this, QAccessible::Window, QStringLiteral("Ferrywell"));
 
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -160,7 +164,10 @@ TrayPanel::TrayPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
     // panel's fixed parts.
     auto* lists = new QWidget;
     auto* listsColumn = new QVBoxLayout(lists);
-    listsColumn->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring of a control at the view's edge ("2 new from your devices"
+    // at the bottom, against the leading side): the view clips what it scrolls.
+    constexpr int ringRoom = kFocusRingGap + kFocusRingWidth;
+    listsColumn->setContentsMargins(ringRoom, ringRoom, ringRoom, ringRoom);
     listsColumn->setSpacing(kSpacing);
     auto* listsScroll = new ContentHeightScrollArea(lists, [] { return kListsLeastHeight; }, this);
     listsScroll->setContentWidth(kWidth - 2 * kPadding);
