@@ -5,10 +5,12 @@
 // "contents"), and, where the file system can neither refuse a replace nor make a hard
 // link, the record of a name about to be claimed (".fw-claim-<uuid>").
 //
-// The process that made one holds an exclusive flock(2) lock on it from before anybody
-// else can act on it until it is done: a record through a descriptor open for writing
-// (network file systems lock nothing else), a folder through the lock file ".fw-lock"
-// inside it (a folder cannot be opened for writing). The kernel drops the lock when the
+// The process that made one holds an exclusive flock(2) lock on it until it is done: a
+// file through a descriptor open for writing (network file systems lock nothing else),
+// locked before anything is written to it; a folder through the lock file ".fw-lock"
+// inside it (a folder cannot be opened for writing). A folder is not held in the instant
+// between its mkdir and its lock file: a sweep that comes then finds it empty and removes
+// it, and its maker, finding it gone, makes another. The kernel drops the lock when the
 // process ends, however it ends, so what nobody holds was left by a kill or a power cut,
 // and the next start removes it. Where the file system cannot answer (no lock daemon, a
 // refused lock), the maker's owner written with the item (owner_liveness.h) decides: only

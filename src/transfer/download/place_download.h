@@ -21,9 +21,11 @@ using OnNamed = std::function<void(const std::filesystem::path&)>;
 
 // Moves (or, across file systems, copies) partial into folder under the cleaned
 // name and returns where it now lies, the name synced to the disk. Never replaces an
-// existing file, and the name never holds less than the whole file: a copy is written
-// under a hidden temporary name in folder (see hidden_temporary.h), flushed, and then
-// renamed. Throws std::filesystem::filesystem_error; on failure, and when the process
+// existing file, and the name never holds a part of the file: a copy is written under a
+// hidden temporary name in folder (see hidden_temporary.h), flushed, and then renamed.
+// Where the file system can neither link nor refuse a replace, the name holds an empty
+// placeholder for the instant of the claim (renameByClaimingTheName); one that a kill
+// leaves is removed at the next start once its record names it. Throws std::filesystem::filesystem_error; on failure, and when the process
 // ends before the file has its name, partial stays where it was, whole. The partial
 // file of a copy is removed only once onNamed has returned.
 std::filesystem::path placeDownloadedFile(const std::filesystem::path& partial, const QString& name,
