@@ -27,10 +27,12 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role, const QString& n
     (void)installed;
     widget->setProperty(kRoleProperty, static_cast<int>(role));
     if (!name.isEmpty()) widget->setAccessibleName(name);
-    // Qt keeps the first interface it made for an object: one made before the role was
-    // set (a listener asked already) is dropped, so the next is made with it.
+    forgetEarlierInterface(widget, role);
+}
+
+void forgetEarlierInterface(QWidget* widget, QAccessible::Role wanted) {
     QAccessibleInterface* earlier = QAccessible::queryAccessibleInterface(widget);
-    if (earlier && earlier->role() != role) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(earlier));
+    if (earlier && earlier->role() != wanted) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(earlier));
 }
 
 }  // namespace fw

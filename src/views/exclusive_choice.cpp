@@ -1,4 +1,5 @@
 #include "views/exclusive_choice.h"
+#include "views/accessible_role.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -13,7 +14,6 @@ namespace fw {
 namespace {
 
 constexpr const char* kChoiceProperty = "fwExclusiveChoice";
-constexpr const char* kGroupProperty = "fwChoiceGroup";
 constexpr const char* kKeysProperty = "fwChoiceKeys";
 
 class ChoiceAccessible : public QAccessibleWidget {
@@ -50,8 +50,6 @@ QAccessibleInterface* choiceFactory(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
     if (object->property(kChoiceProperty).toBool())
         if (auto* button = qobject_cast<QAbstractButton*>(object)) return new ChoiceAccessible(button);
-    if (object->property(kGroupProperty).toBool())
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
     return nullptr;
 }
 
@@ -61,13 +59,6 @@ void installFactory() {
         return true;
     }();
     (void)installed;
-}
-
-// Qt keeps the first interface it made for an object (a text set while an assistive tool
-// listens makes one): one made before the mark was set is dropped, so the next is ours.
-void forgetEarlierInterface(QWidget* widget, QAccessible::Role wanted) {
-    QAccessibleInterface* earlier = QAccessible::queryAccessibleInterface(widget);
-    if (earlier && earlier->role() != wanted) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(earlier));
 }
 
 // The keyboard of one group: its Tab stop follows the choice, its arrows choose.
@@ -141,10 +132,7 @@ private:
 }  // namespace
 
 void makeChoiceGroup(QWidget* group, const QString& name) {
-    installFactory();
-    group->setProperty(kGroupProperty, true);
-    forgetEarlierInterface(group, QAccessible::Grouping);
-    group->setAccessibleName(name);
+    setAccessibleRole(group, QAccessible::Grouping, name);
     group->setProperty(kKeysProperty, QVariant::fromValue<QObject*>(new ChoiceKeys(group)));
 }
 
