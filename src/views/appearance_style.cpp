@@ -212,6 +212,12 @@ bool styleShowsFocusOf(const QStyle* style, const QWidget* widget) {
 
 AppearanceStyle::AppearanceStyle(QStyle* base, Look look) : QProxyStyle(base), look_(look) {}
 
+int AppearanceStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                               QStyleHintReturn* returnData) const {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void AppearanceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                     const QWidget* widget) const {
     if (look_ == Look::platform) {

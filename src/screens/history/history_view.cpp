@@ -280,10 +280,9 @@ void HistoryView::askToDelete(const QString& id, const QString& name) {
     }
     QPushButton* confirm = dialog->addButton("Delete", QMessageBox::DestructiveRole);
     QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
-    // The emphasis on what cannot be undone: the red of what is gone on Delete. Styles that
-    // give standard buttons symbols put a red stop sign on Cancel, the safe choice.
+    // The emphasis on what cannot be undone: the red of what is gone on Delete (the style
+    // gives dialog buttons no symbols of its own, so Cancel shows none).
     confirm->setIcon(tintedSymbolIcon(QStringLiteral("trash"), readableTextColor(TextRole::gone, dialog->palette())));
-    cancel->setIcon(QIcon());
     // A stray Return must not delete a transfer for everyone.
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
