@@ -216,7 +216,7 @@ HistoryRowValues HistoryView::localValues(const HistoryEntry& entry) {
     v.size = entry.size;
     v.code = entry.code;
     v.url = entry.url;
-    v.expires = momentOf(entry.expiresAt);
+    v.expires = LinkExpiry(entry.expiresAt);
     v.toSelf = entry.toSelf.value_or(false);
     v.canExtend = !entry.extended.value_or(false);
     const QString id = entry.id;
@@ -233,7 +233,7 @@ HistoryRowValues HistoryView::accountValues(const TransferMeta& meta) {
     v.size = meta.size;
     v.code = meta.code.value_or(QString());
     v.url = meta.shareURL();
-    if (meta.expiresAt) v.expires = momentOf(*meta.expiresAt);
+    if (meta.expiresAt) v.expires = LinkExpiry(*meta.expiresAt);
     v.status = meta.status;
     v.toSelf = meta.toSelf.value_or(false);
     v.canExtend = true;
