@@ -68,7 +68,11 @@ std::vector<CutCase> cutCases() {
          QString("a").repeated(194) + QChar(0x0600) + " .pdf"},
         {"the same beyond the BMP", QString("a").repeated(194) + u("\U000110BD") + "  " + QString("b").repeated(50) + ".pdf",
          QString("a").repeated(194) + u("\U000110BD") + " .pdf"},
-        {"a prepended sign on the dot is no extension", QString("x").repeated(230) + QChar(0x0600) + ".txt",
+        // Qt's finder parts the Malayalam dot reph from what follows it.
+        {"the same with the Malayalam dot reph", QString("a").repeated(194) + QChar(0x0D4E) + "  " +
+                                                     QString("b").repeated(50) + ".pdf",
+         QString("a").repeated(194) + QChar(0x0D4E) + " .pdf"},
+        {"a prepended sign on the dot is no extension", QString("x").repeated(230) + QChar(0x0D4E) + ".txt",
          QString("x").repeated(200)},
         {"a long tarball keeps its pair", QString("x").repeated(250) + ".tar.gz",
          QString("x").repeated(193) + ".tar.gz"},
