@@ -22,10 +22,9 @@ std::optional<QDateTime> momentOf(double msSince1970);
 class LinkExpiry {
 public:
     explicit LinkExpiry(double msSince1970) : ms_(msSince1970) {}
-    // A date's expiry (within the reach above).
-    LinkExpiry(const QDateTime& moment) : ms_(static_cast<double>(moment.toMSecsSinceEpoch())) {}  // NOLINT
+    // A date's expiry, as a view of one row is handed it.
+    LinkExpiry(const QDateTime& moment) : ms_(static_cast<double>(moment.toMSecsSinceEpoch())) {}
 
-    double msSince1970() const { return ms_; }
     bool hasPassed(const QDateTime& now) const;
     // The date to show, none when the count names none.
     std::optional<QDateTime> moment() const { return momentOf(ms_); }

@@ -6,9 +6,9 @@
 //
 // By keyboard the list is one Tab stop, its current row ringed; the arrows move the
 // current row (the panel scrolls to it), Page Up and Page Down by the rows the panel shows,
-// and Delete removes it. A real remove button stands
-// at the end of the current row, next in Tab order, named after that row's item for
-// screen readers; every other row draws the same symbol, which a click also removes.
+// and Delete removes it. A real remove button stands at the end of the current row, next
+// in Tab order, named after that row's item for screen readers; every other row draws the
+// same symbol, which a click also removes.
 // The button is a child of the list's parent, laid over the row: a screen reader sees an
 // item view's rows, never widgets inside it, and would not find the button there.
 
