@@ -1,12 +1,12 @@
 // The shared button looks: the prominent green button's symbol, the room beside a title,
 // the width reserved for alternating titles, and no style symbols on dialog buttons.
 
-#include "views/appearance_style.h"
+#include "views/style/appearance_style.h"
 #include "views/icons.h"
 #include "views/preview_dialog.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 #include "view_test.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

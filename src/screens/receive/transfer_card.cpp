@@ -11,7 +11,7 @@
 #include "views/icons.h"
 #include "views/elided_label.h"
 #include "views/plain_tool_tip.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,16 +1,12 @@
 #pragma once
 // What our own light and dark appearances draw their way, over Fusion: check boxes whose
-// border stands out from the window, a gap between a push button's symbol and its title,
-// the flat fill of prominent buttons, and a ring round the control that has the keyboard
-// focus. Under the platform's appearance ("system") its style keeps its own look: only a
-// control it shows no focus on gets the ring.
+// border stands out from the window, a gap between a push button's symbol and its title
+// and the flat fill of prominent buttons. Under the platform's appearance ("system") its
+// style keeps its own look. The focus ring is focus_ring.h's.
 
 #include <QProxyStyle>
 
 namespace fw {
-
-// `amountOfA` of a and the rest of b, channel by channel.
-QColor mixColors(const QColor& a, const QColor& b, double amountOfA);
 
 // Set to true on a push button to draw it prominent: filled flat with its palette's button
 // colour (Fusion's gradient would lighten it, and white titles on it would no longer read),
@@ -46,30 +42,5 @@ public:
 private:
     Look look_;
 };
-
-// Whether a style shows the keyboard focus on a control of this kind by itself (its picture
-// focused differs from its picture without the focus). False for kinds it does not draw
-// whole (custom-painted controls, text areas).
-bool styleShowsFocusOf(const QStyle* style, const QWidget* widget);
-
-// Set to true on a control that draws its own focus plainly (at least 2 px of the
-// highlight along its edge): it gets no second ring.
-inline constexpr const char* kDrawsOwnFocusProperty = "fwDrawsOwnFocus";
-
-// Keeps a ring round whichever control of the application has the keyboard focus, in the
-// palette's highlight, with a gap between ring and control so that it shows on a fill of
-// the highlight too. Lists are left out: their current row shows it; so, under the
-// platform's look, is every control its style shows the focus on. Once per application;
-// later calls (after a change of style) put the ring where the new style wants it.
-void showFocusRings();
-
-// The ring's colour: the palette's highlight, in the shade that stands out 3:1 from the
-// surfaces it is drawn on (a selection dark enough for white text is too dark for that
-// on a dark window).
-QColor focusRingColor(const QPalette& palette);
-
-// How far the ring lies outside the control (its gap and its width).
-inline constexpr int kFocusRingGap = 2;
-inline constexpr int kFocusRingWidth = 2;
 
 }  // namespace fw
