@@ -101,6 +101,24 @@ size_t linesIn(const fs::path& file) {
     return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
+struct Step {
+    std::string call;
+    std::string path;
+};
+
+// The steps a child logged, in order.
+std::vector<Step> stepsIn(const fs::path& log) {
+    std::vector<Step> steps;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' ');
+        steps.push_back({line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1)});
+    }
+    return steps;
+}
+
+bool isSync(const Step& step) { return step.call == "fsync" || step.call == "fdatasync" || step.call == "syncfs"; }
+
 struct FileSystem {
     const char* label;
     Answers answers;
@@ -147,6 +165,14 @@ TEST(OtherFileSystems, AKillAtAnyStepOfPlacingLeavesOneWholeFileAfterTheNextStar
                     ASSERT_TRUE(exitedWell(runChild(place, answers)));
                     steps = linesIn(log);
                     ASSERT_GT(steps, 0u);
+                    if (acrossVolumes) {
+                        // The kernel refuses the move between volumes before the file
+                        // system is asked: nothing is claimed for it, the copy comes first.
+                        for (const Step& step : stepsIn(log)) {
+                            if (fs::path(step.path).filename().string().starts_with(kPlacingPrefix)) break;
+                            EXPECT_EQ(step.call, "renameat2") << step.path;
+                        }
+                    }
                 } else {
                     answers["FW_SHIM_KILL_AT"] = std::to_string(kill);
                     const int status = runChild(place, answers);
@@ -172,10 +198,10 @@ TEST(OtherFileSystems, AKillAtAnyStepOfPlacingLeavesOneWholeFileAfterTheNextStar
                     EXPECT_FALSE(fs::exists(partial));
                 }
             }
-            // Between the name and the mark lies only the tidying of the claim: its
+            // Between the name and the mark lies only the tidying of the claim (its
             // record, and where the name was claimed by a hard link, the temporary's
-            // second name of the same file.
-            EXPECT_LE(betweenNameAndMark, 2);
+            // second name of the same file) and the sync of the folder's new name.
+            EXPECT_LE(betweenNameAndMark, 3);
         }
     }
 }
@@ -231,6 +257,122 @@ TEST(OtherFileSystems, AKillAtAnyStepOfUnzippingLeavesNoEmptyFolderUnderTheName)
                 }
             }
         }
+    }
+}
+
+// A power cut right after the archive's removal must find what replaces it on the disk:
+// every file and folder unzipped, and then the name of the result in the download
+// folder, are synced before the archive goes.
+TEST(OtherFileSystems, AnArchiveGoesOnlyOnceItsContentsAndTheirNameAreOnTheDisk) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> archives = {
+        {{"photos/a.jpg", "A"}, {"photos/sub/b.jpg", "B"}},  // a lone folder, lifted into place
+        {{"a.jpg", "A"}, {"sub/b.jpg", "B"}, {"c.jpg", "C"}},
+    };
+    for (const auto& entries : archives) {
+        for (const FileSystem& system : fileSystems()) {
+            SCOPED_TRACE(std::string(system.label) + ", " + entries.front().first);
+            FileTree disk;
+            const fs::path zip = disk.file("dl/photos.zip", rawZip(entries));
+            const fs::path folder = zip.parent_path();
+            Answers answers = system.answers;
+            answers["FW_SHIM_WATCH"] = folder.string();
+            answers["FW_SHIM_LOG"] = disk.path("steps.log").string();
+            ASSERT_TRUE(exitedWell(runChild({"unzip", zip}, answers)));
+            ASSERT_FALSE(fs::exists(zip));
+
+            const std::vector<Step> steps = stepsIn(disk.path("steps.log"));
+            // Whether a step in [from, to) matches.
+            const auto anyIn = [&steps](size_t from, size_t to, const auto& matches) {
+                return std::any_of(steps.begin() + static_cast<long>(from), steps.begin() + static_cast<long>(to), matches);
+            };
+            size_t archiveGoes = 0;
+            while (archiveGoes < steps.size() && steps[archiveGoes].path != zip.string()) ++archiveGoes;
+            ASSERT_LT(archiveGoes, steps.size());
+            const std::string result = (folder / "photos").string();
+            size_t named = 0;  // the last step that gave the result its name
+            size_t lastMade = 0;
+            for (size_t i = 0; i < archiveGoes; ++i) {
+                if (steps[i].path == result && !isSync(steps[i])) named = i;
+                if (steps[i].call.starts_with("open") || steps[i].call.starts_with("mkdir")) lastMade = i;
+            }
+            // Before the name is given: everything the result holds (found by its path inside
+            // it), each synced, or the whole file system once the last of it was made.
+            const bool wholeVolume =
+                anyIn(lastMade, named, [](const Step& step) { return step.call == "syncfs"; });
+            for (const auto& item : fs::recursive_directory_iterator(result)) {
+                const std::string inside = "/" + fs::relative(item.path(), result).string();
+                const bool synced =
+                    anyIn(0, named, [&](const Step& step) { return isSync(step) && step.path.ends_with(inside); });
+                EXPECT_TRUE(synced || wholeVolume) << inside;
+            }
+            EXPECT_TRUE(anyIn(named, archiveGoes, [&](const Step& step) {
+                return isSync(step) && step.path == folder.string();
+            })) << "the download folder, after the result's name and before the archive goes";
+        }
+    }
+}
+
+// --- a removal beside another process ---------------------------------------------
+
+// The start removes a leftover unzip folder while another process (anyone who may write
+// to the download folder: a shared folder, a sync client) moves a folder of it into the
+// user's documents once the removal has begun. What lay around the folder's new place
+// stays; so does everything else of the user's.
+TEST(OtherFileSystems, ARemovalNeverReachesBeyondAFolderMovedOutOfIt) {
+    const std::string leftover = std::string(kUnzipPrefix) + "5c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
+    const std::vector<std::pair<std::string, std::string>> usersFiles = {
+        {"Documents/thesis.tex", "the thesis"},
+        {"Documents/Projects/plan.txt", "the plan"},
+        {"Documents/Projects/src/main.c", "int main() {}"},
+        {"dl/report.pdf", "the report"},
+    };
+    // The leftover's folder a/b holds its files; the first removal inside b is the moment.
+    const auto layOut = [&](FileTree& disk) {
+        disk.file("dl/" + leftover + "/" + std::string(kFolderLockName), "");
+        for (int i = 0; i < 20; ++i) disk.file("dl/" + leftover + "/contents/a/b/f" + std::to_string(i), "ours");
+        for (const auto& [path, bytes] : usersFiles) disk.file(path, bytes);
+    };
+    // The step of the first removal inside b, and b's path then, relative to the root.
+    size_t moment = 0;
+    std::string walked;
+    {
+        FileTree disk;
+        layOut(disk);
+        ASSERT_TRUE(exitedWell(runChild({"sweep", disk.path("dl")},
+                                        {{"FW_SHIM_WATCH", disk.path("dl")}, {"FW_SHIM_LOG", disk.path("steps.log")}})));
+        const std::vector<Step> steps = stepsIn(disk.path("steps.log"));
+        const auto first = std::find_if(steps.begin(), steps.end(), [](const Step& step) {
+            return step.call.starts_with("unlink") && fs::path(step.path).parent_path().filename() == "b";
+        });
+        ASSERT_NE(first, steps.end());
+        moment = static_cast<size_t>(first - steps.begin()) + 1;
+        walked = fs::relative(fs::path(first->path).parent_path(), disk.root()).string();
+        EXPECT_FALSE(fs::exists(disk.path("dl/" + leftover))) << "left alone, the leftover goes";
+    }
+
+    struct Case {
+        const char* label;
+        bool above;  // a (b's parent) moves, else b itself
+        bool link;   // a link to the documents takes its place
+    };
+    for (const Case& c : {Case{"the folder being walked moves out", false, false},
+                          Case{"a folder above it moves out", true, false},
+                          Case{"the folder being walked moves out, a link to the documents in its place", false, true},
+                          Case{"a folder above it moves out, a link to the documents in its place", true, true}}) {
+        SCOPED_TRACE(c.label);
+        FileTree disk;
+        layOut(disk);
+        const fs::path moved = c.above ? disk.path(walked).parent_path() : disk.path(walked);
+        const fs::path movedTo = disk.path("Documents/Projects") / moved.filename();
+        std::string shuffle = "mv\t" + moved.string() + "\t" + movedTo.string();
+        if (c.link) shuffle += "\nln\t" + disk.path("Documents").string() + "\t" + moved.string();
+        const Answers answers = {{"FW_SHIM_WATCH", disk.path("dl")},
+                                 {"FW_SHIM_SHUFFLE_AT", std::to_string(moment)},
+                                 {"FW_SHIM_SHUFFLE", shuffle}};
+        ASSERT_TRUE(exitedWell(runChild({"sweep", disk.path("dl")}, answers)));
+        EXPECT_TRUE(fs::is_directory(movedTo)) << "moved in the middle of the removal";
+        for (const auto& [path, bytes] : usersFiles)
+            EXPECT_TRUE(fs::exists(disk.path(path)) && readWholeFile(disk.path(path)) == bytes) << path;
     }
 }
 

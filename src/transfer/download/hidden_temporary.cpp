@@ -1,6 +1,6 @@
 #include "transfer/download/hidden_temporary.h"
 
-#include "transfer/download/unzip.h"
+#include "transfer/remove_tree.h"
 
 #include <QUuid>
 

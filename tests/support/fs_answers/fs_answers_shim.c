@@ -1,13 +1,20 @@
 // Preloaded into a test's child process (LD_PRELOAD) to give it the answers of another
-// file system, and to kill it at a chosen step. Steered by the environment:
+// file system, to kill it at a chosen step, and to let another process move things at a
+// chosen step. Steered by the environment:
 //   FW_SHIM_LINK=ENOSYS|EPERM|EOPNOTSUPP   link(2) and linkat(2) fail so
 //   FW_SHIM_RENAME_FLAGS=EINVAL            renameat2(2) with flags fails so
+//                                          (both answer EXDEV first, as the kernel does, where
+//                                          the two parents lie on different devices)
 //   FW_SHIM_FLOCK=ENOLCK|EBADF             flock(2) fails so
 //   FW_SHIM_WATCH=<folder>                 the calls that change something below it are steps:
 //                                          creating (open with O_CREAT, mkdir), linking,
-//                                          renaming and removing
+//                                          renaming, removing, and syncing (fsync, fdatasync,
+//                                          syncfs of a descriptor open below it)
 //   FW_SHIM_LOG=<file>                     each step is appended there as "call path", before it runs
 //   FW_SHIM_KILL_AT=<n>                    SIGKILL instead of the n-th step (from 1)
+//   FW_SHIM_SHUFFLE_AT=<n>                 before the n-th step, FW_SHIM_SHUFFLE is done, as
+//   FW_SHIM_SHUFFLE=<lines>                another process would: lines "mv\tFROM\tTO" (a
+//                                          rename) and "ln\tTARGET\tPATH" (a symbolic link)
 //   FW_SHIM_FLOCK_WAIT_FOR=<file>          the first flock(2) waits until that file exists
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -21,6 +28,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,6 +67,23 @@ static void resolve(int dirfd, const char* path, char* out, size_t size) {
     snprintf(out, size, "%s/%s", folder, path);
 }
 
+// What FW_SHIM_SHUFFLE says, done with the kernel's calls (not this shim's).
+static void shuffle(void) {
+    const char* lines = getenv("FW_SHIM_SHUFFLE");
+    if (!lines) return;
+    char* copy = strdup(lines);
+    char* save = NULL;
+    for (char* line = strtok_r(copy, "\n", &save); line; line = strtok_r(NULL, "\n", &save)) {
+        char* fields[3] = {NULL, NULL, NULL};
+        char* rest = line;
+        for (int i = 0; i < 3; ++i) fields[i] = strsep(&rest, "\t");
+        if (!fields[1] || !fields[2]) continue;
+        if (strcmp(fields[0], "mv") == 0) syscall(SYS_renameat2, AT_FDCWD, fields[1], AT_FDCWD, fields[2], 0);
+        else if (strcmp(fields[0], "ln") == 0) symlink(fields[1], fields[2]);
+    }
+    free(copy);
+}
+
 static void step(const char* call, int dirfd, const char* path) {
     const char* watch = getenv("FW_SHIM_WATCH");
     if (!watch || !*watch || !path) return;
@@ -76,8 +101,46 @@ static void step(const char* call, int dirfd, const char* path) {
             close(fd);
         }
     }
+    const char* shuffleAt = getenv("FW_SHIM_SHUFFLE_AT");
+    if (shuffleAt && atoi(shuffleAt) == count) shuffle();
     const char* killAt = getenv("FW_SHIM_KILL_AT");
     if (killAt && atoi(killAt) == count) raise(SIGKILL);
+}
+
+// A step on what the descriptor fd is open at.
+static void stepOn(const char* call, int fd) {
+    char link[64], path[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t got = readlink(link, path, sizeof path - 1);
+    if (got <= 0) return;
+    path[got] = '\0';
+    step(call, AT_FDCWD, path);
+}
+
+// The device of the folder that holds path (as seen from dirfd); 0 when it cannot be told.
+static dev_t parentDevice(int dirfd, const char* path) {
+    char full[2 * PATH_MAX];
+    resolve(dirfd, path, full, sizeof full);
+    size_t end = strlen(full);
+    while (end > 1 && full[end - 1] == '/') full[--end] = '\0';
+    char* slash = strrchr(full, '/');
+    if (slash == full) slash[1] = '\0';
+    else if (slash) *slash = '\0';
+    struct stat info;
+    return stat(full, &info) == 0 ? info.st_dev : 0;
+}
+
+// The kernel refuses a link or a rename between two mounts before the file system is
+// asked, so a file system's own answer is never seen there.
+static int acrossDevices(int fromfd, const char* from, int tofd, const char* to) {
+    const dev_t a = parentDevice(fromfd, from), b = parentDevice(tofd, to);
+    return a != 0 && b != 0 && a != b;
+}
+
+// The answer an injected failure gives: EXDEV across devices, else the one asked for.
+static int injected(int answer, int fromfd, const char* from, int tofd, const char* to) {
+    if (!answer) return 0;
+    return acrossDevices(fromfd, from, tofd, to) ? EXDEV : answer;
 }
 
 static int creates(int flags) { return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE; }
@@ -125,8 +188,9 @@ int mkdirat(int dirfd, const char* path, mode_t mode) {
 
 int link(const char* from, const char* to) {
     step("link", AT_FDCWD, to);
-    if (errnoNamed("FW_SHIM_LINK")) {
-        errno = errnoNamed("FW_SHIM_LINK");
+    const int answer = injected(errnoNamed("FW_SHIM_LINK"), AT_FDCWD, from, AT_FDCWD, to);
+    if (answer) {
+        errno = answer;
         return -1;
     }
     REAL(int (*)(const char*, const char*), "link");
@@ -135,8 +199,9 @@ int link(const char* from, const char* to) {
 
 int linkat(int fromfd, const char* from, int tofd, const char* to, int flags) {
     step("linkat", tofd, to);
-    if (errnoNamed("FW_SHIM_LINK")) {
-        errno = errnoNamed("FW_SHIM_LINK");
+    const int answer = injected(errnoNamed("FW_SHIM_LINK"), fromfd, from, tofd, to);
+    if (answer) {
+        errno = answer;
         return -1;
     }
     REAL(int (*)(int, const char*, int, const char*, int), "linkat");
@@ -157,8 +222,9 @@ int renameat(int fromfd, const char* from, int tofd, const char* to) {
 
 int renameat2(int fromfd, const char* from, int tofd, const char* to, unsigned int flags) {
     step("renameat2", tofd, to);
-    if (flags != 0 && errnoNamed("FW_SHIM_RENAME_FLAGS")) {
-        errno = errnoNamed("FW_SHIM_RENAME_FLAGS");
+    const int answer = flags != 0 ? injected(errnoNamed("FW_SHIM_RENAME_FLAGS"), fromfd, from, tofd, to) : 0;
+    if (answer) {
+        errno = answer;
         return -1;
     }
     REAL(int (*)(int, const char*, int, const char*, unsigned int), "renameat2");
@@ -181,6 +247,24 @@ int rmdir(const char* path) {
     step("rmdir", AT_FDCWD, path);
     REAL(int (*)(const char*), "rmdir");
     return real(path);
+}
+
+int fsync(int fd) {
+    stepOn("fsync", fd);
+    REAL(int (*)(int), "fsync");
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    stepOn("fdatasync", fd);
+    REAL(int (*)(int), "fdatasync");
+    return real(fd);
+}
+
+int syncfs(int fd) {
+    stepOn("syncfs", fd);
+    REAL(int (*)(int), "syncfs");
+    return real(fd);
 }
 
 int flock(int fd, int operation) {
