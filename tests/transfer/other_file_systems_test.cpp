@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,8 @@ const std::vector<FileSystem>& fileSystems() {
         {"exFAT through FUSE", {{"FW_SHIM_LINK", "EPERM"}, {"FW_SHIM_RENAME_FLAGS", "EINVAL"}}},
         {"hard links refused otherwise", {{"FW_SHIM_LINK", "EOPNOTSUPP"}, {"FW_SHIM_RENAME_FLAGS", "EINVAL"}}},
         {"hard links but no rename flags", {{"FW_SHIM_RENAME_FLAGS", "EINVAL"}}},
+        {"FUSE without hard links, rename flags or locks",
+         {{"FW_SHIM_LINK", "ENOSYS"}, {"FW_SHIM_RENAME_FLAGS", "EINVAL"}, {"FW_SHIM_FLOCK", "ENOLCK"}}},
         {"as it is", {}},
     };
     return all;
@@ -179,8 +182,11 @@ TEST(OtherFileSystems, AKillAtAnyStepOfPlacingLeavesOneWholeFileAfterTheNextStar
                     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
                     answers.erase("FW_SHIM_KILL_AT");
                     const bool named = fs::exists(folder / "movie.mp4") && readWholeFile(folder / "movie.mp4") == bytes;
-                    // The next start.
-                    ASSERT_TRUE(exitedWell(runChild({"sweep", folder}, answers)));
+                    // The next start, after the download folder was changed: it sweeps the
+                    // new one and the one placed into, spelled as the setting held it.
+                    const fs::path changed = disk.folder("new-dl");
+                    ASSERT_TRUE(exitedWell(runChild({"sweep", changed, folder.string() + "/"}, answers)));
+                    EXPECT_TRUE(fs::is_empty(changed));
                     if (named && !fs::exists(mark)) {
                         // The instant between the name and the mark: the one place where
                         // the download job fetches the file a second time.
@@ -258,6 +264,39 @@ TEST(OtherFileSystems, AKillAtAnyStepOfUnzippingLeavesNoEmptyFolderUnderTheName)
             }
         }
     }
+}
+
+// A claim's record is on the disk, its name in the folder included, before the
+// placeholder is made: a power cut never leaves a placeholder that no record names.
+TEST(OtherFileSystems, AClaimsRecordAndItsNameAreOnTheDiskBeforeThePlaceholder) {
+    FileTree disk;
+    const fs::path partial = disk.file("cache/t.part", "the bytes");
+    const fs::path folder = disk.folder("dl");
+    const fs::path log = disk.path("steps.log");
+    Answers answers = fileSystems().front().answers;  // neither hard links nor rename flags
+    answers["FW_SHIM_WATCH"] = folder.string();
+    answers["FW_SHIM_LOG"] = log.string();
+    ASSERT_TRUE(exitedWell(runChild({"place", partial, "movie.mp4", folder, disk.path("mark")}, answers)));
+
+    const std::vector<Step> steps = stepsIn(log);
+    // The first step that matches.
+    const auto indexOf = [&steps](const auto& matches) {
+        const auto found = std::find_if(steps.begin(), steps.end(), matches);
+        return found == steps.end() ? -1 : static_cast<int>(found - steps.begin());
+    };
+    const int record = indexOf([&](const Step& step) {
+        return step.call == "openat" && fs::path(step.path).filename().string().starts_with(kClaimPrefix);
+    });
+    ASSERT_GE(record, 0);
+    const std::string recordPath = steps[static_cast<size_t>(record)].path;
+    const int recordSynced = indexOf([&](const Step& step) { return isSync(step) && step.path == recordPath; });
+    const int nameSynced = indexOf([&](const Step& step) { return isSync(step) && step.path == folder.string(); });
+    const int placeholder = indexOf(
+        [&](const Step& step) { return step.call == "openat" && step.path == (folder / "movie.mp4").string(); });
+    EXPECT_LT(record, recordSynced);
+    EXPECT_LT(recordSynced, placeholder) << "the record's bytes";
+    EXPECT_GE(nameSynced, 0);
+    EXPECT_LT(nameSynced, placeholder) << "the record's name";
 }
 
 // A power cut right after the archive's removal must find what replaces it on the disk:
@@ -347,6 +386,9 @@ TEST(OtherFileSystems, ARemovalNeverReachesBeyondAFolderMovedOutOfIt) {
         ASSERT_NE(first, steps.end());
         moment = static_cast<size_t>(first - steps.begin()) + 1;
         walked = fs::relative(fs::path(first->path).parent_path(), disk.root()).string();
+        // The leftover is removed under a name of its own, made afresh by each sweep.
+        if (const size_t tomb = walked.find(kTombPrefix); tomb != std::string::npos)
+            walked.replace(tomb + kTombPrefix.size(), 36, "*");
         EXPECT_FALSE(fs::exists(disk.path("dl/" + leftover))) << "left alone, the leftover goes";
     }
 
@@ -394,33 +436,152 @@ TEST(OtherFileSystems, APrivateCopyIsKeptWhereverNoHardLinkCanBeMade) {
 
 // --- the sweep beside another process's work -------------------------------------
 
+// A process of a machine that shares the folder: this one cannot ask whether it lives.
+ProcessOwner ownerOnAnotherMachine() {
+    ProcessOwner owner = *thisProcessOwner();
+    owner.machine = "another machine";
+    owner.boot = "its own boot";
+    return owner;
+}
+
+// The one hidden name of ours in folder that is not among before.
+std::string newHiddenName(const fs::path& folder, const std::vector<std::string>& before) {
+    std::vector<std::string> added;
+    for (const std::string& name : namesIn(folder))
+        if (name.starts_with(".fw-") && std::find(before.begin(), before.end(), name) == before.end())
+            added.push_back(name);
+    EXPECT_EQ(added.size(), 1u);
+    return added.empty() ? std::string() : added.front();
+}
+
 // Where the file system cannot say whether anybody holds a lock (no lock daemon: ENOLCK;
-// a lock refused on this descriptor: EBADF), what is ours stays until it is a day old.
-TEST(OtherFileSystems, ASweepThatCannotReadTheLocksLeavesWhatIsYoung) {
+// a lock refused on this descriptor: EBADF), the owner written with each item decides,
+// whatever the clock says of the item's age: what a process still running holds stays,
+// also after the clock stepped two days ahead; what a killed process left goes at once,
+// the empty placeholder of its claim with it; an owner that cannot be asked (another
+// machine, or none written) leaves its item alone.
+TEST(OtherFileSystems, ASweepThatCannotReadTheLocksAsksWhetherTheOwnerLives) {
     const std::string uuid = "5c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
     for (const char* answer : {"ENOLCK", "EBADF"}) {
-        for (const bool old : {false, true}) {
-            SCOPED_TRACE(std::string(answer) + (old ? ", two days old" : ", new"));
+        for (const bool clockStepped : {false, true}) {
+            SCOPED_TRACE(std::string(answer) + (clockStepped ? ", the clock two days ahead" : ""));
             FileTree disk;
             const fs::path folder = disk.folder("dl");
-            const fs::path copy = disk.file("dl/" + std::string(kPlacingPrefix) + uuid, "half a copy");
-            const fs::path unzipping = disk.folder("dl/" + std::string(kUnzipPrefix) + uuid);
-            writeWholeFile(unzipping / std::string(kFolderLockName), "");
-            disk.file("dl/" + std::string(kUnzipPrefix) + uuid + "/contents/a.txt", "a");
-            const fs::path halfMade =
-                disk.file("dl/" + std::string(kUnzipPrefix) + "6" + uuid.substr(1) + "/a.txt", "a").parent_path();
-            const fs::path download = disk.file("dl/report.pdf", "the user's");
-            if (old) {
+            const Answers answers = {{"FW_SHIM_FLOCK", answer}};
+            const std::string download = "the user's";
+            writeWholeFile(folder / "report.pdf", download);
+            struct Item {
+                const char* label;
+                fs::path path;
+                bool kept;
+            };
+            std::vector<Item> items;
+            const auto made = [&](const char* label, const std::string& name, bool kept) {
+                items.push_back({label, folder / name, kept});
+            };
+            const auto abandoned = [&](const std::vector<std::string>& arguments) {
+                const std::vector<std::string> before = namesIn(folder);
+                const int status = runChild(arguments, answers);
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << arguments.front();
+                return newHiddenName(folder, before);
+            };
+
+            // This process runs: what it holds is in use.
+            std::error_code error;
+            HeldTemporary copying = HeldTemporary::createFolder(folder, kPlacingPrefix, error);
+            writeWholeFile(copying.path() / std::string(kPlacingCopyName), "half a copy");
+            made("a copy being written", copying.path().filename(), true);
+            HeldTemporary unzipping = HeldTemporary::createFolder(folder, kUnzipPrefix, error);
+            const std::string unzipName = unzipping.path().filename();
+            disk.file("dl/" + unzipName + "/" + std::string(kUnzipContentsName) + "/a.txt", "a");
+            made("an unzip in progress", unzipping.path().filename(), true);
+            const std::vector<std::string> beforeClaim = namesIn(folder);
+            ClaimRecord claim(folder / "notes.txt", error);
+            ASSERT_FALSE(error);
+            made("a claim in progress", newHiddenName(folder, beforeClaim), true);
+            writeWholeFile(folder / "notes.txt", "");
+            struct stat placeholder {};
+            ASSERT_EQ(::stat((folder / "notes.txt").c_str(), &placeholder), 0);
+            ASSERT_FALSE(claim.notePlaceholder(placeholder));
+            made("the placeholder of a claim in progress", "notes.txt", true);
+
+            // Left by processes killed at work.
+            const std::string deadCopy = abandoned({"abandon-folder", folder, std::string(kPlacingPrefix)});
+            writeWholeFile(folder / deadCopy / std::string(kPlacingCopyName), "half a copy");
+            made("a copy a kill left", deadCopy, false);
+            const std::string deadUnzip = abandoned({"abandon-folder", folder, std::string(kUnzipPrefix)});
+            disk.file("dl/" + deadUnzip + "/" + std::string(kUnzipContentsName) + "/a.txt", "a");
+            made("an unzip a kill left", deadUnzip, false);
+            made("a claim a kill left", abandoned({"abandon-claim", folder / "movie.mp4"}), false);
+            made("its empty placeholder under the user's name", "movie.mp4", false);
+
+            // Owners that cannot be asked.
+            const std::string elsewhere = abandoned({"abandon-folder", folder, std::string(kUnzipPrefix)});
+            writeWholeFile(folder / elsewhere / std::string(kFolderLockName), ownerText(ownerOnAnotherMachine()));
+            made("an unzip of a process on another machine", elsewhere, true);
+            const std::string unnamed = abandoned({"abandon-folder", folder, std::string(kUnzipPrefix)});
+            writeWholeFile(folder / unnamed / std::string(kFolderLockName), "");
+            made("an unzip whose owner was never written", unnamed, true);
+            writeWholeFile(folder / (std::string(kPlacingPrefix) + uuid), "a copy of an earlier version");
+            made("a copy file of an earlier version, without an owner", std::string(kPlacingPrefix) + uuid, true);
+
+            if (clockStepped) {
                 const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
-                for (const fs::path& item : {copy, unzipping, halfMade}) setModificationTime(item, twoDaysAgo);
+                for (const Item& item : items) setModificationTime(item.path, twoDaysAgo);
             }
 
-            ASSERT_TRUE(exitedWell(runChild({"sweep", folder}, {{"FW_SHIM_FLOCK", answer}})));
+            ASSERT_TRUE(exitedWell(runChild({"sweep", folder}, answers)));
 
-            for (const fs::path& item : {copy, unzipping, halfMade}) EXPECT_EQ(fs::exists(item), !old) << item;
-            EXPECT_EQ(readWholeFile(download), "the user's");
+            for (const Item& item : items) EXPECT_EQ(fs::exists(item.path), item.kept) << item.label;
+            EXPECT_EQ(readWholeFile(folder / "report.pdf"), download);
+            for (const std::string& name : namesIn(folder)) EXPECT_FALSE(name.starts_with(kTombPrefix)) << name;
         }
     }
+}
+
+// A sweep that takes the lock of a new folder in the instant between its making and its
+// maker's lock: the maker, waiting for the lock meanwhile, is told it holds a folder only
+// when that folder is not being removed, and still holds it when the sweep is done.
+TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
+    FileTree disk;
+    const fs::path folder = disk.folder("dl");
+    const fs::path makerGoes = disk.path("maker-goes"), sweepGoes = disk.path("sweep-goes"),
+                   checkGoes = disk.path("check-goes"), told = disk.path("told"), sweepSteps = disk.path("sweep.log");
+    // The maker stops before its first lock: its folder and lock file are there, not held.
+    const Child maker =
+        startChild({"hold-folder", folder, told, checkGoes}, {{"FW_SHIM_FLOCK_WAIT_FOR", makerGoes.string()}});
+    const auto lockFileMade = [&] {
+        for (const std::string& name : namesIn(folder))
+            if (fs::exists(folder / name / std::string(kFolderLockName))) return true;
+        return false;
+    };
+    while (!lockFileMade()) ::usleep(5000);
+    // A maker this machine cannot ask about (on another machine sharing the folder): its
+    // lock alone says whether it holds the folder.
+    for (const std::string& name : namesIn(folder))
+        writeWholeFile(folder / name / std::string(kFolderLockName), ownerText(ownerOnAnotherMachine()));
+    // The sweep takes that lock and stops before its first change.
+    const Child sweep = startChild({"sweep", folder}, {{"FW_SHIM_WATCH", folder.string()},
+                                                       {"FW_SHIM_LOG", sweepSteps.string()},
+                                                       {"FW_SHIM_PAUSE_AT", "1"},
+                                                       {"FW_SHIM_PAUSE_UNTIL", sweepGoes.string()}});
+    while (linesIn(sweepSteps) == 0) ::usleep(5000);
+    // The maker asks for its lock: it waits for the sweep, or is told it holds the folder.
+    writeWholeFile(makerGoes, "");
+    const auto inFlock = [&] {
+        std::ifstream in("/proc/" + std::to_string(maker.pid) + "/syscall");
+        long call = -1;
+        return in >> call && call == SYS_flock;
+    };
+    while (!fs::exists(told) && !inFlock()) ::usleep(5000);
+    writeWholeFile(sweepGoes, "");
+    EXPECT_TRUE(exitedWell(sweep.wait()));
+
+    writeWholeFile(checkGoes, "");
+    const int status = maker.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the maker's folder went under it: " << status;
+    removeLeftoverTemporaries(folder);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
 }
 
 // A sweep (another instance starting, on a shared home) that reaches a new copy or

@@ -110,6 +110,12 @@ fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
     HeldTemporary staging = HeldTemporary::createFolder(parent, kUnzipPrefix, error);
     if (error) throw failure({ExtractFailure::Kind::fileSystem, error.value()});
     const fs::path contents = staging.path() / kUnzipContentsName;
+    // Made here, without parents: only inside the folder held above.
+    if (::mkdir(contents.c_str(), 0755) != 0) {
+        const int made = errno;
+        staging.remove();
+        throw failure({ExtractFailure::Kind::fileSystem, made});
+    }
     ExtractFailure why;
     if (!extractZip(zip, contents, space, &why)) {
         staging.remove();

@@ -12,14 +12,19 @@
 //                                          syncfs of a descriptor open below it)
 //   FW_SHIM_LOG=<file>                     each step is appended there as "call path", before it runs
 //   FW_SHIM_KILL_AT=<n>                    SIGKILL instead of the n-th step (from 1)
+//   FW_SHIM_PAUSE_AT=<n>                   the n-th step waits until FW_SHIM_PAUSE_UNTIL
+//   FW_SHIM_PAUSE_UNTIL=<file>             exists, then runs
 //   FW_SHIM_SHUFFLE_AT=<n>                 before the n-th step, FW_SHIM_SHUFFLE is done, as
 //   FW_SHIM_SHUFFLE=<lines>                another process would: lines "mv\tFROM\tTO" (a
-//                                          rename) and "ln\tTARGET\tPATH" (a symbolic link)
+//                                          rename) and "ln\tTARGET\tPATH" (a symbolic link);
+//                                          a "*" in the folders of FROM, TO or PATH stands for
+//                                          the first name glob(3) finds there
 //   FW_SHIM_FLOCK_WAIT_FOR=<file>          the first flock(2) waits until that file exists
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -67,6 +72,19 @@ static void resolve(int dirfd, const char* path, char* out, size_t size) {
     snprintf(out, size, "%s/%s", folder, path);
 }
 
+// A path whose folders may hold "*" (a name made afresh by each run): the first folder
+// glob(3) finds there, then the last name as written.
+static void expanded(const char* pattern, char* out, size_t size) {
+    snprintf(out, size, "%s", pattern);
+    const char* last = strrchr(pattern, '/');
+    if (!last || !memchr(pattern, '*', (size_t)(last - pattern))) return;
+    char folders[PATH_MAX];
+    snprintf(folders, sizeof folders, "%.*s", (int)(last - pattern), pattern);
+    glob_t found = {0};
+    if (glob(folders, 0, NULL, &found) == 0 && found.gl_pathc > 0) snprintf(out, size, "%s%s", found.gl_pathv[0], last);
+    globfree(&found);
+}
+
 // What FW_SHIM_SHUFFLE says, done with the kernel's calls (not this shim's).
 static void shuffle(void) {
     const char* lines = getenv("FW_SHIM_SHUFFLE");
@@ -78,10 +96,19 @@ static void shuffle(void) {
         char* rest = line;
         for (int i = 0; i < 3; ++i) fields[i] = strsep(&rest, "\t");
         if (!fields[1] || !fields[2]) continue;
-        if (strcmp(fields[0], "mv") == 0) syscall(SYS_renameat2, AT_FDCWD, fields[1], AT_FDCWD, fields[2], 0);
-        else if (strcmp(fields[0], "ln") == 0) symlink(fields[1], fields[2]);
+        char from[PATH_MAX], to[PATH_MAX];
+        expanded(fields[1], from, sizeof from);
+        expanded(fields[2], to, sizeof to);
+        if (strcmp(fields[0], "mv") == 0) syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+        else if (strcmp(fields[0], "ln") == 0) symlink(fields[1], to);
     }
     free(copy);
+}
+
+static void waitUntilExists(const char* file) {
+    struct stat info;
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    while (stat(file, &info) != 0) nanosleep(&pause, NULL);
 }
 
 static void step(const char* call, int dirfd, const char* path) {
@@ -105,6 +132,9 @@ static void step(const char* call, int dirfd, const char* path) {
     if (shuffleAt && atoi(shuffleAt) == count) shuffle();
     const char* killAt = getenv("FW_SHIM_KILL_AT");
     if (killAt && atoi(killAt) == count) raise(SIGKILL);
+    const char* pauseAt = getenv("FW_SHIM_PAUSE_AT");
+    const char* pauseUntil = getenv("FW_SHIM_PAUSE_UNTIL");
+    if (pauseAt && atoi(pauseAt) == count && pauseUntil && *pauseUntil) waitUntilExists(pauseUntil);
 }
 
 // A step on what the descriptor fd is open at.
@@ -272,9 +302,7 @@ int flock(int fd, int operation) {
     const char* waitFor = getenv("FW_SHIM_FLOCK_WAIT_FOR");
     if (waitFor && *waitFor && !waited) {
         waited = 1;
-        struct stat info;
-        const struct timespec pause = {0, 10 * 1000 * 1000};
-        while (stat(waitFor, &info) != 0) nanosleep(&pause, NULL);
+        waitUntilExists(waitFor);
     }
     if (errnoNamed("FW_SHIM_FLOCK")) {
         errno = errnoNamed("FW_SHIM_FLOCK");
