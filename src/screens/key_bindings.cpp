@@ -1,12 +1,12 @@
 #include "screens/key_bindings.h"
 
+#include "views/input_policy.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QPushButton>
-#include <QToolButton>
 #include <QWidget>
 
 namespace fw {
@@ -59,7 +59,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != parent() || event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (isReturn(key)) return pressFocusedButton() || pressScopeButton(&ScopeKeys::defaultButton);
+        if (isReturn(key)) return pressFocusedButton(key) || pressScopeButton(&ScopeKeys::defaultButton);
         if (isEscape(key)) return pressScopeButton(&ScopeKeys::cancelButton);
         return false;
     }
@@ -71,18 +71,11 @@ private:
     }
     QWidget* window() const { return static_cast<QWidget*>(parent()); }
 
-    // A focused button takes Return as a press of itself, as desktop buttons do.
-    bool pressFocusedButton() const {
+    // A focused button takes Return as a press of itself, by the application's rule (here
+    // too where that rule is not installed).
+    bool pressFocusedButton(const QKeyEvent* key) const {
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || focus->window() != window()) return false;
-        if (!qobject_cast<QPushButton*>(focus) && !qobject_cast<QToolButton*>(focus)) return false;
-        auto* button = static_cast<QAbstractButton*>(focus);
-        if (!canPress(button)) return false;
-        auto* tool = qobject_cast<QToolButton*>(button);
-        if (tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup) tool->showMenu();
-        else if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu()) push->showMenu();
-        else button->click();
-        return true;
+        return focus && focus->window() == window() && pressButtonOnReturn(focus, key);
     }
 
     // The shown scope that holds the focus, else the first one shown.

@@ -101,8 +101,9 @@ bool MainWindow::event(QEvent* event) {
 QAction* MainWindow::command(const QString& title) const {
     for (QAction* menu : menuBar()->actions()) {
         if (!menu->menu()) continue;
+        // The title as shown, without its mnemonic mark.
         for (QAction* action : menu->menu()->actions())
-            if (action->text() == title) return action;
+            if (action->iconText() == title) return action;
     }
     return nullptr;
 }
@@ -149,22 +150,22 @@ void MainWindow::buildMenus() {
     AppModel* model = &model_;
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* send = file->addAction(QStringLiteral("Send Files…"));
+    QAction* send = file->addAction(QStringLiteral("&Send Files…"));
     send->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(send, &QAction::triggered, this, [model] {
         model->showMainWindow(AppTab::send);
         model->chooseFiles(std::nullopt);
     });
-    QAction* receive = file->addAction(QStringLiteral("Receive…"));
+    QAction* receive = file->addAction(QStringLiteral("&Receive…"));
     receive->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     connect(receive, &QAction::triggered, this, [model] { model->showMainWindow(AppTab::receive); });
     file->addSeparator();
     // As the window's close button: the window hides, the application goes on.
-    QAction* close = file->addAction(QStringLiteral("Close Window"));
+    QAction* close = file->addAction(QStringLiteral("&Close Window"));
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(close, &QAction::triggered, this, &QWidget::close);
     // Linux has no application menu: quitting lives in File.
-    QAction* quit = file->addAction(QStringLiteral("Quit Ferrywell"));
+    QAction* quit = file->addAction(QStringLiteral("&Quit Ferrywell"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, [this] {
@@ -172,11 +173,11 @@ void MainWindow::buildMenus() {
     });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    addFocusCommand(edit, QStringLiteral("Cut"), QKeySequence::Cut);
-    addFocusCommand(edit, QStringLiteral("Copy"), QKeySequence::Copy);
-    addFocusCommand(edit, QStringLiteral("Paste"), QKeySequence::Paste);
-    addFocusCommand(edit, QStringLiteral("Select All"), QKeySequence::SelectAll);
-    QAction* paste = edit->addAction(QStringLiteral("Paste Files to Send"));
+    addFocusCommand(edit, QStringLiteral("Cu&t"), QKeySequence::Cut);
+    addFocusCommand(edit, QStringLiteral("&Copy"), QKeySequence::Copy);
+    addFocusCommand(edit, QStringLiteral("&Paste"), QKeySequence::Paste);
+    addFocusCommand(edit, QStringLiteral("Select &All"), QKeySequence::SelectAll);
+    QAction* paste = edit->addAction(QStringLiteral("Paste &Files to Send"));
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     connect(paste, &QAction::triggered, this, [model] {
         model->showMainWindow(AppTab::send);
@@ -184,7 +185,7 @@ void MainWindow::buildMenus() {
     });
     edit->addSeparator();
     // ... and Settings in Edit, where Linux applications keep their preferences.
-    QAction* settings = edit->addAction(QStringLiteral("Settings…"));
+    QAction* settings = edit->addAction(QStringLiteral("&Settings…"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     settings->setMenuRole(QAction::PreferencesRole);
     connect(settings, &QAction::triggered, this, [this] {
@@ -193,9 +194,9 @@ void MainWindow::buildMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     const std::pair<QString, const QString& (*)()> links[] = {
-        {QStringLiteral("Ferrywell Website"), &siteBaseURL},
-        {QStringLiteral("Terms of Service"), &termsURL},
-        {QStringLiteral("Privacy Policy"), &privacyURL},
+        {QStringLiteral("Ferrywell &Website"), &siteBaseURL},
+        {QStringLiteral("&Terms of Service"), &termsURL},
+        {QStringLiteral("&Privacy Policy"), &privacyURL},
     };
     for (const auto& [title, link] : links) {
         QAction* action = help->addAction(title);
@@ -203,7 +204,7 @@ void MainWindow::buildMenus() {
         connect(action, &QAction::triggered, this, [this, url] { openLink(url()); });
     }
     help->addSeparator();
-    QAction* about = help->addAction(QStringLiteral("About Ferrywell"));
+    QAction* about = help->addAction(QStringLiteral("&About Ferrywell"));
     about->setMenuRole(QAction::AboutRole);
     connect(about, &QAction::triggered, this, [this] {
         if (commands_.showAbout) commands_.showAbout();

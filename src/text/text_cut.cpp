@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace fw {
 
@@ -34,10 +35,14 @@ struct CodePoint {
 class SequenceSoFar {
 public:
     // Whether c stays in the character before it: a mark, a joiner, a skin tone or a tag
-    // after anything but a line break or a control; a pictograph after a pictograph and a
-    // zero-width joiner; the second regional indicator of a flag.
+    // after anything but a line break or a control; anything but a line break or a control
+    // after a prepended sign (the Arabic number sign U+0600, the Malayalam dot reph, …),
+    // which belongs to what follows it; a pictograph after a pictograph and a zero-width
+    // joiner; the second regional indicator of a flag.
     bool holdsOn(CodePoint c) const {
         if (previous_ == U_GCB_CR || previous_ == U_GCB_LF || previous_ == U_GCB_CONTROL) return false;
+        if (c.kind == U_GCB_CR || c.kind == U_GCB_LF || c.kind == U_GCB_CONTROL) return false;
+        if (previous_ == U_GCB_PREPEND) return true;
         if (c.kind == U_GCB_EXTEND || c.kind == U_GCB_ZWJ || c.kind == U_GCB_SPACING_MARK) return true;
         if (joinedPictograph_ && c.pictograph) return true;
         return c.kind == U_GCB_REGIONAL_INDICATOR && regionalIndicators_ % 2 == 1;
@@ -122,6 +127,19 @@ QString middleCut(const QString& text, qsizetype keep) { return cutAround(text, 
 QString endCut(const QString& text, qsizetype keep) { return cutAround(text, keep, 0); }
 
 QString startCut(const QString& text, qsizetype keep) { return cutAround(text, 0, keep); }
+
+QString withoutTrailingWhiteSpace(const QString& text) {
+    if (text.isEmpty() || !text.back().isSpace()) return text;
+    const std::vector<qsizetype> ends = characterEnds(text);
+    qsizetype end = text.size();
+    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+        const qsizetype start = std::next(it) == ends.rend() ? 0 : *std::next(it);
+        const QStringView character = QStringView(text).sliced(start, *it - start);
+        if (!std::all_of(character.begin(), character.end(), [](QChar c) { return c.isSpace(); })) break;
+        end = start;
+    }
+    return text.left(end);
+}
 
 QString shortenedInTheMiddle(const QString& text, qsizetype length) {
     if (characterCount(text) <= length) return text;

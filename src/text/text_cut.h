@@ -34,6 +34,10 @@ QString middleCut(const QString& text, qsizetype keep);
 QString endCut(const QString& text, qsizetype keep);
 QString startCut(const QString& text, qsizetype keep);
 
+// The text without the white space at its end, taken off by whole characters: a space
+// that belongs to the character before it (one that a prepended sign starts) stays.
+QString withoutTrailingWhiteSpace(const QString& text);
+
 // At most length characters, the ellipsis counted: middleCut to length - 1 when too long.
 QString shortenedInTheMiddle(const QString& text, qsizetype length);
 

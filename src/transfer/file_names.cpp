@@ -83,11 +83,11 @@ qsizetype keptExtensionDot(const QString& name) {
 }
 
 // A cut never ends in white space, which would read as a space before the extension or
-// at the end that the name did not have there, unless nothing else is left.
+// at the end that the name did not have there, unless nothing else is left. Taken off by
+// whole characters, as the cut was made.
 QString withoutTrailingSpace(const QString& cut) {
-    qsizetype end = cut.size();
-    while (end > 0 && cut.at(end - 1).isSpace()) --end;
-    return end == 0 ? cut : cut.left(end);
+    const QString trimmed = withoutTrailingWhiteSpace(cut);
+    return trimmed.isEmpty() ? cut : trimmed;
 }
 
 QString cutToCharactersAndBytes(const QString& text, qsizetype maxCharacters, qsizetype maxBytes) {

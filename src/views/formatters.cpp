@@ -1,7 +1,5 @@
 #include "views/formatters.h"
 
-#include <QTimeZone>
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,12 +18,6 @@ QString formatExpiry(int64_t seconds) {
     if (seconds % 86400 == 0) return plural(seconds / 86400, "day", "days");
     if (seconds % 3600 == 0) return plural(seconds / 3600, "hour", "hours");
     return QStringLiteral("%1 min").arg(seconds / 60);
-}
-
-std::optional<QDateTime> momentOf(double msSince1970) {
-    // The negated test also refuses NaN.
-    if (!(std::abs(msSince1970) <= 8.64e15)) return std::nullopt;
-    return QDateTime::fromMSecsSinceEpoch(std::llround(msSince1970), QTimeZone::utc());
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #pragma once
 // The texts of quantities the views show, written once so that the same quantity reads
 // the same everywhere. Byte counts and rates come from text/byte_count.h, the
-// grouped code from text/code_text.h.
+// grouped code from text/code_text.h, moments from counts of milliseconds (momentOf) from
+// model/link_expiry.h.
 
+#include "model/link_expiry.h"
 #include "text/byte_count.h"
 #include "text/code_text.h"
 
@@ -17,12 +19,6 @@ namespace fw {
 // A link lifetime: whole days ("1 day", "3 days"; 0 is "0 days"), else whole hours
 // ("1 hour", "2 hours"), else whole minutes with the remainder dropped ("90 min").
 QString formatExpiry(int64_t seconds);
-
-// The moment that a count of milliseconds since 1970 names (how the service and the
-// history write times), or none when it names no date: a value that is not a number or
-// lies farther from 1970 than 100 million days either way, the reach of the service's
-// own dates (years -271821 to 275760), within which a double holds every millisecond.
-std::optional<QDateTime> momentOf(double msSince1970);
 
 // A moment relative to now, full units, numeric: "in 3 days", "2 hours ago", "in 1 week".
 // The distance is rounded to the nearest unit, the unit being the largest that the rounded

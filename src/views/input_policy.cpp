@@ -1,9 +1,13 @@
 #include "views/input_policy.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 
 namespace fw {
 
@@ -29,6 +33,11 @@ public:
             else if (auto* picker = qobject_cast<QComboBox*>(watched); picker && picker->focusPolicy() == Qt::WheelFocus)
                 picker->setFocusPolicy(Qt::StrongFocus);  // the wheel gives it no focus either
             return false;
+        case QEvent::KeyPress:
+            // At the button itself, before it or its dialog can give the key to the
+            // dialog's default button.
+            return watched->isWidgetType() &&
+                   pressButtonOnReturn(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
         case QEvent::Wheel:
             if (auto* picker = qobject_cast<QComboBox*>(watched); picker && !picker->hasFocus()) {
                 // Ignored and not handled: the toolkit offers it to the picker's parents.
@@ -43,6 +52,24 @@ public:
 };
 
 }  // namespace
+
+bool pressButtonOnReturn(QWidget* focus, const QKeyEvent* key) {
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(focus);
+    if (!button || !button->hasFocus() || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+        return false;
+    if (!button->isVisible() || !button->isEnabled()) return false;
+    auto* tool = qobject_cast<QToolButton*>(button);
+    if (tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup)
+        tool->showMenu();
+    else if (auto* push = qobject_cast<QPushButton*>(button); push && push->menu())
+        push->showMenu();
+    else
+        button->click();
+    return true;
+}
 
 void installInputPolicy() {
     QCoreApplication* application = QCoreApplication::instance();

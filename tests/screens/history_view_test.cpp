@@ -148,27 +148,32 @@ TEST_F(HistoryViewTest, LocalAndAccountRowInputs) {
     EXPECT_EQ(second->values().url, siteBaseURL() + "/d/t2");
 }
 
-// The history file may hold any number as an expiry: a far one reads in years, one that
-// names no date is left out, and neither keeps the window from showing the list.
+// The history file may hold any number as an expiry: a far one reads in years, one beyond
+// every date ahead shows none and never expires, one before every date has expired (as the
+// tray reads them), and none keeps the window from showing the list.
 TEST_F(HistoryViewTest, LocalRowsOfFarAndImpossibleExpiries) {
-    const std::pair<double, const char*> cases[] = {
-        {static_cast<double>(now().addYears(100'000).toMSecsSinceEpoch()), "2 KB · expires in 100000 years"},
-        {1e17, "2 KB"},
-        {-1e18, "2 KB"},
-        {1e300, "2 KB"},
-        {-std::numeric_limits<double>::infinity(), "2 KB"},
+    const struct {
+        double expiresAt;
+        const char* subtitle;
+        bool dead;
+    } cases[] = {
+        {static_cast<double>(now().addYears(100'000).toMSecsSinceEpoch()), "2 KB · expires in 100000 years", false},
+        {1e17, "2 KB", false},
+        {-1e18, "2 KB · expired", true},
+        {1e300, "2 KB", false},
+        {-std::numeric_limits<double>::infinity(), "2 KB · expired", true},
     };
     std::vector<HistoryEntry> history;
-    for (const auto& [expiresAt, subtitle] : cases) {
+    for (const auto& c : cases) {
         history.push_back(historyEntry(QString::number(history.size()), "a.txt", now()));
-        history.back().expiresAt = expiresAt;
+        history.back().expiresAt = c.expiresAt;
     }
     ViewTestAccess::setHistory(model(), history);
     HistoryView view(model());
     ASSERT_EQ(view.localRows().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(view.localRows()[i]->subtitleText(), cases[i].second) << cases[i].first;
-        EXPECT_FALSE(view.localRows()[i]->isDead()) << cases[i].first;
+        EXPECT_EQ(view.localRows()[i]->subtitleText(), cases[i].subtitle) << cases[i].expiresAt;
+        EXPECT_EQ(view.localRows()[i]->isDead(), cases[i].dead) << cases[i].expiresAt;
     }
 }
 

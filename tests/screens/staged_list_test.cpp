@@ -144,6 +144,39 @@ TEST_F(StagedListTest, ThePanelScrollsToTheCurrentRowAsTheKeysMoveIt) {
     EXPECT_TRUE(rowInView(30));
 }
 
+// Page Down and Page Up step by the rows the panel shows, not by the list's own height
+// (which holds every row), and the row they reach is in the panel's view.
+TEST_F(StagedListTest, PageKeysMoveByTheRowsThePanelShows) {
+    for (const int staged : {200, 2000}) {
+        SCOPED_TRACE(staged);
+        if (!model().staged().empty()) panel().clearButton()->click();
+        stageNamed(staged);
+        StagingPanel& p = panel();
+        StagedList* list = p.stagedList();
+        list->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Home);
+        const int viewHeight = p.scrollArea()->viewport()->height();
+        ASSERT_LT(viewHeight, staged * list->rowPitch()) << "the list fits the view";
+
+        int before = list->currentIndex().row();
+        for (int page = 1; page <= 3; ++page) {
+            press(Qt::Key_PageDown);
+            const int now = list->currentIndex().row();
+            EXPECT_GT(now - before, 1) << "page " << page;
+            EXPECT_LE((now - before) * list->rowPitch(), viewHeight) << "more than a view at page " << page;
+            EXPECT_TRUE(rowInView(now)) << "page " << page;
+            before = now;
+        }
+        for (int page = 1; page <= 3; ++page) press(Qt::Key_PageUp);
+        EXPECT_EQ(list->currentIndex().row(), 0);
+        EXPECT_TRUE(rowInView(0));
+        // At the end a page goes no further than the last row.
+        press(Qt::Key_End);
+        press(Qt::Key_PageDown);
+        EXPECT_EQ(list->currentIndex().row(), staged - 1);
+    }
+}
+
 // Removing a row far down by keyboard leaves the rows around it where they stood: the
 // panel scrolled to the rows' places from before the removal and back.
 TEST_F(StagedListTest, DeleteFarDownLeavesTheRowsWhereTheyStand) {

@@ -362,15 +362,24 @@ TEST_F(PanelX11, DISABLED_TheIconsClickTogglesItAtAnyScale) {
         return activate(icon);
     };
 
+    enum class Then {
+        closingClicksToggle,  // Activate at the closing click's place, as the host passes that click on
+        iconsClick,           // 0.3 s after the closing click
+        activationAtIcon,     // no press: the keyboard in the host, or a press the watch missed
+    };
     const struct {
         const char* what;
         QPoint closingClick;
-        bool thenTheIconsClick;  // 0.3 s after the closing click
+        Then then;
         bool opens;
     } cases[] = {
-        {"the icon's own click closes it, and its toggle leaves it closed", icon, false, false},
+        {"the icon's own click closes it, and its toggle leaves it closed", icon, Then::closingClicksToggle, false},
         {"a click 28 px beside the icon closes it; the icon's click after it opens it", icon + QPoint(28, 0),
-         true, true},
+         Then::iconsClick, true},
+        {"a click 28 px beside the icon closes it; an activation at the icon with no press opens it",
+         icon + QPoint(28, 0), Then::activationAtIcon, true},
+        {"a click 16 px left of the icon closes it; an activation at the icon with no press opens it",
+         icon - QPoint(16, 0), Then::activationAtIcon, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,11 +399,13 @@ TEST_F(PanelX11, DISABLED_TheIconsClickTogglesItAtAnyScale) {
 
         click(inPixels(c.closingClick));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, eventBound)) << "the click left it open";
-        if (c.thenTheIconsClick) {
+        switch (c.then) {
+        case Then::closingClicksToggle: ASSERT_TRUE(activate(c.closingClick)); break;
+        case Then::iconsClick:
             QTest::qWait(300);
             ASSERT_TRUE(iconsClick());
-        } else {
-            ASSERT_TRUE(activate(c.closingClick));
+            break;
+        case Then::activationAtIcon: ASSERT_TRUE(activate(icon)); break;
         }
         EXPECT_EQ(panel->isVisible(), c.opens);
         if (panel->isVisible()) {

@@ -64,6 +64,47 @@ TEST(CharacterCount, CountsUserPerceivedCharacters) {
     EXPECT_EQ(characterCount(u("𝟏𝟐𝟑𝟒𝟓𝟔क")), 7);
 }
 
+// A prepended sign belongs to the character that follows it, whatever that is (a space,
+// a letter, a dot), but for a line break or a control.
+TEST(CharacterCount, APrependedSignStaysWithWhatFollows) {
+    const QString signs[] = {QString(QChar(0x0600)), QString(QChar(0x0605)), QString(QChar(0x06DD)),
+                             QString(QChar(0x070F)), QString(QChar(0x08E2)), QString(QChar(0x0D4E)),
+                             u("\U000110BD"),         u("\U000110CD")};
+    for (const QString& sign : signs) {
+        for (const QString& next : {u(" "), u("x"), u("."), u("ب"), u("ക")}) {
+            const QString text = u("a") + sign + next + u("b");
+            EXPECT_EQ(characterCount(text), 3) << text.toStdString();
+            EXPECT_EQ(firstCharacters(text, 2), u("a") + sign + next) << text.toStdString();
+            EXPECT_FALSE(isCharacterBoundary(text, 1 + sign.size())) << text.toStdString();
+        }
+        for (const QString& next : {u("\n"), u("\r\n"), u("\t")}) {
+            const QString text = sign + next;
+            EXPECT_EQ(characterEnds(text).front(), sign.size()) << "no break before a line break or a control";
+        }
+    }
+}
+
+TEST(WithoutTrailingWhiteSpace, TakesOffWholeCharactersOnly) {
+    const QString sign = QString(QChar(0x0600));
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"name  ", "name"},
+        {"name", "name"},
+        {"   ", ""},
+        {"", ""},
+        {"a\r\n", "a"},
+        {u("a  "), "a"},
+        // The space a prepended sign holds is part of that character.
+        {"a" + sign + "  ", "a" + sign + " "},
+        {"a" + sign + " ", "a" + sign + " "},
+        // A space that carries a mark is no white space.
+        {u("a ́ "), u("a ́")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withoutTrailingWhiteSpace(c.text), c.expected) << c.text.toStdString();
+}
+
 TEST(TextCut, TablesOfCuts) {
     struct Case {
         const char* label;

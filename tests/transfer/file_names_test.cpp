@@ -61,6 +61,19 @@ std::vector<CutCase> cutCases() {
         {"a cut that ends in a space", QString("a").repeated(199) + " bbbb", QString("a").repeated(199)},
         {"a stem cut that ends in spaces", QString("a").repeated(194) + "  bbbbbbbb.txt",
          QString("a").repeated(194) + ".txt"},
+        // A prepended sign (here the Arabic number sign) is one character with what follows
+        // it: the space after it is no trailing space, and a dot after it no extension's.
+        {"a space a prepended sign holds stays", QString("a").repeated(194) + QChar(0x0600) + "  " +
+                                                     QString("b").repeated(50) + ".pdf",
+         QString("a").repeated(194) + QChar(0x0600) + " .pdf"},
+        {"the same beyond the BMP", QString("a").repeated(194) + u("\U000110BD") + "  " + QString("b").repeated(50) + ".pdf",
+         QString("a").repeated(194) + u("\U000110BD") + " .pdf"},
+        // Qt's finder parts the Malayalam dot reph from what follows it.
+        {"the same with the Malayalam dot reph", QString("a").repeated(194) + QChar(0x0D4E) + "  " +
+                                                     QString("b").repeated(50) + ".pdf",
+         QString("a").repeated(194) + QChar(0x0D4E) + " .pdf"},
+        {"a prepended sign on the dot is no extension", QString("x").repeated(230) + QChar(0x0D4E) + ".txt",
+         QString("x").repeated(200)},
         {"a long tarball keeps its pair", QString("x").repeated(250) + ".tar.gz",
          QString("x").repeated(193) + ".tar.gz"},
         {"a long tarball keeps its pair in capitals", QString("x").repeated(250) + ".TAR.BZ2",

@@ -1,13 +1,21 @@
-// The shared button looks: the prominent green button's symbol, the room beside a title
-// and the width reserved for alternating titles.
+// The shared button looks: the prominent green button's symbol, the room beside a title,
+// the width reserved for alternating titles, and no style symbols on dialog buttons.
 
+#include "views/style/appearance_style.h"
 #include "views/icons.h"
+#include "views/preview_dialog.h"
 #include "views/style/view_style.h"
 #include "view_test.h"
 #include "views/style/theme.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 
 namespace fw::test {
 namespace {
@@ -52,6 +60,39 @@ TEST_F(ButtonStyleTest, ReservedWidthFitsEveryTitle) {
     const int reserved = button.minimumWidth();
     button.setText(QStringLiteral("Copy link"));
     EXPECT_GE(reserved, button.sizeHint().width());
+}
+
+// A desktop whose style gives standard buttons symbols, as the GNOME and KDE platform
+// themes make Qt's styles do (offscreen, no theme asks for them).
+class SymbolsOnStandardButtons : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+TEST_F(ButtonStyleTest, DialogButtonsCarryNoSymbolsOfTheStyle) {
+    const QString file = tempPath(QStringLiteral("notes.txt"));
+    for (const AppearanceStyle::Look look : {AppearanceStyle::Look::ours, AppearanceStyle::Look::platform}) {
+        QApplication::setStyle(new AppearanceStyle(new SymbolsOnStandardButtons(QStyleFactory::create("Fusion")), look));
+        PreviewDialog preview(model(), QUrl::fromLocalFile(file));
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        QMessageBox question(QMessageBox::Warning, QStringLiteral("Delete"), QStringLiteral("Delete?"),
+                             QMessageBox::Cancel);
+        for (QWidget* dialog : {static_cast<QWidget*>(&preview), static_cast<QWidget*>(&files),
+                                static_cast<QWidget*>(&question)}) {
+            const QList<QAbstractButton*> buttons = dialog->findChild<QDialogButtonBox*>()->buttons();
+            ASSERT_FALSE(buttons.isEmpty());
+            for (const QAbstractButton* button : buttons)
+                EXPECT_TRUE(button->icon().isNull())
+                    << dialog->metaObject()->className() << " › " << button->text().toStdString();
+        }
+    }
+    applyTheme(std::nullopt);
 }
 
 }  // namespace

@@ -121,9 +121,9 @@ void HistoryRow::setValues(HistoryRowValues values) {
     if (menu_ && menu_->isVisible()) rebuildMenu(isDead());
 }
 
-bool HistoryRow::isDead(const std::optional<QDateTime>& expires, const std::optional<QString>& status,
+bool HistoryRow::isDead(const std::optional<LinkExpiry>& expires, const std::optional<QString>& status,
                         const QDateTime& now) {
-    if (expires && *expires < now) return true;
+    if (expires && expires->hasPassed(now)) return true;
     return status && (*status == QLatin1String("expired") || *status == QLatin1String("deleted"));
 }
 
@@ -131,7 +131,10 @@ QString HistoryRow::subtitle(const HistoryRowValues& values, bool dead, const QD
     QStringList parts{formatByteCount(values.size)};
     if (values.status && *values.status != QLatin1String("active") && *values.status != QLatin1String("ready"))
         parts << *values.status;
-    if (values.expires) parts << (dead ? QStringLiteral("expired") : "expires " + formatRelativeTime(*values.expires, now));
+    if (values.expires && dead)
+        parts << QStringLiteral("expired");
+    else if (const std::optional<QDateTime> moment = values.expires ? values.expires->moment() : std::nullopt)
+        parts << "expires " + formatRelativeTime(*moment, now);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -4,6 +4,8 @@
 // menu. A transfer that expired or was deleted is "dead": its subtitle turns red, its
 // code and buttons go, and the menu items that need a live transfer are disabled.
 
+#include "model/link_expiry.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -30,7 +32,7 @@ struct HistoryRowValues {
     int64_t size = 0;
     QString code;  // empty when there is none
     QString url;
-    std::optional<QDateTime> expires;
+    std::optional<LinkExpiry> expires;  // none: it never expires
     std::optional<QString> status;  // none for the local history
     bool toSelf = false;
     bool canExtend = true;
@@ -49,9 +51,10 @@ public:
     const HistoryRowValues& values() const { return values_; }
 
     // Expired (an absent expiry never expires) or marked "expired" / "deleted".
-    static bool isDead(const std::optional<QDateTime>& expires, const std::optional<QString>& status,
+    static bool isDead(const std::optional<LinkExpiry>& expires, const std::optional<QString>& status,
                        const QDateTime& now);
-    // Size, the status unless "active" or "ready", then "expired" or "expires in …".
+    // Size, the status unless "active" or "ready", then "expired" or "expires in …" (nothing
+    // for an expiry that names no date and has not passed).
     static QString subtitle(const HistoryRowValues& values, bool dead, const QDateTime& now);
 
     bool isDead() const;

@@ -216,7 +216,7 @@ HistoryRowValues HistoryView::localValues(const HistoryEntry& entry) {
     v.size = entry.size;
     v.code = entry.code;
     v.url = entry.url;
-    v.expires = momentOf(entry.expiresAt);
+    v.expires = LinkExpiry(entry.expiresAt);
     v.toSelf = entry.toSelf.value_or(false);
     v.canExtend = !entry.extended.value_or(false);
     const QString id = entry.id;
@@ -233,7 +233,7 @@ HistoryRowValues HistoryView::accountValues(const TransferMeta& meta) {
     v.size = meta.size;
     v.code = meta.code.value_or(QString());
     v.url = meta.shareURL();
-    if (meta.expiresAt) v.expires = momentOf(*meta.expiresAt);
+    if (meta.expiresAt) v.expires = LinkExpiry(*meta.expiresAt);
     v.status = meta.status;
     v.toSelf = meta.toSelf.value_or(false);
     v.canExtend = true;
@@ -280,10 +280,9 @@ void HistoryView::askToDelete(const QString& id, const QString& name) {
     }
     QPushButton* confirm = dialog->addButton("Delete", QMessageBox::DestructiveRole);
     QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
-    // The emphasis on what cannot be undone: the red of what is gone on Delete. Styles that
-    // give standard buttons symbols put a red stop sign on Cancel, the safe choice.
+    // The emphasis on what cannot be undone: the red of what is gone on Delete (the style
+    // gives dialog buttons no symbols of its own, so Cancel shows none).
     confirm->setIcon(tintedSymbolIcon(QStringLiteral("trash"), readableTextColor(TextRole::gone, dialog->palette())));
-    cancel->setIcon(QIcon());
     // A stray Return must not delete a transfer for everyone.
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);

@@ -93,14 +93,33 @@ void StagedList::showRowAsked() {
     const QModelIndex index = toShow_;
     toShow_ = QPersistentModelIndex();
     if (!index.isValid()) return;
+    QScrollArea* area = enclosingArea();
+    if (!area) return;
+    const QRect rect = rowRect(index.row());
+    const QRect row(viewport()->mapTo(area->widget(), rect.topLeft()), rect.size());
+    area->ensureVisible(row.center().x(), row.center().y(), 0, row.height() / 2 + StagedRowDelegate::kRowGap / 2);
+}
+
+QScrollArea* StagedList::enclosingArea() const {
     for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(up);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
-        const QRect rect = rowRect(index.row());
-        const QRect row(viewport()->mapTo(area->widget(), rect.topLeft()), rect.size());
-        area->ensureVisible(row.center().x(), row.center().y(), 0, row.height() / 2 + StagedRowDelegate::kRowGap / 2);
-        return;
+        if (area && area->widget() && area->widget()->isAncestorOf(this)) return area;
     }
+    return nullptr;
+}
+
+QModelIndex StagedList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    QScrollArea* area = enclosingArea();
+    const QModelIndex current = currentIndex();
+    if ((action != MovePageDown && action != MovePageUp) || !area || !current.isValid())
+        return QListView::moveCursor(action, modifiers);
+    // The list's own viewport holds every row: a page of it is the whole list. A page is
+    // what the panel shows, less one row, so that the row last in view stays in view.
+    const int shown = std::max(1, area->viewport()->height() / rowPitch());
+    const int step = std::max(1, shown - 1);
+    const int row = action == MovePageDown ? std::min(current.row() + step, count() - 1)
+                                           : std::max(current.row() - step, 0);
+    return items_->index(row);
 }
 
 void StagedList::keyPressEvent(QKeyEvent* event) {

@@ -5,15 +5,17 @@
 // the whole list from the start.
 //
 // By keyboard the list is one Tab stop, its current row ringed; the arrows move the
-// current row (the panel scrolls to it) and Delete removes it. A real remove button stands
-// at the end of the current row, next in Tab order, named after that row's item for
-// screen readers; every other row draws the same symbol, which a click also removes.
+// current row (the panel scrolls to it), Page Up and Page Down by the rows the panel shows,
+// and Delete removes it. A real remove button stands at the end of the current row, next
+// in Tab order, named after that row's item for screen readers; every other row draws the
+// same symbol, which a click also removes.
 // The button is a child of the list's parent, laid over the row: a screen reader sees an
 // item view's rows, never widgets inside it, and would not find the button there.
 
 #include <QListView>
 #include <QPersistentModelIndex>
 
+class QScrollArea;
 class QToolButton;
 
 namespace fw {
@@ -48,6 +50,7 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void updateGeometries() override;
@@ -63,6 +66,8 @@ private:
     // Beside the list in its parent, next after it in Tab order.
     void keepRemoveButtonBeside();
     void showRowAsked();
+    // The scroll area around the list that scrolls it, if any.
+    QScrollArea* enclosingArea() const;
 
     AppModel& model_;
     StagedItemsModel* items_;

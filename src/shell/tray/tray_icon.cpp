@@ -124,7 +124,8 @@ void TrayIcon::follow() {
         // The menu fills itself as it opens.
         connect(item_, &StatusNotifierItem::menuRequested, menu_, [this](QPoint at) { menu_->popup(at); });
         connect(item_, &StatusNotifierItem::activated, this, [this](QPoint at) {
-            // Panels give the icon's place on the screen, or nothing (0, 0; Wayland).
+            // Panels give the pointer's place at the click on the screen, or nothing (0, 0;
+            // Wayland).
             if (actions_.togglePanel) actions_.togglePanel(at.isNull() ? QRect() : QRect(at, QSize(1, 1)));
         });
         connect(item_, &StatusNotifierItem::watcherGone, this, [this] {

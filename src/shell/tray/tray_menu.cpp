@@ -1,6 +1,7 @@
 #include "shell/tray/tray_menu.h"
 
 #include "model/app_model.h"
+#include "model/link_expiry.h"
 #include "platform/tray/dbus_menu_exporter.h"
 #include "text/isolated_text.h"
 #include "text/text_cut.h"
@@ -17,23 +18,16 @@ namespace fw {
 
 namespace {
 
-bool expired(const HistoryEntry& entry, double nowSeconds) {
-    // An entry that expires exactly now is still offered.
-    return entry.expiresAt / 1000.0 < nowSeconds;
-}
-
-double secondsOf(const QDateTime& time) { return static_cast<double>(time.toMSecsSinceEpoch()) / 1000.0; }
-
 QString qtMenuText(QString title) { return title.replace(u'&', QLatin1String("&&")); }
 
 }  // namespace
 
 std::vector<HistoryEntry> recentLinkEntries(const std::vector<HistoryEntry>& history, const QDateTime& now) {
-    const double nowSeconds = secondsOf(now);
     std::vector<HistoryEntry> recent;
     for (const HistoryEntry& entry : history) {
         if (recent.size() == kRecentLinkCount) break;
-        if (!expired(entry, nowSeconds)) recent.push_back(entry);
+        // As History reads it: one that expires exactly now is still offered.
+        if (!LinkExpiry(entry.expiresAt).hasPassed(now)) recent.push_back(entry);
     }
     return recent;
 }

@@ -17,9 +17,12 @@ namespace {
 // over the bus (or from Qt's tray icon, at the same release): soon, also on a busy
 // desktop.
 constexpr std::chrono::milliseconds kToggleAfterRelease(2000);
-// The place a panel gives with its activation is the pointer's or a corner of the icon;
-// an icon is rarely larger than this.
-constexpr int kIconReach = 64;
+// The place a tray host gives with the icon's click is where the pointer was at that
+// click (the XEmbed tray gives the icon's own rectangle): the click that closed the panel
+// was there, give or take the pointer's drift while the release is heard and the rounding
+// to Qt's pixels at a scale. A click beside the icon is farther; so is the icon itself
+// after such a click, when the host activates it by keyboard or the press went unheard.
+constexpr int kPointerDrift = 6;
 
 }  // namespace
 
@@ -92,7 +95,7 @@ bool TrayPanelDismissal::takeClosingClick(const QRect& activation) {
     if (!release || release->since.elapsed() > kToggleAfterRelease.count()) return false;
     // A panel that gives no place: the pointer is still where the icon's click was.
     const QRect where = activation.isEmpty() ? QRect(pointerPosition_(), QSize(1, 1)) : activation;
-    return where.adjusted(-kIconReach, -kIconReach, kIconReach, kIconReach).contains(release->at);
+    return where.adjusted(-kPointerDrift, -kPointerDrift, kPointerDrift, kPointerDrift).contains(release->at);
 }
 
 bool TrayPanelDismissal::eventFilter(QObject* watched, QEvent* event) {

@@ -42,12 +42,14 @@ public:
 
     // A click on the tray icon closes the panel at its release as any click elsewhere,
     // then the icon toggles it. True once for the activation of the icon (at
-    // `activation`, the icon's place or the point the panel gives; empty when none) that
-    // is that click's toggle: it comes within 2 s of the closing release, with no press
-    // since, within an icon's reach of where that release happened. An activation after
-    // a press of its own, or away from the click that closed the panel, or later, is no
-    // toggle of that click. Without a watch of the whole screen the icon's click is never
-    // heard here, and this is always false.
+    // `activation`, the point the tray host gives or the icon's rectangle; empty when
+    // none) that is that click's toggle: it comes within 2 s of the closing release, with
+    // no press since, where that release happened (the pointer's place when the host gives
+    // none). An activation after a press of its own, or away from the click that closed
+    // the panel (the icon's own place after a click beside it, activated by the keyboard
+    // or by a press the watch did not hear), or later, is no toggle of that click. Without
+    // a watch of the whole screen the icon's click is never heard here, and this is always
+    // false.
     bool takeClosingClick(const QRect& activation);
 
 protected:

@@ -46,6 +46,12 @@ void drawBoxEdge(QPainter* painter, const QRect& box, const QColor& color) {
 
 AppearanceStyle::AppearanceStyle(QStyle* base, Look look) : QProxyStyle(base), look_(look) {}
 
+int AppearanceStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                               QStyleHintReturn* returnData) const {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void AppearanceStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                     const QWidget* widget) const {
     if (look_ == Look::platform) {

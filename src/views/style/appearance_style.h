@@ -29,6 +29,11 @@ public:
                      const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget = nullptr) const override;
+    // The buttons of dialog button boxes (ours, file dialogs, questions) carry no symbols of
+    // the style's (a red stop sign on a safe Cancel, a red cross on Close), under either
+    // look: a button shows a symbol where we gave it one.
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
 
     // Room between a push button's symbol and its title, about what desktop toolkits leave
     // (Qt's 4 leaves a symbol drawn to its edges touching the first letter).
