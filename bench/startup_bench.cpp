@@ -3,10 +3,12 @@
 // program's window and to its first paint, both watched from outside on the X server,
 // and the resident memory of the idle process two seconds after that paint.
 //
-//   startup_bench FERRYWELL PEER [ROUNDS]
+//   startup_bench FERRYWELL PEER [ROUNDS [EARLIER_FERRYWELL]]
 //
-// Each round starts ours and then the peer. Ours runs signed out for ROUNDS rounds and
-// then signed in (a token in the keyring that the local service knows) for as many.
+// Each round starts ours, then the earlier build of ours if one is given (the executable
+// of another commit, to compare a change side by side in one run), then the peer. Ours
+// runs signed out for ROUNDS rounds and then signed in (a token in the keyring that the
+// local service knows) for as many.
 // Needs an X display without a window manager, so that a window's map is its own and not
 // a frame's, and a session bus with a Secret Service; bench/startup.sh provides both.
 
@@ -218,25 +220,38 @@ std::string spread(const std::vector<double>& values) {
     return text;
 }
 
-void report(const char* what, const Series& signedOut, const Series& signedIn, const Series& peer,
+struct Runs {
+    Series signedOut, signedIn;
+};
+
+void report(const char* what, const Runs& ours, const Runs* earlier, const Series& peer,
             std::vector<double> Series::*figure) {
-    const double out = median(signedOut.*figure), in = median(signedIn.*figure), minimal = median(peer.*figure);
+    const double minimal = median(peer.*figure);
     std::printf("%s\n", what);
-    std::printf("  ferrywell, signed out         %s\n", spread(signedOut.*figure).c_str());
-    std::printf("  ferrywell, signed in          %s\n", spread(signedIn.*figure).c_str());
+    auto rows = [&](const char* name, const Runs& runs) {
+        std::printf("  %-9s signed out         %s\n", name, spread(runs.signedOut.*figure).c_str());
+        std::printf("  %-9s signed in          %s\n", name, spread(runs.signedIn.*figure).c_str());
+    };
+    rows("ferrywell", ours);
+    if (earlier) rows("earlier", *earlier);
     std::printf("  minimal Qt Widgets window     %s\n", spread(peer.*figure).c_str());
-    std::printf("  ferrywell ÷ minimal: signed out %.2f, signed in %.2f\n", out / minimal, in / minimal);
+    std::printf("  ferrywell ÷ minimal: signed out %.2f, signed in %.2f\n", median(ours.signedOut.*figure) / minimal,
+                median(ours.signedIn.*figure) / minimal);
+    if (earlier)
+        std::printf("  earlier ÷ minimal:   signed out %.2f, signed in %.2f\n",
+                    median(earlier->signedOut.*figure) / minimal, median(earlier->signedIn.*figure) / minimal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: startup_bench FERRYWELL PEER [ROUNDS]\n");
+        std::fprintf(stderr, "usage: startup_bench FERRYWELL PEER [ROUNDS [EARLIER_FERRYWELL]]\n");
         return 2;
     }
     const std::string ours = argv[1], peer = argv[2];
     const int rounds = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 10;
+    const std::string earlier = argc >= 5 ? argv[4] : std::string();
     const std::string log = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
                             "/startup_bench." + std::to_string(getpid()) + ".log";
     const std::string loadBefore = loadAverage();
@@ -248,36 +263,50 @@ int main(int argc, char** argv) {
     fw::SecretTokenStore tokens;
     tokens.remove();
 
-    Series signedOut, signedIn, minimal;
-    auto round = [&](Series& series, bool measured) {
-        const Start a = watch.run({ours}, log);
-        const Start b = watch.run({peer}, log);
-        if (a.mapMs < 0 || b.mapMs < 0) {
-            std::fprintf(stderr, "%s did not map a window within 30 s; its output is in %s\n",
-                         a.mapMs < 0 ? ours.c_str() : peer.c_str(), log.c_str());
+    Runs mine, before;
+    Series minimal;
+    auto start = [&](const std::string& program) {
+        const Start started = watch.run({program}, log);
+        if (started.mapMs < 0) {
+            std::fprintf(stderr, "%s did not map a window within 30 s; its output is in %s\n", program.c_str(),
+                         log.c_str());
             std::exit(1);
         }
-        if (!measured) return;
-        series.add(a);
-        minimal.add(b);
+        return started;
     };
-    round(signedOut, false);  // the page cache, the settings and the font caches
-    for (int i = 0; i < rounds; ++i) round(signedOut, true);
+    // measured: false for the round that fills the page cache, the settings and the font
+    // caches (and, signed in, the cached account record).
+    auto round = [&](Series Runs::*state, bool measured) {
+        const Start a = start(ours);
+        const Start b = earlier.empty() ? Start{} : start(earlier);
+        const Start c = start(peer);
+        if (!measured) return;
+        (mine.*state).add(a);
+        if (!earlier.empty()) (before.*state).add(b);
+        minimal.add(c);
+    };
+    round(&Runs::signedOut, false);
+    for (int i = 0; i < rounds; ++i) round(&Runs::signedOut, true);
     if (!tokens.save(QString::fromStdString(service.addAccount()))) {
         std::fprintf(stderr, "the keyring did not take the token\n");
         return 1;
     }
-    round(signedIn, false);  // the account record cached, as after any signed-in run
-    for (int i = 0; i < rounds; ++i) round(signedIn, true);
+    round(&Runs::signedIn, false);
+    for (int i = 0; i < rounds; ++i) round(&Runs::signedIn, true);
     tokens.remove();
     tokens.waitUntilIdle(std::chrono::seconds(5));
 
+    const Runs* earlierRuns = earlier.empty() ? nullptr : &before;
     std::printf("load average (1, 5, 15 min) before: %s, after: %s\n", loadBefore.c_str(), loadAverage().c_str());
-    report("exec to the window's map (median, range)", signedOut, signedIn, minimal, &Series::map);
-    report("exec to the window's first paint (median, range)", signedOut, signedIn, minimal, &Series::paint);
-    std::printf("idle resident memory 2 s after the paint (median): ferrywell signed out %.1f MB, signed in %.1f MB, "
-                "minimal %.1f MB\n",
-                median(signedOut.rss), median(signedIn.rss), median(minimal.rss));
+    if (!earlier.empty()) std::printf("earlier: %s\n", earlier.c_str());
+    report("exec to the window's map (median, range)", mine, earlierRuns, minimal, &Series::map);
+    report("exec to the window's first paint (median, range)", mine, earlierRuns, minimal, &Series::paint);
+    std::printf("idle resident memory 2 s after the paint (median): ferrywell signed out %.1f MB, signed in %.1f MB, ",
+                median(mine.signedOut.rss), median(mine.signedIn.rss));
+    if (!earlier.empty())
+        std::printf("earlier signed out %.1f MB, signed in %.1f MB, ", median(before.signedOut.rss),
+                    median(before.signedIn.rss));
+    std::printf("minimal %.1f MB\n", median(minimal.rss));
     std::remove(log.c_str());
     return 0;
 }

@@ -324,6 +324,12 @@ private:
     void monitorDownload(const DownloadJobPtr& job);
     void stopDownloadMonitor(const DownloadJobPtr& job);
     void finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<std::filesystem::path> outcome);
+    // startDownload; automatic: started by the inbox, which leaves an item alone that
+    // another instance is fetching or has placed, and does not repeat a failure's notice.
+    void startDownloadJob(const TransferMeta& meta, std::optional<QString> password, std::optional<bool> unzip,
+                          bool notify, bool automatic);
+    // By transfer id, the title and body of the last failure notice posted.
+    std::map<QString, QString> announcedDownloadFailures_;
     // Runs fn on the main thread, after everything the same worker posted before.
     void postToMain(std::function<void()> fn);
     // The automatic download of a new inbox item, remembered until its job ends (and its
@@ -334,6 +340,10 @@ private:
     // Takes up the remembered automatic downloads whose items are still in the inbox
     // and whose files were not placed.
     void resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& items);
+    // resumeUnfinishedAutoDownloads at the first inbox of this run and when the download
+    // folder changes.
+    void takeUpUnfinishedAutoDownloads();
+    bool unfinishedTakenUp_ = false;
     // At start, off the main thread: partial files nothing has written to for long, and
     // the hidden temporaries that an earlier run left in the download folder.
     void removeLeftovers();

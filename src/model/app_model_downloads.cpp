@@ -14,6 +14,7 @@
 #include "transfer/file_names.h"
 #include "transfer/download/hidden_temporary.h"
 #include "transfer/download/partial_files.h"
+#include "transfer/download/partial_hold.h"
 #include "transfer/download/place_download.h"
 #include "transfer/download/unzip.h"
 
@@ -71,6 +72,10 @@ struct AppModel::DownloadRun {
     std::filesystem::path folder;  // the download folder when the job started
     bool unzip = false;
     bool notify = false;
+    bool automatic = false;  // started by the inbox, not by the user
+    // This job's hold of the partial file, from before its first byte until the job has
+    // ended (released by finishDownload, so a new job of the same transfer can take it).
+    std::shared_ptr<PartialFileHold> hold;
     // How far the worker got: what a failure failed at. Written by the worker before its
     // outcome is delivered, read when it is.
     enum class Step { fetching, placing, unzipping };
@@ -91,7 +96,38 @@ struct AppModel::DownloadMonitor {
 
 void AppModel::startDownload(const TransferMeta& meta, std::optional<QString> password, std::optional<bool> unzip,
                              bool notify) {
+    startDownloadJob(meta, std::move(password), unzip, notify, false);
+}
+
+void AppModel::startDownloadJob(const TransferMeta& meta, std::optional<QString> password, std::optional<bool> unzip,
+                                bool notify, bool automatic) {
     if (const DownloadJobPtr running = download(meta.id); running && running->state().isRunning()) return;
+
+    // One writer per partial file, whichever instance of the program on this home it
+    // is in. Taking the hold is one lock, quick enough for the main thread.
+    std::filesystem::path partial;
+    std::shared_ptr<PartialFileHold> hold;
+    std::exception_ptr failure;
+    try {
+        partial = partialDownloadPath(settings().tempRoot(), meta.id);
+        hold = PartialFileHold::take(partial);
+        // Another instance is fetching this item: that is its work, not a failure of
+        // ours. It stays remembered, so a later start takes it up if it is left unplaced.
+        if (!hold && automatic) return;
+        if (!hold)
+            failure = std::make_exception_ptr(
+                AppError(QStringLiteral("Ferrywell is already downloading this file in another session.")));
+    } catch (const std::exception&) {
+        // An id that cannot name a file, a partial folder that cannot be made: the job
+        // fails with that sentence.
+        failure = std::current_exception();
+    }
+    if (automatic && hold && hold->wasPlaced()) {
+        // Placed already, by another instance or before a kill: never fetched twice on
+        // its own. The user's Download still fetches it again.
+        UnfinishedAutoDownloads(settings()).remove(meta.id);
+        return;
+    }
 
     auto job = std::make_shared<DownloadJob>(meta.id, meta.name, meta.size);
     std::map<QString, DownloadJobPtr> next = downloads_;
@@ -106,11 +142,11 @@ void AppModel::startDownload(const TransferMeta& meta, std::optional<QString> pa
     run->folder = settings().downloadFolder();
     run->unzip = wantsUnzip(meta, unzip, settings());
     run->notify = notify;
-    try {
-        run->partial = partialDownloadPath(settings().tempRoot(), meta.id);
-    } catch (const std::exception&) {
-        // An id that cannot name a file: the job fails with that sentence.
-        finishDownload(run, Outcome<std::filesystem::path>{std::nullopt, std::current_exception()});
+    run->automatic = automatic;
+    run->partial = partial;
+    run->hold = std::move(hold);
+    if (failure) {
+        finishDownload(run, Outcome<std::filesystem::path>{std::nullopt, failure});
         return;
     }
     runDownload(run);
@@ -133,7 +169,8 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
     Task task = runTask(
         [this, onMain, meta = run->meta, password = run->password, token = run->token, partial = run->partial,
          folder = run->folder, unzip = run->unzip, counter = run->job->counter, step = run->step,
-         settingsFile = settings().fileName()](std::stop_token stop) {
+         settingsFile = settings().fileName(),
+         hold = std::weak_ptr<PartialFileHold>(run->hold)](std::stop_token stop) {
             const std::optional<QString> linkToken = linkTokenFor(APIClient(token), meta, password, stop);
             onMain([](DownloadRun& r) { r.job->setState(DownloadJob::State::of(DownloadJob::State::Kind::downloading)); });
 
@@ -146,11 +183,13 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
             // From here on a cancellation changes nothing: placing and unzipping end as
             // their outcome decides. The mark is written as soon as the file has its name,
             // before the partial file of a copy is removed (unfinished_downloads.h says
-            // what that guarantees).
+            // what that guarantees), and beside the partial file for other instances.
             *step = DownloadRun::Step::placing;
-            const std::filesystem::path placed = placeDownloadedFile(
-                partial, meta.name, folder,
-                [&](const std::filesystem::path&) { UnfinishedAutoDownloads::markPlacedIn(settingsFile, meta.id); });
+            const std::filesystem::path placed =
+                placeDownloadedFile(partial, meta.name, folder, [&](const std::filesystem::path&) {
+                    UnfinishedAutoDownloads::markPlacedIn(settingsFile, meta.id);
+                    if (const auto held = hold.lock()) held->markPlaced();
+                });
             if (!unzip) return placed;
             // A quit or kill while unzipping leaves the archive whole; the next start
             // removes the hidden folder it was being unzipped into and keeps the archive
@@ -166,6 +205,7 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
 void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<std::filesystem::path> outcome) {
     const DownloadJobPtr& job = run->job;
     stopDownloadMonitor(job);
+    run->hold.reset();  // the worker has ended: the partial file is free
     const auto step = run->step->load();
     // Says what failed: the download itself, or a whole download that could not be
     // saved in the download folder or unzipped there.
@@ -186,6 +226,7 @@ void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<s
     if (outcome.ok() || step != DownloadRun::Step::placing) UnfinishedAutoDownloads(settings()).remove(run->meta.id);
     const QString name = isolated(displayedName(run->meta.name));
     if (outcome.ok()) {
+        announcedDownloadFailures_.erase(run->meta.id);
         const QString path = QString::fromStdString(outcome.value->string());
         job->setState(DownloadJob::State::done(QUrl::fromLocalFile(path)));
         // Announced when asked to, or when nobody is looking at the window right now.
@@ -205,7 +246,13 @@ void AppModel::finishDownload(const std::shared_ptr<DownloadRun>& run, Outcome<s
                 why = unzipped.reason();
             } catch (...) {
             }
-            platform_.notifications->post(failureTitle(step, name), why, std::nullopt, false);
+            // A try that the program made by itself and that failed the same way as the
+            // last one says nothing new.
+            const QString title = failureTitle(step, name);
+            QString& last = announcedDownloadFailures_[run->meta.id];
+            if (!run->automatic || last != title + u'\n' + why)
+                platform_.notifications->post(title, why, std::nullopt, false);
+            last = title + u'\n' + why;
         }
     }
     emit downloadsChanged();  // views of the map read every job's final state again
@@ -256,7 +303,19 @@ void AppModel::postToMain(std::function<void()> fn) {
 
 void AppModel::startAutoDownload(const TransferMeta& item) {
     UnfinishedAutoDownloads(settings()).add(item.id);
-    startDownload(item, std::nullopt, std::nullopt, true);
+    startDownloadJob(item, std::nullopt, std::nullopt, true, true);
+}
+
+void AppModel::takeUpUnfinishedAutoDownloads() {
+    // Once per start, with the first inbox it sees, and again whenever the download
+    // folder changes: a download that could not be saved is tried when it may succeed,
+    // not at every poll (each try would copy the file towards a full disk again).
+    if (unfinishedTakenUp_) return;
+    unfinishedTakenUp_ = true;
+    resumeUnfinishedAutoDownloads(inbox_);
+    connect(&settings(), &Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(keys::downloadFolder)) resumeUnfinishedAutoDownloads(inbox_);
+    });
 }
 
 void AppModel::resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& items) {
@@ -275,8 +334,10 @@ void AppModel::resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& it
             // of a copy that the kill left goes too.
             record.remove(item.id);
             try {
+                // Unless another instance is writing it now.
+                const std::filesystem::path partial = partialDownloadPath(settings().tempRoot(), item.id);
                 std::error_code ignored;
-                std::filesystem::remove(partialDownloadPath(settings().tempRoot(), item.id), ignored);
+                if (const auto hold = PartialFileHold::take(partial)) std::filesystem::remove(partial, ignored);
             } catch (const std::exception&) {
                 // An id that cannot name a file has no partial file.
             }
@@ -284,7 +345,7 @@ void AppModel::resumeUnfinishedAutoDownloads(const std::vector<TransferMeta>& it
         }
         // A partial file left behind is resumed; without one (a cleaned cache, another
         // temporary folder) the downloader starts from the first byte.
-        if (autoDownload && item.hasPassword != true) startDownload(item, std::nullopt, std::nullopt, true);
+        if (autoDownload && item.hasPassword != true) startDownloadJob(item, std::nullopt, std::nullopt, true, true);
     }
 }
 

@@ -161,7 +161,7 @@ void AppModel::applyInbox(std::vector<TransferMeta> items) {
         }
         if (store.boolValue(QLatin1String(keys::autoDownload)) && item.hasPassword != true) startAutoDownload(item);
     }
-    resumeUnfinishedAutoDownloads(filtered);
+    takeUpUnfinishedAutoDownloads();
 
     if (tab_ == AppTab::devices && isApplicationActive()) markInboxSeen();
     saveSeenInbox();

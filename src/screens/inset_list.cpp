@@ -1,6 +1,6 @@
 #include "screens/inset_list.h"
 
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QEvent>
 #include <QLayoutItem>

@@ -1,7 +1,7 @@
 #include "screens/list_empty_state.h"
 
 #include "views/icons.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "service/base_url.h"
 #include "service/site_links.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

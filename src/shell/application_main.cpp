@@ -11,7 +11,7 @@
 #include "service/site_links.h"
 #include "transfer/background_tasks.h"
 #include "views/input_policy.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

@@ -7,16 +7,16 @@
 #include "screens/send/send_view.h"
 #include "shell/reading_order.h"
 #include "views/account_footer.h"
-#include "views/appearance_style.h"
-#include "views/brand.h"
+#include "views/style/focus_ring.h"
+#include "views/style/brand.h"
 #include "views/drop_zone.h"
 #include "views/icons.h"
 #include "views/notice_banner.h"
 #include "views/preview_dialog.h"
-#include "views/readable_shade.h"
+#include "views/style/colors.h"
 #include "views/sign_in_sheet.h"
 #include "views/update_banner.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -140,12 +140,7 @@ public:
             painter->fillPath(path, fillUnder(option.palette.color(QPalette::HighlightedText),
                                               option.palette.color(QPalette::Highlight), kTextContrastWithRoom));
         }
-        if (option.state & QStyle::State_HasFocus) {
-            const double half = kFocusRingWidth / 2.0;
-            painter->setPen(QPen(focusRingColor(option.palette), kFocusRingWidth));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(option.rect).adjusted(half, half, -half, -half), 7, 7);
-        }
+        if (option.state & QStyle::State_HasFocus) paintFocusRing(painter, QRectF(option.rect), option.palette, 7);
         painter->restore();
         // The style draws the symbol and title (white while selected), on the fill drawn above.
         QStyleOptionViewItem inner = option;

@@ -2,13 +2,13 @@
 
 #include "model/app_model.h"
 #include "service/site_links.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/elided_label.h"
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/menu_button.h"
 #include "views/plain_tool_tip.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "views/card.h"
 
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,14 +2,14 @@
 
 #include "model/app_model.h"
 #include "platform/file_opener.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/elided_label.h"
 #include "views/icons.h"
 #include "views/progress_line.h"
 #include "views/spinner.h"
 #include "views/symbol_label.h"
 #include "views/view_inspect.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

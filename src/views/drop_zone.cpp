@@ -1,9 +1,9 @@
 #include "views/drop_zone.h"
 
 #include "model/app_model.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/icons.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>

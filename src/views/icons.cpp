@@ -1,7 +1,7 @@
 #include "views/icons.h"
 
 #include "views/bundled_symbols.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "model/app_model.h"
 #include "views/icons.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

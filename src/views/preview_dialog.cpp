@@ -4,7 +4,7 @@
 #include "platform/file_opener.h"
 #include "views/file_icon.h"
 #include "views/formatters.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

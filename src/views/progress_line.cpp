@@ -1,7 +1,7 @@
 #include "views/progress_line.h"
 
 #include "views/formatters.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "model/app_model.h"
 #include "service/site_links.h"
 #include "transfer/file_names.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/divider.h"
 #include "views/elided_label.h"
 #include "views/formatters.h"
@@ -11,7 +11,7 @@
 #include "views/qr_code_view.h"
 #include "views/share_button.h"
 #include "views/symbol_label.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

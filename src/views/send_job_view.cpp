@@ -3,7 +3,7 @@
 #include "model/app_model.h"
 #include "text/isolated_text.h"
 #include "transfer/file_names.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/card.h"
 #include "views/elided_label.h"
 #include "views/file_icon.h"
@@ -13,7 +13,7 @@
 #include "views/result_card.h"
 #include "views/symbol_label.h"
 #include "views/view_inspect.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "model/app_model.h"
 #include "views/icons.h"
 #include "views/qr_code_view.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QDesktopServices>
 #include <QDialog>

@@ -1,12 +1,12 @@
 #include "views/sign_in_sheet.h"
 
 #include "model/app_model.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/icons.h"
 #include "views/spinner.h"
 #include "views/symbol_label.h"
 #include "views/view_inspect.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QApplication>
 #include <QEvent>

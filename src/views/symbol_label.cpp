@@ -1,9 +1,9 @@
 #include "views/symbol_label.h"
 
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/elided_label.h"
 #include "views/icons.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -8,6 +8,7 @@
 #include "service/api_client.h"
 #include "text/isolated_text.h"
 #include "transfer/download/downloader.h"
+#include "transfer/download/partial_hold.h"
 
 #include <QSignalSpy>
 
@@ -387,6 +388,33 @@ TEST_F(DownloadJobTest, PlacingFailsWithTheFileSystemsTextAndKeepsThePartialFile
     ASSERT_EQ(fakes().notifications->posted.size(), 1u);
     EXPECT_EQ(fakes().notifications->posted[0].title, "Couldn't save " + isolated("kept.bin") + " to " + isolated("Downloads"))
         << "it arrived whole: what failed is the saving";
+}
+
+// Another instance on this home (a second login of the user) is writing the partial file:
+// the user's Download says so and writes nothing; once it is free, Download resumes it.
+TEST_F(DownloadJobTest, ADownloadThatAnotherInstanceWritesIsLeftToIt) {
+    const std::string bytes = randomBytes(20'000, 5);
+    const TransferMeta meta = seed("busy.bin", bytes);
+    const fs::path partial = partialOf(meta);
+    fs::create_directories(partial.parent_path());
+    writeWholeFile(partial, bytes.substr(0, 8'000));
+    std::unique_ptr<PartialFileHold> otherInstance = PartialFileHold::take(partial);
+    ASSERT_TRUE(otherInstance);
+
+    const DownloadJobPtr refused = downloadToEnd(meta);
+    ASSERT_EQ(refused->state().kind, Kind::failed);
+    EXPECT_EQ(refused->state().message, "Ferrywell is already downloading this file in another session.");
+    EXPECT_TRUE(downloadRequests().empty());
+    EXPECT_EQ(readWholeFile(partial), bytes.substr(0, 8'000));
+
+    otherInstance.reset();
+    const DownloadJobPtr job = downloadToEnd(meta);
+    ASSERT_EQ(job->state().kind, Kind::done) << job->state().message.toStdString();
+    EXPECT_EQ(readWholeFile(savedPath(job)), bytes);
+    ASSERT_EQ(downloadRequests().size(), 1u);
+    EXPECT_EQ(downloadRequests()[0].header("Range"), "bytes=8000-");
+    // The job let go of it when it ended: the next Download may take it.
+    EXPECT_TRUE(PartialFileHold::take(partial));
 }
 
 TEST_F(DownloadJobTest, InboxDownloadActionFetchesATransferItDoesNotHold) {

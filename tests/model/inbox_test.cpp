@@ -15,6 +15,7 @@
 #include "support/killed_write.h"
 #include "support/raw_zip.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -372,6 +373,13 @@ protected:
         return found;
     }
     std::vector<fw::local::LoggedRequest> downloadRequests() { return service().requestsMatching("GET", "/dl/*"); }
+    // The notifications that end downloads (not the inbox's announcements).
+    std::vector<PostedNotification> endNotices() {
+        std::vector<PostedNotification> ends;
+        for (const PostedNotification& n : fakes().notifications->posted)
+            if (!n.inbox) ends.push_back(n);
+        return ends;
+    }
     // Signed in with automatic downloads on, a new inbox item that the poll starts to
     // download by itself; returns its id.
     std::string autoDownloadedItem(AppModel& m, const std::string& token, const std::string& name) {
@@ -503,18 +511,18 @@ TEST_F(UnfinishedAutoDownloadTest, WhatTheStoredRecordSaysDecides) {
     EXPECT_TRUE(fs::exists(partialOf(gone.toStdString()))) << "its partial file is left to the sweep at start";
     EXPECT_FALSE(fs::exists(partialOf(placed))) << "the partial file of a placed download goes";
 
+    // Taken up at the next start once automatic downloads are on.
     settings().setValue(keys::autoDownload, true);
-    advance(5s);
-    m.pollInbox(true);
-    ASSERT_TRUE(waitUntil([&] { return !m.downloads().empty(); }));
-    EXPECT_FALSE(m.download(QString::fromStdString(placed))) << "placed already: not fetched twice";
+    AppModel& again = restartAndPoll(token);
+    ASSERT_TRUE(waitUntil([&] { return !again.downloads().empty(); }));
+    EXPECT_FALSE(again.download(QString::fromStdString(placed))) << "placed already: not fetched twice";
     struct Expected {
         const std::string& id;
         std::optional<std::string> range;
     };
     for (const Expected& expected : {Expected{resumed, "bytes=5-"}, Expected{unmarked, std::nullopt}}) {
         SCOPED_TRACE(expected.id);
-        const DownloadJobPtr job = m.download(QString::fromStdString(expected.id));
+        const DownloadJobPtr job = again.download(QString::fromStdString(expected.id));
         ASSERT_TRUE(job && waitForEnd(job));
         EXPECT_EQ(job->state().kind, DownloadJob::State::Kind::done) << job->state().message.toStdString();
         const std::vector<fw::local::LoggedRequest> requests = service().requestsMatching("GET", "/dl/" + expected.id);
@@ -637,6 +645,107 @@ TEST_F(UnfinishedAutoDownloadTest, AWholeDownloadThatCouldNotBeSavedIsSavedAtThe
     EXPECT_TRUE(downloadRequests().empty()) << "the whole partial file is saved, not fetched again";
     EXPECT_EQ(received(), std::vector<fs::path>{folder / "photo.jpg"});
     EXPECT_TRUE(remembered().isEmpty());
+}
+
+// A whole download that the download folder cannot take (a plain file where the folder
+// goes): the polls do not try it again, each try copying the file towards a full disk
+// and saying the same again, but a new download folder does, and saves it.
+TEST_F(UnfinishedAutoDownloadTest, ASaveThatFailedIsTriedWhenTheFolderChangesAndSaidOnce) {
+    const std::string token = service().addAccount();
+    settings().setValue(keys::autoDownload, true);
+    const fs::path folder = settings().downloadFolder();
+    fs::create_directories(folder.parent_path());
+    writeWholeFile(folder, "a file where the folder goes");
+    AppModel& m = signedIn(token);
+    m.startPolling();
+    settle();  // the first poll seeds an empty inbox
+    const std::string id = addInboxItem(token, "item0.bin");
+    advance(15s);
+    const DownloadJobPtr job = m.download(QString::fromStdString(id));
+    ASSERT_TRUE(job && waitForEnd(job));
+    ASSERT_EQ(job->state().kind, DownloadJob::State::Kind::failed);
+    const size_t polls = inboxRequests();
+    for (int i = 0; i < 6; ++i) advance(15s);
+    EXPECT_EQ(inboxRequests(), polls + 6) << "the loop kept polling";
+    EXPECT_EQ(m.download(QString::fromStdString(id)), job) << "no poll tried it again";
+    ASSERT_EQ(endNotices().size(), 1u) << "said once";
+    EXPECT_EQ(endNotices()[0].title, "Couldn't save " + isolated("item0.bin") + " to " +
+                                         isolated(QString::fromStdString(folder.filename().string())));
+    EXPECT_EQ(remembered(), QSet<QString>{QString::fromStdString(id)}) << "still to be saved";
+
+    // The same folder chosen again: tried again, and failing the same way, not said again.
+    settings().setValue(keys::downloadFolder, QString::fromStdString(folder.string()));
+    const DownloadJobPtr again = m.download(QString::fromStdString(id));
+    ASSERT_NE(again, job);
+    ASSERT_TRUE(waitForEnd(again));
+    EXPECT_EQ(again->state().kind, DownloadJob::State::Kind::failed);
+    EXPECT_EQ(endNotices().size(), 1u);
+
+    const fs::path elsewhere = root() / "home" / "Elsewhere";
+    settings().setValue(keys::downloadFolder, QString::fromStdString(elsewhere.string()));
+    ASSERT_TRUE(waitUntil([&] { return m.download(QString::fromStdString(id)) != again; }));
+    const DownloadJobPtr retried = m.download(QString::fromStdString(id));
+    ASSERT_TRUE(waitForEnd(retried));
+    EXPECT_EQ(retried->state().kind, DownloadJob::State::Kind::done) << retried->state().message.toStdString();
+    EXPECT_EQ(readWholeFile(elsewhere / "item0.bin"), "bytes of item0.bin");
+    EXPECT_EQ(downloadRequests().size(), 1u) << "saved from the whole partial file, not fetched again";
+    EXPECT_TRUE(remembered().isEmpty());
+    ASSERT_EQ(endNotices().size(), 2u);
+    EXPECT_EQ(endNotices()[1].title, "Downloaded " + isolated("item0.bin"));
+}
+
+// Two logins of one user run two instances on one home, each with settings of its own
+// and both with automatic downloads on, sharing the download folder and the partial
+// files. The item is fetched by one of them, written by one writer, and placed once.
+TEST_F(UnfinishedAutoDownloadTest, TwoInstancesOnOneHomeFetchAnItemOnceAndPlaceItOnce) {
+    const std::string token = service().addAccount();
+    settings().setValue(keys::autoDownload, true);
+    AppModel& first = signedIn(token);
+    FakePlatform otherLogin(QString::fromStdString((root() / "other-login.ini").string()), true);
+    otherLogin.tokens->stored = QString::fromStdString(token);
+    otherLogin.settings->setValue(keys::autoDownload, true);
+    ASSERT_EQ(otherLogin.settings->downloadFolder(), settings().downloadFolder());
+    ASSERT_EQ(otherLogin.settings->tempRoot(), settings().tempRoot());
+    auto second = std::make_unique<AppModel>(otherLogin.platform());
+    const auto pollSecond = [&] {
+        second->pollInbox(true);
+        return waitUntil([&] { return second->pendingBackgroundTasks() == 0; });
+    };
+    first.pollInbox(true);
+    settle();  // both seed an empty inbox
+    ASSERT_TRUE(pollSecond());
+
+    const std::string bytes = randomBytes(4 * 1024 * 1024 + 3);
+    const QString id = QString::fromStdString(addBigInboxItem(token, "shared.bin", bytes));
+    service().holdRequests("GET", "/dl/*");
+    clock().advance(5s);
+    first.pollInbox(true);
+    ASSERT_TRUE(waitUntil([&] { return service().heldCount() == 1; }));
+    ASSERT_TRUE(first.download(id));
+    second->pollInbox(true);
+    ASSERT_TRUE(waitUntil([&] { return second->inbox().size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(second->download(id)) << "the other instance's download is left alone";
+    EXPECT_FALSE(second->notice());
+    service().releaseRequests();
+    ASSERT_TRUE(waitForEnd(first.download(id)));
+    EXPECT_EQ(first.download(id)->state().kind, DownloadJob::State::Kind::done);
+    ASSERT_TRUE(waitUntil([&] { return second->pendingBackgroundTasks() == 0; }));
+
+    // Later polls of the second, and its next start, take up the item it remembers:
+    // placed already, it is not fetched again.
+    ASSERT_TRUE(pollSecond());
+    EXPECT_FALSE(second->download(id));
+    second.reset();
+    second = std::make_unique<AppModel>(otherLogin.platform());
+    ASSERT_TRUE(pollSecond());
+    EXPECT_FALSE(second->download(id));
+    EXPECT_TRUE(UnfinishedAutoDownloads(*otherLogin.settings).ids().isEmpty()) << "nothing left to take up";
+
+    EXPECT_EQ(downloadRequests().size(), 1u) << "fetched once";
+    EXPECT_EQ(received(), std::vector<fs::path>{settings().downloadFolder() / "shared.bin"}) << "no (2) copy";
+    EXPECT_TRUE(readWholeFile(settings().downloadFolder() / "shared.bin") == bytes) << "the whole file, byte-exact";
+    second.reset();
 }
 
 // The record of a download whose bytes are all in, as a kill while placing it leaves it.

@@ -11,7 +11,7 @@
 #include "screens/history/history_view.h"
 #include "screens/settings/settings_view.h"
 #include "scripted_states.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

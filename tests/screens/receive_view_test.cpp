@@ -5,7 +5,7 @@
 #include "screens/receive/receive_view.h"
 #include "screens/receive/transfer_card.h"
 #include "service/base_url.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/symbol_label.h"
 
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "screens/receive/receive_view.h"
 #include "screens/send/send_view.h"
 #include "screens/receive/transfer_card.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QDir>
 #include <QPixmap>

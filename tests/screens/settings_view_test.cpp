@@ -9,7 +9,7 @@
 #include "scripted_states.h"
 #include "service/site_links.h"
 #include "views/sign_in_sheet.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

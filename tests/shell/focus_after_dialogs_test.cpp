@@ -2,7 +2,7 @@
 // window with real keys: on a control the user can see, from which Tab goes on; after a
 // staging change, where Return sends.
 
-#include "views/appearance_style.h"
+#include "views/style/appearance_style.h"
 #include "platform/settings.h"
 #include "screens/files_and_folders_dialog.h"
 #include "screens/history/history_row.h"

@@ -3,7 +3,7 @@
 // texts, fills and borders reach their contrast, measured on the rendered pixels of the live
 // widgets.
 
-#include "views/appearance_style.h"
+#include "views/style/appearance_style.h"
 #include "platform/settings.h"
 #include "screens/settings/about_settings.h"
 #include "screens/history/history_row.h"
@@ -25,11 +25,12 @@
 #include "support/view_test_access.h"
 #include "whole_window_fixture.h"
 #include "views/account_footer.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
+#include "views/style/colors.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
 #include "views/sign_in_sheet.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QAccessible>
 #include <QApplication>

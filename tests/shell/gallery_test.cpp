@@ -6,7 +6,7 @@
 #include "shell/content_view.h"
 #include "shell/main_window.h"
 #include "shell_fixture.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QApplication>
 #include <QDir>

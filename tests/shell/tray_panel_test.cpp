@@ -12,7 +12,7 @@
 #include "shell_fixture.h"
 #include "views/drop_zone.h"
 #include "views/send_job_view.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

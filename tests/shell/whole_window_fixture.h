@@ -11,7 +11,7 @@
 #include "shell/main_window.h"
 #include "support/model_fixture.h"
 #include "support/view_test_access.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QApplication>
 #include <QTest>

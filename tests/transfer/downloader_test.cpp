@@ -180,6 +180,45 @@ TEST_F(DownloaderTest, StartsOverWhenThePartialFileNoLongerFits) {
     }
 }
 
+// Another writer changed the partial file while the resumed request was out (an instance
+// that took no lock, or a clean-up): the answer's bytes land where they were asked for,
+// never after whatever the file holds now.
+TEST_F(DownloaderTest, AResumeWritesAtTheByteItAskedFor) {
+    const std::string bytes = test::randomBytes(100000);
+    const std::string first = bytes.substr(0, 10000);
+    struct Case {
+        const char* name;
+        std::string meanwhile;  // what the partial file holds when the answer comes
+        std::vector<std::string> ranges;
+    } cases[] = {
+        {"the file grew", first + std::string(4 << 10, 'y'), {"bytes=10000-"}},
+        // What was before the asked-for byte is gone: nothing to continue, start over.
+        {"the file shrank", first.substr(0, 10), {"bytes=10000-", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().reset();
+        const QString id = seed(bytes);
+        writeAll(partial_, first);
+        service().holdRequests("GET", "/dl/*");
+        std::exception_ptr failure;
+        std::thread downloading([&] {
+            try {
+                download(id, 100000);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        ASSERT_TRUE(service().waitForHeld(1, 10s));
+        writeAll(partial_, c.meanwhile);
+        service().releaseRequests();
+        downloading.join();
+        EXPECT_FALSE(failure);
+        EXPECT_TRUE(test::readWholeFile(partial_) == bytes) << "byte-exact, of the transfer's length";
+        EXPECT_EQ(ranges(), c.ranges);
+    }
+}
+
 // Answers that leave the file short: the next attempt, after a wait, asks for the rest.
 TEST_F(DownloaderTest, AShortFileIsResumedAfterAWait) {
     const std::string bytes = test::randomBytes(100000);

@@ -3,6 +3,8 @@
 // those answers by a preloaded shim and killed at each of its steps; then the next
 // start, in a child with the same answers.
 #include "transfer/download/hidden_temporary.h"
+#include "transfer/download/owner_liveness.h"
+#include "transfer/download/partial_hold.h"
 
 #include "support/file_tree.h"
 #include "support/killed_write.h"
@@ -321,6 +323,42 @@ TEST(OtherFileSystems, ASweepBetweenMakingAndHoldingTakesNothingFromTheWork) {
         EXPECT_EQ(namesIn(folder), expected);
         const fs::path result = copying ? folder / "movie.mp4" : folder / "photos" / "a.jpg";
         EXPECT_TRUE(readWholeFile(result) == bytes);
+    }
+}
+
+// Two instances on a home whose file system answers no lock (a share without a lock
+// daemon): the owner written in the lock file keeps a partial file to one writer while
+// it lives, and frees it once it is proved gone, not before.
+TEST(OtherFileSystems, WithoutLocksAPartialFileIsHeldByItsLivingOwnerOnly) {
+    for (const char* answer : {"ENOLCK", "EBADF"}) {
+        SCOPED_TRACE(answer);
+        FileTree disk;
+        const Answers noLocks{{"FW_SHIM_FLOCK", answer}};
+        const fs::path partial = disk.path("cache/downloads/item.part");
+        const fs::path lock = partialLockPath(partial);
+        const fs::path go = disk.path("go");
+        constexpr int kBusy = 3;
+
+        const Child first = startChild({"hold", partial, go}, noLocks);
+        std::error_code error;
+        while (fs::file_size(lock, error) == 0 || error) ::usleep(5000);
+        const int second = runChild({"hold", partial, go}, noLocks);
+        EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == kBusy) << "held by a living owner";
+        ::kill(first.pid, SIGKILL);
+        first.wait();
+
+        writeWholeFile(go, "");
+        EXPECT_TRUE(exitedWell(runChild({"hold", partial, go}, noLocks))) << "its owner is gone";
+        EXPECT_EQ(fs::file_size(lock), 0u) << "let go: it names nobody";
+
+        // An owner on another machine cannot be asked: its partial file is left alone.
+        std::optional<ProcessOwner> elsewhere = thisProcessOwner();
+        ASSERT_TRUE(elsewhere);
+        elsewhere->machine = "another-machine";
+        elsewhere->boot = "another-boot";
+        writeWholeFile(lock, ownerText(*elsewhere));
+        const int third = runChild({"hold", partial, go}, noLocks);
+        EXPECT_TRUE(WIFEXITED(third) && WEXITSTATUS(third) == kBusy);
     }
 }
 

@@ -1,6 +1,7 @@
 // Partial download files beyond one download: made ahead of a download, and removed
 // once nothing has written to them for 14 days, never anything else.
 #include "transfer/download/partial_files.h"
+#include "transfer/download/partial_hold.h"
 
 #include "support/file_tree.h"
 
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,56 @@ TEST(RemoveStalePartialDownloads, RemovesOnlyOldPartialFilesOfIdsNotToResume) {
     EXPECT_TRUE(fs::exists(tree.path("tmp/downloads/folder.part/inside")));
     EXPECT_TRUE(fs::is_symlink(tree.path("tmp/downloads/link.part")));
     EXPECT_TRUE(fs::exists(outside));
+}
+
+// Two instances of the program on one home: one holder of a partial file at a time, and
+// the mark of a placed download seen by the next holder.
+TEST(PartialFileHold, OneHolderAtATimeAndThePlacedMarkOutlivesIt) {
+    test::FileTree tree;
+    const fs::path partial = tree.path("tmp/downloads/item.part");
+    std::unique_ptr<PartialFileHold> first = PartialFileHold::take(partial);
+    ASSERT_TRUE(first) << "the folder is made and the hold taken";
+    EXPECT_FALSE(first->wasPlaced());
+    EXPECT_FALSE(PartialFileHold::take(partial)) << "held: another taker leaves it alone";
+    EXPECT_TRUE(PartialFileHold::take(tree.path("tmp/downloads/other.part"))) << "each partial file has its own";
+    first->markPlaced();
+    first.reset();
+
+    const std::unique_ptr<PartialFileHold> next = PartialFileHold::take(partial);
+    ASSERT_TRUE(next) << "free once let go";
+    EXPECT_TRUE(next->wasPlaced());
+
+    // A link where the lock file goes is not followed.
+    const fs::path outside = tree.file("elsewhere/target", "kept");
+    tree.symlink("tmp/downloads/linked.lock", outside);
+    EXPECT_THROW(PartialFileHold::take(tree.path("tmp/downloads/linked.part")), fs::filesystem_error);
+    EXPECT_EQ(test::readWholeFile(outside), "kept");
+}
+
+// What another instance holds is its own however old; holds and marks of downloads
+// that ended long ago go with them.
+TEST(RemoveStalePartialDownloads, LeavesHeldPartialFilesAndRemovesOldHoldsAndMarks) {
+    test::FileTree tree;
+    const fs::path downloads = tree.folder("tmp/downloads");
+    const auto old = [](const fs::path& path) { setModificationTime(path, daysAgo(30)); };
+    old(tree.file("tmp/downloads/held.part", "bytes"));
+    const std::unique_ptr<PartialFileHold> held = PartialFileHold::take(downloads / "held.part");
+    ASSERT_TRUE(held);
+    old(downloads / "held.lock");
+    old(tree.file("tmp/downloads/free.part", "bytes"));
+    old(tree.file("tmp/downloads/free.lock", ""));
+    old(tree.file("tmp/downloads/ended.lock", ""));
+    old(tree.file("tmp/downloads/ended.placed", ""));
+    tree.file("tmp/downloads/recent.placed", "");
+    tree.file("tmp/downloads/resuming.part", "bytes");
+    old(tree.file("tmp/downloads/resuming.lock", ""));
+
+    EXPECT_EQ(removeStalePartialDownloads(tree.path("tmp"), kStalePartialAge), 1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(downloads)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"held.lock", "held.part", "recent.placed", "resuming.lock",
+                                              "resuming.part"}));
 }
 
 TEST(RemoveStalePartialDownloads, AMissingFolderIsNothingToDo) {

@@ -3,7 +3,7 @@
 
 #include "platform/settings.h"
 #include "views/account_footer.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/elided_label.h"
 #include "views/notice_banner.h"
 #include "views/drop_zone.h"
@@ -11,10 +11,10 @@
 #include "views/send_job_view.h"
 #include "views/symbol_label.h"
 #include "views/update_banner.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 #include "support/contrast.h"
 #include "view_test.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,9 +2,9 @@
 // and the width reserved for alternating titles.
 
 #include "views/icons.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 #include "view_test.h"
-#include "views/theme.h"
+#include "views/style/theme.h"
 
 #include <QImage>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "platform/settings.h"
 #include "view_test.h"
 #include "views/account_footer.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/card.h"
 #include "views/download_job_view.h"
 #include "views/drop_zone.h"
@@ -19,8 +19,8 @@
 #include "views/share_button.h"
 #include "views/sign_in_sheet.h"
 #include "views/update_banner.h"
-#include "views/view_style.h"
-#include "views/theme.h"
+#include "views/style/view_style.h"
+#include "views/style/theme.h"
 
 #include <QApplication>
 #include <QDir>

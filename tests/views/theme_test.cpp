@@ -2,8 +2,8 @@
 // style back for anything else.
 
 #include "support/contrast.h"
-#include "views/brand.h"
-#include "views/theme.h"
+#include "views/style/brand.h"
+#include "views/style/theme.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -7,14 +7,14 @@
 #include "screens/keyed_row_list.h"
 #include "screens/list_empty_state.h"
 #include "screens/page_stack.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/drop_zone.h"
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/send_job_view.h"
 #include "views/sign_in_sheet.h"
 #include "views/symbol_label.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

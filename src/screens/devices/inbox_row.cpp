@@ -6,7 +6,7 @@
 #include "views/elided_label.h"
 #include "views/file_icon.h"
 #include "views/formatters.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QDir>
 #include <QFileInfo>

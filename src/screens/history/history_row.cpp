@@ -1,13 +1,13 @@
 #include "screens/history/history_row.h"
 
 #include "model/app_model.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/elided_label.h"
 #include "views/file_icon.h"
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/qr_code_view.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QAction>
 #include <QCursor>

@@ -8,13 +8,13 @@
 #include "screens/inset_list.h"
 #include "screens/list_empty_state.h"
 #include "screens/page_stack.h"
-#include "views/appearance_style.h"
-#include "views/brand.h"
+#include "views/style/focus_ring.h"
+#include "views/style/brand.h"
 #include "views/exclusive_choice.h"
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/sign_in_sheet.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QEvent>
 #include <QGridLayout>

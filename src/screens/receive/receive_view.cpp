@@ -5,11 +5,11 @@
 #include "screens/key_bindings.h"
 #include "screens/receive/transfer_card.h"
 #include "service/base_url.h"
-#include "views/appearance_style.h"
-#include "views/brand.h"
+#include "views/style/focus_ring.h"
+#include "views/style/brand.h"
 #include "views/icons.h"
 #include "views/symbol_label.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

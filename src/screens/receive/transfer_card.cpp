@@ -10,7 +10,7 @@
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/elided_label.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "views/icons.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QApplication>
 #include <QClipboard>

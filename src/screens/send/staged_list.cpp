@@ -3,7 +3,7 @@
 #include "model/app_model.h"
 #include "screens/send/staged_items_model.h"
 #include "screens/send/staged_row_delegate.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QKeyEvent>
 #include <QScrollArea>

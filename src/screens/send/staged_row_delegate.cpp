@@ -1,6 +1,6 @@
 #include "screens/send/staged_row_delegate.h"
 
-#include "views/appearance_style.h"
+#include "views/style/focus_ring.h"
 #include "views/icons.h"
 #include "views/plain_tool_tip.h"
 
@@ -72,15 +72,8 @@ void StagedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         secondarySymbolIcon(QStringLiteral("minus.circle.fill")).paint(painter, centred);
     }
 
-    if (option.state & QStyle::State_HasFocus) {
-        const double half = kFocusRingWidth / 2.0;
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), kFocusRingWidth));
-        painter->setBrush(Qt::NoBrush);
-        const QRectF ring = QRectF(at.row).adjusted(-kRingRoom + half, -kRingRoom + half, kRingRoom - half,
-                                                    kRingRoom - half);
-        painter->drawRoundedRect(ring, 5, 5);
-    }
+    if (option.state & QStyle::State_HasFocus)
+        paintFocusRing(painter, QRectF(at.row).adjusted(-kRingRoom, -kRingRoom, kRingRoom, kRingRoom), option.palette);
     painter->restore();
 }
 

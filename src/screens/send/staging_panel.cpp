@@ -7,14 +7,14 @@
 #include "screens/send/staged_row_delegate.h"
 #include "text/byte_count.h"
 #include "transfer/file_names.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/card.h"
 #include "views/content_height_scroll_area.h"
 #include "views/drop_zone.h"
 #include "views/elided_label.h"
 #include "views/icons.h"
 #include "views/symbol_label.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

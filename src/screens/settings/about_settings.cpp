@@ -2,9 +2,9 @@
 
 #include "model/app_model.h"
 #include "service/site_links.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/icons.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QAbstractButton>
 #include <QApplication>

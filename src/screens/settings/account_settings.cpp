@@ -6,7 +6,7 @@
 #include "service/site_links.h"
 #include "views/formatters.h"
 #include "views/sign_in_sheet.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -4,11 +4,11 @@
 #include "screens/bound_setting.h"
 #include "screens/settings/settings_view.h"
 #include "service/errors.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/elided_label.h"
 #include "views/file_icon.h"
-#include "views/theme.h"
-#include "views/view_style.h"
+#include "views/style/theme.h"
+#include "views/style/view_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "platform/settings.h"
 #include "platform/tray/status_notifier_item.h"
 #include "shell/tray/xembed_stand_in.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/icons.h"
 
 #include <QDBusConnection>

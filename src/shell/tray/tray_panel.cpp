@@ -7,7 +7,7 @@
 #include "shell/tray/tray_menu.h"
 #include "shell/tray/tray_panel_dismissal.h"
 #include "transfer/file_names.h"
-#include "views/brand.h"
+#include "views/style/brand.h"
 #include "views/content_height_scroll_area.h"
 #include "views/divider.h"
 #include "views/drop_zone.h"
@@ -16,7 +16,7 @@
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/send_job_view.h"
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
 #include <QCoreApplication>
 #include <QCursor>

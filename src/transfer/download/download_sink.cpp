@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fw {
@@ -84,12 +85,19 @@ void DownloadSink::openSink(int status, const HttpHeaders& headers) {
         }
         fd_ = ::open(partial_.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd_ < 0) throwFileError("Cannot open the partial download", partial_, errno);
-        if (::lseek(fd_, 0, SEEK_END) < 0) {
-            const int error = errno;
+        // The answer continues at the byte we asked for, which is where it goes, whatever
+        // the file's length is now: bytes that another writer added since we looked
+        // are not ours to build on, and bytes it took away leave nothing to continue.
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) closeAndThrow("Cannot open the partial download");
+        if (info.st_size < resumeFrom_) {
             ::close(fd_);
             fd_ = -1;
-            throwFileError("Cannot open the partial download", partial_, error);
+            rangeMismatch_ = true;
+            throw StopBody{};
         }
+        if (::ftruncate(fd_, resumeFrom_) != 0 || ::lseek(fd_, resumeFrom_, SEEK_SET) != resumeFrom_)
+            closeAndThrow("Cannot open the partial download");
         written_ = resumeFrom_;
     } else {
         return;  // the body goes to errorBody_
@@ -99,6 +107,13 @@ void DownloadSink::openSink(int status, const HttpHeaders& headers) {
     buffered_ = 0;
     lastFlush_ = std::chrono::steady_clock::now();
     if (onBytes_) onBytes_(written_);
+}
+
+void DownloadSink::closeAndThrow(const char* what) {
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    throwFileError(what, partial_, error);
 }
 
 void DownloadSink::receive(const char* data, size_t size) {

@@ -29,7 +29,8 @@ public:
     struct Result {
         int status = 0;
         QByteArray errorBody;  // the first bytes of an answer that was not written to the file
-        // A 206 that does not continue where the partial file ends: nothing was written.
+        // A 206 that does not continue at the byte asked for, or a partial file that
+        // became shorter than that meanwhile: nothing was written.
         bool rangeMismatch = false;
     };
 
@@ -45,6 +46,7 @@ public:
 
 private:
     void openSink(int status, const HttpHeaders& headers);
+    [[noreturn]] void closeAndThrow(const char* what);
     void receive(const char* data, size_t size);
     void writeOut(const char* data, size_t size);
     void flushBuffer();

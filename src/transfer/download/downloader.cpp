@@ -99,8 +99,9 @@ void downloadTransfer(const std::optional<QString>& token, const QString& id,
             DownloadSink::Result result = sink.run(std::move(request), stop);
 
             if (result.rangeMismatch) {
-                // The service would continue from another byte than ours: what we hold
-                // cannot be trusted to fit, so start over from nothing.
+                // The service would continue from another byte than ours, or the bytes
+                // before ours are gone: what we hold cannot be trusted to fit, so start
+                // over from nothing.
                 removeQuietly(partial);
                 continue;
             }

@@ -22,9 +22,10 @@ inline constexpr std::chrono::days kStalePartialAge{14};
 
 // Blocking. Removes the "<id>.part" files in "<tempRoot>/downloads" (the partial files
 // that partialDownloadPath names) whose contents were last written more than maxAge ago,
-// except those of the ids in keep (downloads that are to resume). Only regular files
-// are removed, never a link or a folder. Failures are ignored: the next start tries
-// again. Returns how many files were removed.
+// except those of the ids in keep (downloads that are to resume) and those another
+// instance holds (partial_hold.h), and with them the holds' lock files and placed marks
+// as old as that. Only regular files are removed, never a link or a folder. Failures
+// are ignored: the next start tries again. Returns how many partial files were removed.
 int removeStalePartialDownloads(const std::filesystem::path& tempRoot, std::chrono::seconds maxAge,
                                 const QSet<QString>& keep = {});
 

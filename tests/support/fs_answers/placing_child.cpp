@@ -6,9 +6,12 @@
 //   placing_child unzip ZIP                        unzips ZIP beside itself
 //   placing_child sweep FOLDER                     the start's sweep of leftovers
 //   placing_child keep-copy FROM TO                the history's private second name
+//   placing_child hold PARTIAL GO                  takes the hold of PARTIAL and keeps it
+//                                                  until GO exists; exits 3 when it is held
 // Prints where the result lies; exits 0 on success, 1 on failure.
 #include "model/private_file.h"
 #include "transfer/download/hidden_temporary.h"
+#include "transfer/download/partial_hold.h"
 #include "transfer/download/place_download.h"
 #include "transfer/download/unzip.h"
 
@@ -46,13 +49,17 @@ int main(int argc, char** argv) {
             result = fw::unzip(argv[2]);
         } else if (command == "sweep" && argc == 3) {
             fw::removeLeftoverTemporaries(argv[2]);
+        } else if (command == "hold" && argc == 4) {
+            const auto hold = fw::PartialFileHold::take(argv[2]);
+            if (!hold) return 3;
+            while (!std::filesystem::exists(argv[3])) ::usleep(5000);
         } else if (command == "keep-copy" && argc == 4) {
             if (const int error = fw::keepPrivateCopy(argv[2], argv[3])) {
                 std::fprintf(stderr, "%s\n", std::strerror(error));
                 return 1;
             }
         } else {
-            std::fprintf(stderr, "usage: placing_child place|unzip|sweep|keep-copy ...\n");
+            std::fprintf(stderr, "usage: placing_child place|unzip|sweep|keep-copy|hold ...\n");
             return 2;
         }
         std::printf("%s\n", result.c_str());

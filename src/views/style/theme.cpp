@@ -1,8 +1,9 @@
-#include "views/theme.h"
+#include "views/style/theme.h"
 
-#include "views/appearance_style.h"
-#include "views/brand.h"
-#include "views/readable_shade.h"
+#include "views/style/appearance_style.h"
+#include "views/style/focus_ring.h"
+#include "views/style/brand.h"
+#include "views/style/colors.h"
 
 #include <QApplication>
 #include <QColor>

@@ -3,7 +3,7 @@
 // secondary colours read the same everywhere. Text styles scale from the system font:
 // body is the system font itself, the others keep their usual ratios to it.
 
-#include "views/brand.h"
+#include "views/style/brand.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,4 @@
-#include "views/readable_shade.h"
-
-#include "views/appearance_style.h"
+#include "views/style/colors.h"
 
 #include <QApplication>
 #include <QImage>
@@ -66,26 +64,26 @@ QColor atLightness(const QColor& color, double lightness) {
         .toRgb();
 }
 
-// The shade of `color` nearest to its own lightness, going one way, for which `reads`
-// holds; the end of that way when none does.
-template <class Reads>
-QColor nearestShade(const QColor& color, bool lighter, Reads reads) {
-    if (reads(color)) return color;
-    const double from = color.toHsl().lightnessF();
-    const double step = lighter ? 0.005 : -0.005;
-    QColor shade = color;
-    for (double lightness = from + step; lightness >= -step && lightness <= 1 - step; lightness += step) {
-        shade = atLightness(color, lightness);
-        if (reads(shade)) return shade;
-    }
-    return atLightness(color, lighter ? 1 : 0);
-}
-
 }  // namespace
+
+QColor mixColors(const QColor& a, const QColor& b, double amountOfA) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * amountOfA + b.redF() * (1 - amountOfA)),
+                            static_cast<float>(a.greenF() * amountOfA + b.greenF() * (1 - amountOfA)),
+                            static_cast<float>(a.blueF() * amountOfA + b.blueF() * (1 - amountOfA)));
+}
 
 double contrastRatio(const QColor& a, const QColor& b) {
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor nearestShade(const QColor& color, bool lighter, const std::function<bool(const QColor&)>& holds) {
+    if (holds(color)) return color;
+    const double from = color.toHsl().lightnessF();
+    const double step = lighter ? 0.005 : -0.005;
+    for (double lightness = from + step; lightness >= -step && lightness <= 1 - step; lightness += step)
+        if (const QColor shade = atLightness(color, lightness); holds(shade)) return shade;
+    return atLightness(color, lighter ? 1 : 0);
 }
 
 std::vector<QColor> surfacesOf(const QPalette& palette) {

@@ -1,7 +1,6 @@
-#include "views/brand.h"
+#include "views/style/brand.h"
 
-#include "views/appearance_style.h"
-#include "views/readable_shade.h"
+#include "views/style/colors.h"
 
 #include <QPalette>
 

@@ -1,9 +1,9 @@
-#include "views/view_style.h"
+#include "views/style/view_style.h"
 
-#include "views/appearance_style.h"
-#include "views/brand.h"
+#include "views/style/appearance_style.h"
+#include "views/style/brand.h"
 #include "views/icons.h"
-#include "views/readable_shade.h"
+#include "views/style/colors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace fw {
 
@@ -192,10 +193,16 @@ QLabel* makeLabel(const QString& text, TextStyle style, QWidget* parent) {
 
 namespace {
 
+// The size a button's face is measured at: as tall as the button wants to be, narrow (the
+// face's rows are each one colour across). Not its size now: a button not yet in a window
+// has a window's default size, and a face that large costs its painting and its place in
+// the style's pixmap cache.
+QSize faceSize(const QAbstractButton* button) { return {48, std::max(24, button->sizeHint().height())}; }
+
 // The lightest row of the face the button's style paints with this palette, under the
 // pointer (where styles draw it lightest), inside its edge.
 QColor lightestFaceRow(const QAbstractButton* button, const QPalette& palette) {
-    const QSize size = button->size().expandedTo(button->sizeHint()).expandedTo(QSize(48, 24));
+    const QSize size = faceSize(button);
     QImage face(size, QImage::Format_RGB32);
     face.fill(palette.color(QPalette::Window));
     {
@@ -222,14 +229,31 @@ QColor lightestFaceRow(const QAbstractButton* button, const QPalette& palette) {
 
 // The brand fill as the button's style paints it: some lighten a button's face (Fusion
 // shades it, lighter at the top and under the pointer), so the fill is darkened until
-// white reads on the lightest row of the face the style draws.
+// white reads on the lightest row of the face the style draws. Each try paints a face
+// (and the style keeps each in its pixmap cache), so the answer is kept for the style,
+// the palette and the face's height: every prominent button asks again at each change of
+// its palette, and the start should not pay for that.
 QColor prominentFill(const QAbstractButton* button, QPalette palette) {
-    QColor fill = brandFill();
-    for (int i = 0; i < 30; ++i) {
-        palette.setColor(QPalette::Button, fill);
-        if (contrastRatio(Qt::white, lightestFaceRow(button, palette)) >= kTextContrastWithRoom) break;
-        fill = fill.darker(104);
-    }
+    struct Key {
+        const QStyle* style;
+        qint64 palette;
+        QSize face;
+        bool operator==(const Key&) const = default;
+    };
+    struct Answer {
+        Key key;
+        QColor fill;
+    };
+    static std::vector<Answer> kept;
+    const Key key{button->style(), QApplication::palette(button).cacheKey(), faceSize(button)};
+    for (const Answer& answer : kept)
+        if (answer.key == key) return answer.fill;
+    if (kept.size() >= 16) kept.clear();
+    const QColor fill = nearestShade(brandFill(), false, [&](const QColor& shade) {
+        palette.setColor(QPalette::Button, shade);
+        return contrastRatio(Qt::white, lightestFaceRow(button, palette)) >= kTextContrastWithRoom;
+    });
+    kept.push_back({key, fill});
     return fill;
 }
 
