@@ -6,6 +6,7 @@
 // download, moving or copying the file into the download folder, unzipping) runs on
 // one worker per job; the main thread only sees the job's state change.
 #include "model/app_model.h"
+#include "model/placed_folders.h"
 #include "model/unfinished_downloads.h"
 
 #include "service/errors.h"
@@ -185,6 +186,7 @@ void AppModel::runDownload(const std::shared_ptr<DownloadRun>& run) {
             // before the partial file of a copy is removed (unfinished_downloads.h says
             // what that guarantees), and beside the partial file for other instances.
             *step = DownloadRun::Step::placing;
+            PlacedFolders::addIn(settingsFile, folder);  // swept at every start from now on
             const std::filesystem::path placed =
                 placeDownloadedFile(partial, meta.name, folder, [&](const std::filesystem::path&) {
                     UnfinishedAutoDownloads::markPlacedIn(settingsFile, meta.id);
@@ -353,14 +355,15 @@ void AppModel::removeLeftovers() {
     // The partial files of downloads that are to resume stay, however old.
     QSet<QString> keep = UnfinishedAutoDownloads(settings()).ids();
     for (const auto& [id, job] : downloads_) keep.insert(id);
-    // In the download folder, what a kill left in the middle of a placing or an unzip:
-    // a half-written copy (its partial file is whole and is placed again when the
-    // download is taken up) and a half-unzipped folder (its archive is kept as it is).
-    // Work of this process is held and stays.
-    auto sweep = [tempRoot = settings().tempRoot(), downloads = settings().downloadFolder(), keep](std::stop_token) {
-        // The download folder first: a placeholder that a dead claim left there would
+    // In the download folder and every folder placed into before, what a kill left in the
+    // middle of a placing or an unzip: a half-written copy (its partial file is whole and
+    // is placed again when the download is taken up), a half-unzipped folder (its archive
+    // is kept as it is) and a dead claim's empty placeholder. Work of this process is held
+    // and stays.
+    auto sweep = [tempRoot = settings().tempRoot(), folders = PlacedFolders(settings()).toSweep(), keep](std::stop_token) {
+        // The download folders first: a placeholder that a dead claim left there would
         // push a download taken up at this start to "name (2)".
-        removeLeftoverTemporaries(downloads);
+        removeLeftoverTemporaries(folders);
         removeStalePartialDownloads(tempRoot, kStalePartialAge, keep);
     };
     runTask(std::move(sweep), [](Outcome<Done>) {});

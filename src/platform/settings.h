@@ -30,6 +30,7 @@ inline constexpr const char* notifiedInbox = "notifiedInbox";
 inline constexpr const char* inboxSeeded = "inboxSeeded";
 inline constexpr const char* unfinishedAutoDownloads = "unfinishedAutoDownloads";
 inline constexpr const char* placedAutoDownloads = "placedAutoDownloads";
+inline constexpr const char* placedFolders = "placedFolders";
 inline constexpr const char* cachedMe = "cachedMe";
 inline constexpr const char* dismissedUpdate = "dismissedUpdate";
 }  // namespace keys

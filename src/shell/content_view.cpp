@@ -2,6 +2,7 @@
 
 #include "model/app_model.h"
 #include "screens/devices/devices_view.h"
+#include "screens/focus_home.h"
 #include "screens/history/history_view.h"
 #include "screens/receive/receive_view.h"
 #include "screens/send/send_view.h"
@@ -274,9 +275,8 @@ bool willShow(const QWidget* widget) {
 
 QWidget* ContentView::focusHome() const {
     if (screen_) {
-        QWidget* chosen = nullptr;
-        if (screen_->metaObject()->indexOfMethod("focusHome()") >= 0)
-            QMetaObject::invokeMethod(screen_, "focusHome", Qt::DirectConnection, Q_RETURN_ARG(QWidget*, chosen));
+        const auto* own = dynamic_cast<const FocusHome*>(screen_);
+        QWidget* chosen = own ? own->focusHome() : nullptr;
         if (chosen && chosen->isEnabled() && willShow(chosen)) return chosen;
         if (const std::vector<QWidget*> stops = tabStopsInReadingOrder(screen_); !stops.empty()) return stops.front();
     }

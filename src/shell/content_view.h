@@ -50,8 +50,9 @@ public:
     void handleDrop(const QMimeData* data);
 
     // Where the keyboard goes when no control the user can see has it (a dialog over the
-    // window closed, the focused control went away): the shown screen's own choice (its
-    // focusHome()), else its first control, else the current tab.
+    // window closed, the focused control went away): the shown screen's own choice (a
+    // screen that is a FocusHome, screens/focus_home.h, which lists where the focus rules
+    // live), else its first control, else the current tab.
     QWidget* focusHome() const;
 
     QListWidget* sidebar() const { return sidebar_; }

@@ -8,6 +8,7 @@
 #include "shell/main_window.h"
 #include "shell/tray/tray_icon.h"
 #include "shell/tray/tray_panel.h"
+#include "shell/window_activation.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -77,6 +78,8 @@ void FerrywellApp::showSettingsWindow() {
         // The desktop adds the application's display name: "Settings — Ferrywell".
         if (settings->windowTitle().isEmpty()) settings->setWindowTitle(QStringLiteral("Settings"));
         settings->setWindowIcon(applicationIcon());
+        // Back from its folder dialog as the main window is from its file dialog.
+        keepActiveWithTheKeyboard(settings);
         settingsWindow_ = settings;
     }
     present(settingsWindow_);

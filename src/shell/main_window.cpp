@@ -2,17 +2,22 @@
 
 #include "model/app_model.h"
 #include "screens/key_bindings.h"
+#include "screens/send/send_view.h"
 #include "service/site_links.h"
 #include "shell/about_panel.h"
 #include "shell/content_view.h"
 #include "shell/reading_order.h"
+#include "shell/window_activation.h"
 #include "views/work_area_placement.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace fw {
@@ -36,6 +41,8 @@ MainWindow::MainWindow(AppModel& model, Commands commands, QWidget* parent)
     buildMenus();
     // Return presses the focused button from the first screen on ("Choose Files…").
     handleWindowKeys(this);
+    // Back from a dialog that closed over an open popup of its own.
+    keepActiveWithTheKeyboard(this);
     // The focused control deleted (its row or card replaced) leaves the window without one.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (!now && old && old->window() == this) keepFocusOnAControlSoon();
@@ -107,22 +114,34 @@ void MainWindow::openLink(const QString& url) {
 
 namespace {
 
-// Runs the argument-free slot when the object has one.
-bool invokeIfPresent(QObject* target, const char* slot) {
-    if (!target || target->metaObject()->indexOfMethod(QByteArray(slot) + "()") < 0) return false;
-    return QMetaObject::invokeMethod(target, slot);
+// Runs the standard edit command on a text field or text view; false for any other widget.
+bool editText(QWidget* widget, QKeySequence::StandardKey key) {
+    const auto run = [key](auto* text) {
+        switch (key) {
+        case QKeySequence::Cut: text->cut(); return true;
+        case QKeySequence::Copy: text->copy(); return true;
+        case QKeySequence::Paste: text->paste(); return true;
+        case QKeySequence::SelectAll: text->selectAll(); return true;
+        default: return false;
+        }
+    };
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return run(line);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return run(plain);
+    if (auto* rich = qobject_cast<QTextEdit*>(widget)) return run(rich);
+    return false;
 }
 
 }  // namespace
 
-void MainWindow::addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot) {
-    // The window owns the standard key; the command goes to the focused widget when it
-    // has it (text fields, text views), else to the shown screen when it has it (Paste on
-    // the Send screen stages files). A second owner of the key would make it ambiguous.
+void MainWindow::addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key) {
+    // The window owns the standard key; the command goes to the focused text field or text
+    // view, else to the shown screen when it has a use for it (Paste on the Send screen
+    // stages files). A second owner of the key would make it ambiguous.
     QAction* action = menu->addAction(title);
     action->setShortcut(key);
-    connect(action, &QAction::triggered, this, [this, slot] {
-        if (!invokeIfPresent(focusWidget(), slot)) invokeIfPresent(content_->screen(), slot);
+    connect(action, &QAction::triggered, this, [this, key] {
+        if (editText(focusWidget(), key)) return;
+        if (auto* send = qobject_cast<SendView*>(content_->screen()); send && key == QKeySequence::Paste) send->paste();
     });
 }
 
@@ -153,10 +172,10 @@ void MainWindow::buildMenus() {
     });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    addFocusCommand(edit, QStringLiteral("Cut"), QKeySequence::Cut, "cut");
-    addFocusCommand(edit, QStringLiteral("Copy"), QKeySequence::Copy, "copy");
-    addFocusCommand(edit, QStringLiteral("Paste"), QKeySequence::Paste, "paste");
-    addFocusCommand(edit, QStringLiteral("Select All"), QKeySequence::SelectAll, "selectAll");
+    addFocusCommand(edit, QStringLiteral("Cut"), QKeySequence::Cut);
+    addFocusCommand(edit, QStringLiteral("Copy"), QKeySequence::Copy);
+    addFocusCommand(edit, QStringLiteral("Paste"), QKeySequence::Paste);
+    addFocusCommand(edit, QStringLiteral("Select All"), QKeySequence::SelectAll);
     QAction* paste = edit->addAction(QStringLiteral("Paste Files to Send"));
     paste->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
     connect(paste, &QAction::triggered, this, [model] {

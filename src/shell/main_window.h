@@ -47,7 +47,7 @@ protected:
 
 private:
     void buildMenus();
-    void addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key, const char* slot);
+    void addFocusCommand(QMenu* menu, const QString& title, QKeySequence::StandardKey key);
     void openLink(const QString& url);
     // When the window is active and no control the user can see holds the focus, gives it
     // to the content's focus home; once the events under way have run (the control that

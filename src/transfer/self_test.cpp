@@ -5,6 +5,7 @@
 #include "transfer/download/downloader.h"
 #include "transfer/upload/part_producer.h"
 #include "transfer/download/place_download.h"
+#include "transfer/remove_tree.h"
 #include "transfer/progress_counter.h"
 #include "transfer/upload/send_plan.h"
 #include "transfer/download/unzip.h"
@@ -69,16 +70,11 @@ void writeFileBytes(const fs::path& path, const QByteArray& bytes) {
     if (!out) throwFileError("Cannot write the file", path);
 }
 
-void removeFileItem(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-}
-
 // The work folder is removed on every way out once it exists.
 class WorkFolder {
 public:
     explicit WorkFolder(fs::path path) : path_(std::move(path)) { fs::create_directories(path_); }
-    ~WorkFolder() { removeFileItem(path_); }
+    ~WorkFolder() { removeTree(path_); }
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
     const fs::path& path() const { return path_; }

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -120,26 +122,62 @@ protected:
     fs::path root;
 };
 
-TEST_F(FileOpenerTest, FilesThatCouldRunAreRecognised) {
-    fs::create_directories(root / "folder");
-    const std::vector<std::pair<fs::path, bool>> cases{
-        {write("program", "\x7f" "ELF", 0755), true},
-        {write("notes.txt", "hello", 0755), true},  // an executable bit on any file
-        {write("launcher.desktop", "[Desktop Entry]\nExec=rm -rf ~\n"), true},
-        {write("LAUNCHER.DESKTOP", "[Desktop Entry]\n"), true},
-        {write("install.sh", "echo hi\n"), true},
-        {write("tool.py", "print(1)\n"), true},
-        {write("noextension", "#!/bin/sh\necho hi\n"), true},  // a script by its content
-        {write("app.AppImage", "x"), true},
-        {write("setup.exe", "MZ"), true},
-        {write("photo.png", "\x89PNG\r\n\x1a\n"), false},
-        {write("report.pdf", "%PDF-1.4\n"), false},
-        {write("readme.txt", "just text\n"), false},
-        {write("archive.zip", "PK\x03\x04"), false},
-        {root / "folder", false},
-        {root / "missing", false},
+// The first 64 bytes of a 64-bit little-endian x86-64 ELF file of the given type.
+std::string elfHeader(uint16_t type) {
+    std::string header("\x7f" "ELF\x02\x01\x01", 7);
+    header.resize(64, '\0');
+    header[16] = static_cast<char>(type & 0xff);
+    header[17] = static_cast<char>(type >> 8);
+    header[18] = '\x3e';
+    header[20] = '\x01';
+    return header;
+}
+
+// What a file is decides, together with its mode: on exFAT and FAT every file has mode
+// 0755, and a document there is still a document.
+TEST_F(FileOpenerTest, FilesThatCouldRunAreKnownByWhatTheyAreAndTheirMode) {
+    struct Case {
+        const char* name;
+        std::string contents;
+        mode_t mode;
+        bool runs;
     };
-    for (const auto& [path, runs] : cases) EXPECT_EQ(couldRun(path), runs) << path;
+    const std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n";
+    const std::string desktopEntry = "[Desktop Entry]\nType=Application\nExec=rm -rf ~\n";
+    const std::vector<Case> cases{
+        {"Quarterly report.pdf", pdf, 0755, false},
+        {"Quarterly report 2.pdf", pdf, 0644, false},
+        {"photo.png", "\x89PNG\r\n\x1a\n", 0755, false},
+        {"readme.txt", "just text\n", 0755, false},
+        {"notes", "just text, no name to go by\n", 0755, false},
+        {"archive.zip", "PK\x03\x04", 0755, false},
+        {"empty.txt", "", 0755, false},
+        {"program", elfHeader(ET_EXEC), 0755, true},
+        {"program (2)", elfHeader(ET_EXEC), 0644, true},  // a program by its type, also without the bit
+        {"libthing.so.1", elfHeader(ET_DYN), 0755, true},
+        {"Quarterly report 3.pdf", elfHeader(ET_DYN), 0755, true},  // a program named like a document
+        {"cut short", "\x7f" "ELF", 0755, true},
+        {"module.o", elfHeader(ET_REL), 0755, false},
+        {"run", "#!/opt/tool/bin/interpreter\nstart\n", 0755, true},
+        {"run (2)", "#!/opt/tool/bin/interpreter\nstart\n", 0644, false},
+        {"notes.txt", "#!/bin/sh\nrm -rf ~\n", 0755, true},
+        {"notes (2).txt", "#!/bin/sh\nrm -rf ~\n", 0644, true},  // a shell script by its content
+        {"launcher.desktop", desktopEntry, 0644, true},
+        {"launcher (2).desktop", desktopEntry, 0755, true},
+        {"LAUNCHER.DESKTOP", "", 0644, true},
+        {"invoice.pdf", desktopEntry, 0644, true},  // a desktop entry by its content
+        {"install.sh", "echo hi\n", 0644, true},
+        {"tool.py", "print(1)\n", 0755, true},
+        {"app.AppImage", "x", 0644, true},
+        {"setup.exe", "MZ", 0755, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(couldRun(write(c.name, c.contents, c.mode)), c.runs) << c.name;
+
+    fs::create_directories(root / "folder");
+    EXPECT_FALSE(couldRun(root / "folder"));
+    EXPECT_FALSE(couldRun(root / "missing"));
+    // Its size says 0 and reading fails: what cannot be read could be anything.
+    EXPECT_TRUE(couldRun("/proc/self/mem"));
 }
 
 TEST_F(FileOpenerTest, SafeFilesAreOpenedAndRunnableOnesRevealed) {
@@ -151,6 +189,11 @@ TEST_F(FileOpenerTest, SafeFilesAreOpenedAndRunnableOnesRevealed) {
     EXPECT_TRUE(openReceivedItem(photo));
     ASSERT_EQ(recorder.opened.size(), 1);
     EXPECT_EQ(recorder.opened[0], urlOf(photo));
+    const fs::path onExfat = write("Quarterly report.pdf", "%PDF-1.4\n", 0755);
+    EXPECT_TRUE(openReceivedItem(onExfat));
+    ASSERT_EQ(recorder.opened.size(), 2);
+    EXPECT_EQ(recorder.opened[1], urlOf(onExfat));
+    recorder.opened.clear();
     EXPECT_TRUE(openReceivedItem(root));  // a received folder opens
     EXPECT_FALSE(openReceivedItem(root / "missing"));
 

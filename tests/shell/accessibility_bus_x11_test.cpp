@@ -1,8 +1,9 @@
 // What a screen reader is told over the accessibility bus (AT-SPI), read with pyatspi, the
 // library the Orca screen reader is written with: run by the ctest test
-// shell.x11_accessibility on an Xvfb display, in a session whose bus starts at-spi2-core's
-// accessibility bus when the application asks for it.
+// shell.x11_accessibility on an Xvfb display under a window manager, in a session whose bus
+// starts at-spi2-core's accessibility bus when the application asks for it.
 
+#include "screens/files_and_folders_dialog.h"
 #include "screens/history/history_view.h"
 #include "screens/send/send_view.h"
 #include "screens/settings/settings_view.h"
@@ -11,12 +12,21 @@
 #include "whole_window_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
 
 namespace fw::test {
 namespace {
@@ -46,6 +56,65 @@ for app in pyatspi.Registry.getDesktop(0):
         walk(app, 0)
 )";
 
+// A screen reader's focus listener, as Orca registers it: one line for each focus it is
+// told of, "role<TAB>name" of the control (the current row for a list).
+const char* const kFocusListener = R"(
+import pyatspi
+def heard(event):
+    try:
+        if event.type.startswith('object:state-changed:focused') and not event.detail1:
+            return
+        if event.type.startswith('window:'):
+            return
+        print(event.source.getRoleName() + '\t' + (event.source.name or ''), flush=True)
+    except Exception:
+        pass
+for kind in ('object:state-changed:focused', 'focus:', 'window:activate'):
+    pyatspi.Registry.registerEventListener(heard, kind)
+print('listening', flush=True)
+pyatspi.Registry.start()
+)";
+
+class FocusListener {
+public:
+    FocusListener() {
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] {
+            while (process_.canReadLine()) lines_ << QString::fromUtf8(process_.readLine()).trimmed();
+        });
+        process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kFocusListener)});
+    }
+    ~FocusListener() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool listening() const { return lines_.contains(QStringLiteral("listening")); }
+    qsizetype heardCount() const { return lines_.size(); }
+    // The name in the last focus told, "" before any.
+    QString lastName() const {
+        if (lines_.size() < 2) return {};
+        return lines_.back().section(QLatin1Char('\t'), 1);
+    }
+    QString last() const { return lines_.isEmpty() ? QString() : lines_.back(); }
+
+private:
+    QProcess process_;
+    QStringList lines_;
+};
+
+// A key as the keyboard gives it: through the X server to the window that has the
+// keyboard (XTest), not to a widget chosen by the test.
+void realKey(const char* keys) { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)}); }
+
+// Whether `name` is what a screen reader is told for the focused control: its name, or for a
+// list its current row's.
+bool namesFocus(const QString& name, QWidget* focus) {
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(focus);
+    if (!told || name.isEmpty()) return false;
+    if (told->text(QAccessible::Name) == name) return true;
+    QAccessibleInterface* row = told->focusChild();
+    return row && row->text(QAccessible::Name) == name;
+}
+
 class AccessibilityBusX11 : public WholeWindowFixture {
 protected:
     void SetUp() override {
@@ -55,6 +124,27 @@ protected:
         WholeWindowFixture::SetUp();
         ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, kBound))
             << "Qt did not join the accessibility bus (is at-spi2-core installed?)";
+    }
+
+    // Three Tabs as the keyboard gives them: each moves the focus to another control that is
+    // shown, and the listener is told of it.
+    static void tabsAreTold(const FocusListener& listener) {
+        std::set<QWidget*> seen{QApplication::focusWidget()};
+        for (int i = 0; i < 3; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            const qsizetype told = listener.heardCount();
+            realKey("Tab");
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    QWidget* now = QApplication::focusWidget();
+                    return now && now != before && now->isVisible() && listener.heardCount() > told &&
+                           namesFocus(listener.lastName(), now);
+                },
+                kBound))
+                << "Tab " << i + 1 << " moved nothing that was told; last told: " << listener.last().toStdString();
+            seen.insert(QApplication::focusWidget());
+        }
+        EXPECT_EQ(seen.size(), 4u);
     }
 
     static QStringList heard(const QStringList& names) {
@@ -94,6 +184,140 @@ TEST_F(AccessibilityBusX11, DISABLED_TheStagedListIsNamedAndItsRemoveButtonIsInT
     EXPECT_TRUE(lines.contains(QStringLiteral("list item\tfirst.txt")));
     EXPECT_TRUE(lines.contains(QStringLiteral("list item\tsecond.txt")));
     EXPECT_TRUE(lines.contains(QStringLiteral("push button\tRemove first.txt")));
+}
+
+// "Choose Files…", "Add…" and Ctrl+O by real keys with a screen reader's listener registered,
+// a path typed into the real file dialog, Return. The dialog is slow to close with the bridge
+// busy telling the listener, and the window system gives the keyboard back to the main window
+// while a popup of the dialog's is still open (its name field's completion list, gone only
+// with the dialog); the picker here holds the dialog that long. The window is then active
+// again, Send has the focus and is announced, and each Tab moves the focus to a control that
+// is announced.
+TEST_F(AccessibilityBusX11, DISABLED_AfterTheFileDialogTheFocusIsAnnouncedAndTabGoesOn) {
+    if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    start("light");
+    FocusListener listener;
+    ASSERT_TRUE(QTest::qWaitFor([&listener] { return listener.listening(); }, kBound));
+    MainWindow* main = &window();
+    model().setFilePicker([main](const QString& prompt, const QString& message) -> std::optional<QList<QUrl>> {
+        FilesAndFoldersDialog dialog(prompt, message, main);
+        const bool chose = dialog.exec() == QDialog::Accepted;
+        QMenu completion(&dialog);
+        completion.addAction(QStringLiteral("notes.txt"));
+        completion.popup(dialog.geometry().center());
+        (void)QTest::qWaitFor([main] { return QGuiApplication::focusWindow() == main->windowHandle(); }, kBound);
+        if (!chose || dialog.chosenURLs().isEmpty()) return std::nullopt;
+        return dialog.chosenURLs();
+    });
+    // Types the path and Return into the dialog once it has the keyboard.
+    const auto answerWith = [main](const QString& path) {
+        auto* poll = new QTimer(main);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [poll, path] {
+            auto* dialog = qobject_cast<FilesAndFoldersDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || !dialog->isActiveWindow() ||
+                QGuiApplication::focusWindow() != dialog->windowHandle())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                         QStringLiteral("5"), path});
+            realKey("Return");
+        });
+        poll->start();
+    };
+    // Tab, as the keyboard gives it, until `target` has the focus.
+    const auto tabTo = [](QWidget* target) {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            realKey("Tab");
+            (void)QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, kBound);
+        }
+        return QApplication::focusWidget() == target;
+    };
+    struct Case {
+        const char* what;
+        int stagedBefore;
+        std::function<QPushButton*()> button;  // none: Ctrl+O
+    };
+    const Case cases[] = {
+        {"“Choose Files…”", 0, [this] { return screen<SendView>()->chooseButton(); }},
+        {"“Add…”", 1, [this] { return screen<SendView>()->stagingPanel()->addButton(); }},
+        {"Ctrl+O", 1, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().setFocusedJobID(std::nullopt);
+        model().setStaged({});
+        for (int i = 0; i < c.stagedBefore; ++i) stageFile("before-" + std::to_string(n++) + ".txt");
+        QCoreApplication::processEvents();
+        const QUrl chosen = fileURL("notes-" + std::to_string(n++) + ".txt", "notes");
+        answerWith(chosen.toLocalFile());
+        if (c.button) {
+            ASSERT_TRUE(tabTo(c.button()));
+            realKey("Return");
+        } else {
+            realKey("ctrl+o");
+        }
+        ASSERT_TRUE(settle([this, &chosen] { return model().staged().contains(chosen); }));
+        ASSERT_TRUE(settle([this] { return !model().planning() && model().stagedPlan().has_value(); }));
+        QPushButton* send = screen<SendView>()->stagingPanel()->sendButton();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == send && listener.lastName() == "Send"; },
+                                    kBound))
+            << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+            << ", last told: " << listener.last().toStdString() << ", window active: " << main->isActiveWindow();
+        tabsAreTold(listener);
+        model().setStaged({});
+        QCoreApplication::processEvents();
+    }
+}
+
+// Settings and Preview over the main window, closed by real keys with a screen reader's
+// listener registered: the main window is active again, the focus on a control it shows,
+// told, and Tab goes on from it.
+TEST_F(AccessibilityBusX11, DISABLED_AfterSettingsAndPreviewTheFocusIsToldAndTabGoesOn) {
+    if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    start("dark");
+    FocusListener listener;
+    ASSERT_TRUE(QTest::qWaitFor([&listener] { return listener.listening(); }, kBound));
+    stageFile("seen.txt");
+    const QUrl shown = fileURL("shown.txt", "shown");
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<QWidget*()> over;
+        const char* closeKeys;
+    };
+    const Case cases[] = {
+        {"Settings", [] { realKey("ctrl+comma"); }, [this] { return app_->settingsWindow(); }, "ctrl+w"},
+        {"Preview", [this, &shown] { model().setPreviewURL(shown); },
+         [this]() -> QWidget* { return content().preview(); }, "Escape"},
+    };
+    MainWindow* main = &window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, kBound));
+        c.open();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&c] {
+                QWidget* over = c.over();
+                return over && over->isVisible() && QGuiApplication::focusWindow() == over->windowHandle();
+            },
+            kBound));
+        realKey(c.closeKeys);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                return main->isActiveWindow() && focus && focus->window() == main && focus->isVisible() &&
+                       namesFocus(listener.lastName(), focus);
+            },
+            kBound))
+            << "last told: " << listener.last().toStdString();
+        tabsAreTold(listener);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,6 +102,24 @@ size_t linesIn(const fs::path& file) {
     return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
+struct Step {
+    std::string call;
+    std::string path;
+};
+
+// The steps a child logged, in order.
+std::vector<Step> stepsIn(const fs::path& log) {
+    std::vector<Step> steps;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' ');
+        steps.push_back({line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1)});
+    }
+    return steps;
+}
+
+bool isSync(const Step& step) { return step.call == "fsync" || step.call == "fdatasync" || step.call == "syncfs"; }
+
 struct FileSystem {
     const char* label;
     Answers answers;
@@ -112,6 +131,8 @@ const std::vector<FileSystem>& fileSystems() {
         {"exFAT through FUSE", {{"FW_SHIM_LINK", "EPERM"}, {"FW_SHIM_RENAME_FLAGS", "EINVAL"}}},
         {"hard links refused otherwise", {{"FW_SHIM_LINK", "EOPNOTSUPP"}, {"FW_SHIM_RENAME_FLAGS", "EINVAL"}}},
         {"hard links but no rename flags", {{"FW_SHIM_RENAME_FLAGS", "EINVAL"}}},
+        {"FUSE without hard links, rename flags or locks",
+         {{"FW_SHIM_LINK", "ENOSYS"}, {"FW_SHIM_RENAME_FLAGS", "EINVAL"}, {"FW_SHIM_FLOCK", "ENOLCK"}}},
         {"as it is", {}},
     };
     return all;
@@ -147,14 +168,25 @@ TEST(OtherFileSystems, AKillAtAnyStepOfPlacingLeavesOneWholeFileAfterTheNextStar
                     ASSERT_TRUE(exitedWell(runChild(place, answers)));
                     steps = linesIn(log);
                     ASSERT_GT(steps, 0u);
+                    if (acrossVolumes) {
+                        // The kernel refuses the move between volumes before the file
+                        // system is asked: nothing is claimed for it, the copy comes first.
+                        for (const Step& step : stepsIn(log)) {
+                            if (fs::path(step.path).filename().string().starts_with(kPlacingPrefix)) break;
+                            EXPECT_EQ(step.call, "renameat2") << step.path;
+                        }
+                    }
                 } else {
                     answers["FW_SHIM_KILL_AT"] = std::to_string(kill);
                     const int status = runChild(place, answers);
                     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
                     answers.erase("FW_SHIM_KILL_AT");
                     const bool named = fs::exists(folder / "movie.mp4") && readWholeFile(folder / "movie.mp4") == bytes;
-                    // The next start.
-                    ASSERT_TRUE(exitedWell(runChild({"sweep", folder}, answers)));
+                    // The next start, after the download folder was changed: it sweeps the
+                    // new one and the one placed into, spelled as the setting held it.
+                    const fs::path changed = disk.folder("new-dl");
+                    ASSERT_TRUE(exitedWell(runChild({"sweep", changed, folder.string() + "/"}, answers)));
+                    EXPECT_TRUE(fs::is_empty(changed));
                     if (named && !fs::exists(mark)) {
                         // The instant between the name and the mark: the one place where
                         // the download job fetches the file a second time.
@@ -172,10 +204,10 @@ TEST(OtherFileSystems, AKillAtAnyStepOfPlacingLeavesOneWholeFileAfterTheNextStar
                     EXPECT_FALSE(fs::exists(partial));
                 }
             }
-            // Between the name and the mark lies only the tidying of the claim: its
+            // Between the name and the mark lies only the tidying of the claim (its
             // record, and where the name was claimed by a hard link, the temporary's
-            // second name of the same file.
-            EXPECT_LE(betweenNameAndMark, 2);
+            // second name of the same file) and the sync of the folder's new name.
+            EXPECT_LE(betweenNameAndMark, 3);
         }
     }
 }
@@ -234,6 +266,158 @@ TEST(OtherFileSystems, AKillAtAnyStepOfUnzippingLeavesNoEmptyFolderUnderTheName)
     }
 }
 
+// A claim's record is on the disk, its name in the folder included, before the
+// placeholder is made: a power cut never leaves a placeholder that no record names.
+TEST(OtherFileSystems, AClaimsRecordAndItsNameAreOnTheDiskBeforeThePlaceholder) {
+    FileTree disk;
+    const fs::path partial = disk.file("cache/t.part", "the bytes");
+    const fs::path folder = disk.folder("dl");
+    const fs::path log = disk.path("steps.log");
+    Answers answers = fileSystems().front().answers;  // neither hard links nor rename flags
+    answers["FW_SHIM_WATCH"] = folder.string();
+    answers["FW_SHIM_LOG"] = log.string();
+    ASSERT_TRUE(exitedWell(runChild({"place", partial, "movie.mp4", folder, disk.path("mark")}, answers)));
+
+    const std::vector<Step> steps = stepsIn(log);
+    // The first step that matches.
+    const auto indexOf = [&steps](const auto& matches) {
+        const auto found = std::find_if(steps.begin(), steps.end(), matches);
+        return found == steps.end() ? -1 : static_cast<int>(found - steps.begin());
+    };
+    const int record = indexOf([&](const Step& step) {
+        return step.call == "openat" && fs::path(step.path).filename().string().starts_with(kClaimPrefix);
+    });
+    ASSERT_GE(record, 0);
+    const std::string recordPath = steps[static_cast<size_t>(record)].path;
+    const int recordSynced = indexOf([&](const Step& step) { return isSync(step) && step.path == recordPath; });
+    const int nameSynced = indexOf([&](const Step& step) { return isSync(step) && step.path == folder.string(); });
+    const int placeholder = indexOf(
+        [&](const Step& step) { return step.call == "openat" && step.path == (folder / "movie.mp4").string(); });
+    EXPECT_LT(record, recordSynced);
+    EXPECT_LT(recordSynced, placeholder) << "the record's bytes";
+    EXPECT_GE(nameSynced, 0);
+    EXPECT_LT(nameSynced, placeholder) << "the record's name";
+}
+
+// A power cut right after the archive's removal must find what replaces it on the disk:
+// every file and folder unzipped, and then the name of the result in the download
+// folder, are synced before the archive goes.
+TEST(OtherFileSystems, AnArchiveGoesOnlyOnceItsContentsAndTheirNameAreOnTheDisk) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> archives = {
+        {{"photos/a.jpg", "A"}, {"photos/sub/b.jpg", "B"}},  // a lone folder, lifted into place
+        {{"a.jpg", "A"}, {"sub/b.jpg", "B"}, {"c.jpg", "C"}},
+    };
+    for (const auto& entries : archives) {
+        for (const FileSystem& system : fileSystems()) {
+            SCOPED_TRACE(std::string(system.label) + ", " + entries.front().first);
+            FileTree disk;
+            const fs::path zip = disk.file("dl/photos.zip", rawZip(entries));
+            const fs::path folder = zip.parent_path();
+            Answers answers = system.answers;
+            answers["FW_SHIM_WATCH"] = folder.string();
+            answers["FW_SHIM_LOG"] = disk.path("steps.log").string();
+            ASSERT_TRUE(exitedWell(runChild({"unzip", zip}, answers)));
+            ASSERT_FALSE(fs::exists(zip));
+
+            const std::vector<Step> steps = stepsIn(disk.path("steps.log"));
+            // Whether a step in [from, to) matches.
+            const auto anyIn = [&steps](size_t from, size_t to, const auto& matches) {
+                return std::any_of(steps.begin() + static_cast<long>(from), steps.begin() + static_cast<long>(to), matches);
+            };
+            size_t archiveGoes = 0;
+            while (archiveGoes < steps.size() && steps[archiveGoes].path != zip.string()) ++archiveGoes;
+            ASSERT_LT(archiveGoes, steps.size());
+            const std::string result = (folder / "photos").string();
+            size_t named = 0;  // the last step that gave the result its name
+            size_t lastMade = 0;
+            for (size_t i = 0; i < archiveGoes; ++i) {
+                if (steps[i].path == result && !isSync(steps[i])) named = i;
+                if (steps[i].call.starts_with("open") || steps[i].call.starts_with("mkdir")) lastMade = i;
+            }
+            // Before the name is given: everything the result holds (found by its path inside
+            // it), each synced, or the whole file system once the last of it was made.
+            const bool wholeVolume =
+                anyIn(lastMade, named, [](const Step& step) { return step.call == "syncfs"; });
+            for (const auto& item : fs::recursive_directory_iterator(result)) {
+                const std::string inside = "/" + fs::relative(item.path(), result).string();
+                const bool synced =
+                    anyIn(0, named, [&](const Step& step) { return isSync(step) && step.path.ends_with(inside); });
+                EXPECT_TRUE(synced || wholeVolume) << inside;
+            }
+            EXPECT_TRUE(anyIn(named, archiveGoes, [&](const Step& step) {
+                return isSync(step) && step.path == folder.string();
+            })) << "the download folder, after the result's name and before the archive goes";
+        }
+    }
+}
+
+// --- a removal beside another process ---------------------------------------------
+
+// The start removes a leftover unzip folder while another process (anyone who may write
+// to the download folder: a shared folder, a sync client) moves a folder of it into the
+// user's documents once the removal has begun. What lay around the folder's new place
+// stays; so does everything else of the user's.
+TEST(OtherFileSystems, ARemovalNeverReachesBeyondAFolderMovedOutOfIt) {
+    const std::string leftover = std::string(kUnzipPrefix) + "5c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
+    const std::vector<std::pair<std::string, std::string>> usersFiles = {
+        {"Documents/thesis.tex", "the thesis"},
+        {"Documents/Projects/plan.txt", "the plan"},
+        {"Documents/Projects/src/main.c", "int main() {}"},
+        {"dl/report.pdf", "the report"},
+    };
+    // The leftover's folder a/b holds its files; the first removal inside b is the moment.
+    const auto layOut = [&](FileTree& disk) {
+        disk.file("dl/" + leftover + "/" + std::string(kFolderLockName), "");
+        for (int i = 0; i < 20; ++i) disk.file("dl/" + leftover + "/contents/a/b/f" + std::to_string(i), "ours");
+        for (const auto& [path, bytes] : usersFiles) disk.file(path, bytes);
+    };
+    // The step of the first removal inside b, and b's path then, relative to the root.
+    size_t moment = 0;
+    std::string walked;
+    {
+        FileTree disk;
+        layOut(disk);
+        ASSERT_TRUE(exitedWell(runChild({"sweep", disk.path("dl")},
+                                        {{"FW_SHIM_WATCH", disk.path("dl")}, {"FW_SHIM_LOG", disk.path("steps.log")}})));
+        const std::vector<Step> steps = stepsIn(disk.path("steps.log"));
+        const auto first = std::find_if(steps.begin(), steps.end(), [](const Step& step) {
+            return step.call.starts_with("unlink") && fs::path(step.path).parent_path().filename() == "b";
+        });
+        ASSERT_NE(first, steps.end());
+        moment = static_cast<size_t>(first - steps.begin()) + 1;
+        walked = fs::relative(fs::path(first->path).parent_path(), disk.root()).string();
+        // The leftover is removed under a name of its own, made afresh by each sweep.
+        if (const size_t tomb = walked.find(kTombPrefix); tomb != std::string::npos)
+            walked.replace(tomb + kTombPrefix.size(), 36, "*");
+        EXPECT_FALSE(fs::exists(disk.path("dl/" + leftover))) << "left alone, the leftover goes";
+    }
+
+    struct Case {
+        const char* label;
+        bool above;  // a (b's parent) moves, else b itself
+        bool link;   // a link to the documents takes its place
+    };
+    for (const Case& c : {Case{"the folder being walked moves out", false, false},
+                          Case{"a folder above it moves out", true, false},
+                          Case{"the folder being walked moves out, a link to the documents in its place", false, true},
+                          Case{"a folder above it moves out, a link to the documents in its place", true, true}}) {
+        SCOPED_TRACE(c.label);
+        FileTree disk;
+        layOut(disk);
+        const fs::path moved = c.above ? disk.path(walked).parent_path() : disk.path(walked);
+        const fs::path movedTo = disk.path("Documents/Projects") / moved.filename();
+        std::string shuffle = "mv\t" + moved.string() + "\t" + movedTo.string();
+        if (c.link) shuffle += "\nln\t" + disk.path("Documents").string() + "\t" + moved.string();
+        const Answers answers = {{"FW_SHIM_WATCH", disk.path("dl")},
+                                 {"FW_SHIM_SHUFFLE_AT", std::to_string(moment)},
+                                 {"FW_SHIM_SHUFFLE", shuffle}};
+        ASSERT_TRUE(exitedWell(runChild({"sweep", disk.path("dl")}, answers)));
+        EXPECT_TRUE(fs::is_directory(movedTo)) << "moved in the middle of the removal";
+        for (const auto& [path, bytes] : usersFiles)
+            EXPECT_TRUE(fs::exists(disk.path(path)) && readWholeFile(disk.path(path)) == bytes) << path;
+    }
+}
+
 // The history keeps a damaged file under a second name: a hard link, or where the file
 // system makes none, whatever it answers, a copy.
 TEST(OtherFileSystems, APrivateCopyIsKeptWhereverNoHardLinkCanBeMade) {
@@ -252,33 +436,152 @@ TEST(OtherFileSystems, APrivateCopyIsKeptWhereverNoHardLinkCanBeMade) {
 
 // --- the sweep beside another process's work -------------------------------------
 
+// A process of a machine that shares the folder: this one cannot ask whether it lives.
+ProcessOwner ownerOnAnotherMachine() {
+    ProcessOwner owner = *thisProcessOwner();
+    owner.machine = "another machine";
+    owner.boot = "its own boot";
+    return owner;
+}
+
+// The one hidden name of ours in folder that is not among before.
+std::string newHiddenName(const fs::path& folder, const std::vector<std::string>& before) {
+    std::vector<std::string> added;
+    for (const std::string& name : namesIn(folder))
+        if (name.starts_with(".fw-") && std::find(before.begin(), before.end(), name) == before.end())
+            added.push_back(name);
+    EXPECT_EQ(added.size(), 1u);
+    return added.empty() ? std::string() : added.front();
+}
+
 // Where the file system cannot say whether anybody holds a lock (no lock daemon: ENOLCK;
-// a lock refused on this descriptor: EBADF), what is ours stays until it is a day old.
-TEST(OtherFileSystems, ASweepThatCannotReadTheLocksLeavesWhatIsYoung) {
+// a lock refused on this descriptor: EBADF), the owner written with each item decides,
+// whatever the clock says of the item's age: what a process still running holds stays,
+// also after the clock stepped two days ahead; what a killed process left goes at once,
+// the empty placeholder of its claim with it; an owner that cannot be asked (another
+// machine, or none written) leaves its item alone.
+TEST(OtherFileSystems, ASweepThatCannotReadTheLocksAsksWhetherTheOwnerLives) {
     const std::string uuid = "5c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
     for (const char* answer : {"ENOLCK", "EBADF"}) {
-        for (const bool old : {false, true}) {
-            SCOPED_TRACE(std::string(answer) + (old ? ", two days old" : ", new"));
+        for (const bool clockStepped : {false, true}) {
+            SCOPED_TRACE(std::string(answer) + (clockStepped ? ", the clock two days ahead" : ""));
             FileTree disk;
             const fs::path folder = disk.folder("dl");
-            const fs::path copy = disk.file("dl/" + std::string(kPlacingPrefix) + uuid, "half a copy");
-            const fs::path unzipping = disk.folder("dl/" + std::string(kUnzipPrefix) + uuid);
-            writeWholeFile(unzipping / std::string(kFolderLockName), "");
-            disk.file("dl/" + std::string(kUnzipPrefix) + uuid + "/contents/a.txt", "a");
-            const fs::path halfMade =
-                disk.file("dl/" + std::string(kUnzipPrefix) + "6" + uuid.substr(1) + "/a.txt", "a").parent_path();
-            const fs::path download = disk.file("dl/report.pdf", "the user's");
-            if (old) {
+            const Answers answers = {{"FW_SHIM_FLOCK", answer}};
+            const std::string download = "the user's";
+            writeWholeFile(folder / "report.pdf", download);
+            struct Item {
+                const char* label;
+                fs::path path;
+                bool kept;
+            };
+            std::vector<Item> items;
+            const auto made = [&](const char* label, const std::string& name, bool kept) {
+                items.push_back({label, folder / name, kept});
+            };
+            const auto abandoned = [&](const std::vector<std::string>& arguments) {
+                const std::vector<std::string> before = namesIn(folder);
+                const int status = runChild(arguments, answers);
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << arguments.front();
+                return newHiddenName(folder, before);
+            };
+
+            // This process runs: what it holds is in use.
+            std::error_code error;
+            HeldTemporary copying = HeldTemporary::createFolder(folder, kPlacingPrefix, error);
+            writeWholeFile(copying.path() / std::string(kPlacingCopyName), "half a copy");
+            made("a copy being written", copying.path().filename(), true);
+            HeldTemporary unzipping = HeldTemporary::createFolder(folder, kUnzipPrefix, error);
+            const std::string unzipName = unzipping.path().filename();
+            disk.file("dl/" + unzipName + "/" + std::string(kUnzipContentsName) + "/a.txt", "a");
+            made("an unzip in progress", unzipping.path().filename(), true);
+            const std::vector<std::string> beforeClaim = namesIn(folder);
+            ClaimRecord claim(folder / "notes.txt", error);
+            ASSERT_FALSE(error);
+            made("a claim in progress", newHiddenName(folder, beforeClaim), true);
+            writeWholeFile(folder / "notes.txt", "");
+            struct stat placeholder {};
+            ASSERT_EQ(::stat((folder / "notes.txt").c_str(), &placeholder), 0);
+            ASSERT_FALSE(claim.notePlaceholder(placeholder));
+            made("the placeholder of a claim in progress", "notes.txt", true);
+
+            // Left by processes killed at work.
+            const std::string deadCopy = abandoned({"abandon-folder", folder, std::string(kPlacingPrefix)});
+            writeWholeFile(folder / deadCopy / std::string(kPlacingCopyName), "half a copy");
+            made("a copy a kill left", deadCopy, false);
+            const std::string deadUnzip = abandoned({"abandon-folder", folder, std::string(kUnzipPrefix)});
+            disk.file("dl/" + deadUnzip + "/" + std::string(kUnzipContentsName) + "/a.txt", "a");
+            made("an unzip a kill left", deadUnzip, false);
+            made("a claim a kill left", abandoned({"abandon-claim", folder / "movie.mp4"}), false);
+            made("its empty placeholder under the user's name", "movie.mp4", false);
+
+            // Owners that cannot be asked.
+            const std::string elsewhere = abandoned({"abandon-folder", folder, std::string(kUnzipPrefix)});
+            writeWholeFile(folder / elsewhere / std::string(kFolderLockName), ownerText(ownerOnAnotherMachine()));
+            made("an unzip of a process on another machine", elsewhere, true);
+            const std::string unnamed = abandoned({"abandon-folder", folder, std::string(kUnzipPrefix)});
+            writeWholeFile(folder / unnamed / std::string(kFolderLockName), "");
+            made("an unzip whose owner was never written", unnamed, true);
+            writeWholeFile(folder / (std::string(kPlacingPrefix) + uuid), "a copy of an earlier version");
+            made("a copy file of an earlier version, without an owner", std::string(kPlacingPrefix) + uuid, true);
+
+            if (clockStepped) {
                 const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
-                for (const fs::path& item : {copy, unzipping, halfMade}) setModificationTime(item, twoDaysAgo);
+                for (const Item& item : items) setModificationTime(item.path, twoDaysAgo);
             }
 
-            ASSERT_TRUE(exitedWell(runChild({"sweep", folder}, {{"FW_SHIM_FLOCK", answer}})));
+            ASSERT_TRUE(exitedWell(runChild({"sweep", folder}, answers)));
 
-            for (const fs::path& item : {copy, unzipping, halfMade}) EXPECT_EQ(fs::exists(item), !old) << item;
-            EXPECT_EQ(readWholeFile(download), "the user's");
+            for (const Item& item : items) EXPECT_EQ(fs::exists(item.path), item.kept) << item.label;
+            EXPECT_EQ(readWholeFile(folder / "report.pdf"), download);
+            for (const std::string& name : namesIn(folder)) EXPECT_FALSE(name.starts_with(kTombPrefix)) << name;
         }
     }
+}
+
+// A sweep that takes the lock of a new folder in the instant between its making and its
+// maker's lock: the maker, waiting for the lock meanwhile, is told it holds a folder only
+// when that folder is not being removed, and still holds it when the sweep is done.
+TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
+    FileTree disk;
+    const fs::path folder = disk.folder("dl");
+    const fs::path makerGoes = disk.path("maker-goes"), sweepGoes = disk.path("sweep-goes"),
+                   checkGoes = disk.path("check-goes"), told = disk.path("told"), sweepSteps = disk.path("sweep.log");
+    // The maker stops before its first lock: its folder and lock file are there, not held.
+    const Child maker =
+        startChild({"hold-folder", folder, told, checkGoes}, {{"FW_SHIM_FLOCK_WAIT_FOR", makerGoes.string()}});
+    const auto lockFileMade = [&] {
+        for (const std::string& name : namesIn(folder))
+            if (fs::exists(folder / name / std::string(kFolderLockName))) return true;
+        return false;
+    };
+    while (!lockFileMade()) ::usleep(5000);
+    // A maker this machine cannot ask about (on another machine sharing the folder): its
+    // lock alone says whether it holds the folder.
+    for (const std::string& name : namesIn(folder))
+        writeWholeFile(folder / name / std::string(kFolderLockName), ownerText(ownerOnAnotherMachine()));
+    // The sweep takes that lock and stops before its first change.
+    const Child sweep = startChild({"sweep", folder}, {{"FW_SHIM_WATCH", folder.string()},
+                                                       {"FW_SHIM_LOG", sweepSteps.string()},
+                                                       {"FW_SHIM_PAUSE_AT", "1"},
+                                                       {"FW_SHIM_PAUSE_UNTIL", sweepGoes.string()}});
+    while (linesIn(sweepSteps) == 0) ::usleep(5000);
+    // The maker asks for its lock: it waits for the sweep, or is told it holds the folder.
+    writeWholeFile(makerGoes, "");
+    const auto inFlock = [&] {
+        std::ifstream in("/proc/" + std::to_string(maker.pid) + "/syscall");
+        long call = -1;
+        return in >> call && call == SYS_flock;
+    };
+    while (!fs::exists(told) && !inFlock()) ::usleep(5000);
+    writeWholeFile(sweepGoes, "");
+    EXPECT_TRUE(exitedWell(sweep.wait()));
+
+    writeWholeFile(checkGoes, "");
+    const int status = maker.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the maker's folder went under it: " << status;
+    removeLeftoverTemporaries(folder);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
 }
 
 // A sweep (another instance starting, on a shared home) that reaches a new copy or

@@ -72,6 +72,8 @@ TEST(OwnerLiveness, OnlyAProcessOfThisMachineThatIsProvedGoneIsDead) {
          Liveness::dead},
         {"another machine with the same host name",
          changed(*self, [](ProcessOwner& o) { o.boot = "its own", o.machine = "another"; }), Liveness::unknown},
+        {"another machine made from the same image (its machine id), under its own host name",
+         changed(*self, [](ProcessOwner& o) { o.boot = "its own", o.host += "-2"; }), Liveness::unknown},
         {"a boot of a machine that has no machine id",
          changed(*self, [](ProcessOwner& o) { o.boot = "its own", o.machine.clear(); }), Liveness::unknown},
         {"another pid namespace (a container)",

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -366,6 +367,82 @@ TEST(RemoveLeftoverTemporaries, TakesOnlyWhatNoRunningProcessHolds) {
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(fs::exists(fs::symlink_status(folder / names[i])), cases[i].kept) << cases[i].label;
     EXPECT_EQ(test::readWholeFile(outside / "mine.txt"), "mine");
+}
+
+// A claim record proves which placeholder it made by the placeholder's device and inode.
+// Records that prove none (another process's forgeries, an earlier version's records that
+// named only a source) remove nothing, even with their time set to the item's; one that
+// names an item's identity removes it only while it is still an empty file with no other
+// name, or an empty folder.
+TEST(RemoveLeftoverTemporaries, AClaimRemovesOnlyTheEmptyPlaceholderItProvesItMade) {
+    const std::string mark = "fw-claim/2";
+    const auto record = [&](const std::string& name, const std::string& identity) {
+        std::string text = mark + '\0' + name + '\0' + '\0';
+        if (!identity.empty()) text += "placeholder " + identity + '\0';
+        return text;
+    };
+    const auto identityOf = [](const fs::path& item) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(item.c_str(), &info), 0);
+        return std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
+    };
+    struct Case {
+        const char* label;
+        std::string item;  // what the record names: "empty.txt", "Empty folder", "notes.txt" (5 bytes)
+        enum { earlierForm, noIdentity, anotherItemsIdentity, itsIdentity } proof;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"an earlier version's record naming an empty file", "empty.txt", Case::earlierForm, false},
+        {"an earlier version's record naming an empty folder", "Empty folder", Case::earlierForm, false},
+        {"a record without the placeholder's identity", "empty.txt", Case::noIdentity, false},
+        {"a record without the identity, naming a folder", "Empty folder", Case::noIdentity, false},
+        {"a record with another file's identity", "empty.txt", Case::anotherItemsIdentity, false},
+        {"a record with another folder's identity", "Empty folder", Case::anotherItemsIdentity, false},
+        {"a record with the identity of a file that holds bytes", "notes.txt", Case::itsIdentity, false},
+        {"a record with the identity of its empty file", "empty.txt", Case::itsIdentity, true},
+        {"a record with the identity of its empty folder", "Empty folder", Case::itsIdentity, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder base;
+        const fs::path folder = base.path() / "dl";
+        fs::create_directories(folder / "Empty folder");
+        fs::create_directories(folder / "Other folder");
+        test::writeWholeFile(folder / "empty.txt", "");
+        test::writeWholeFile(folder / "other.txt", "");
+        test::writeWholeFile(folder / "notes.txt", "notes");
+        const fs::path item = folder / c.item;
+        const bool isFolder = fs::is_directory(item);
+        std::string text;
+        switch (c.proof) {
+        case Case::earlierForm:
+            text = c.item + '\0' + (folder / "other.txt").string();
+            break;
+        case Case::noIdentity:
+            text = record(c.item, "");
+            break;
+        case Case::anotherItemsIdentity:
+            text = record(c.item, identityOf(folder / (isFolder ? "Other folder" : "other.txt")));
+            break;
+        case Case::itsIdentity:
+            text = record(c.item, identityOf(item));
+            break;
+        }
+        const fs::path claim = folder / (std::string(kClaimPrefix) + "7c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f");
+        test::writeWholeFile(claim, text);
+        const QDateTime itemTime = QFileInfo(QString::fromStdString(item.string())).lastModified();
+        test::setModificationTime(claim, itemTime);
+
+        removeLeftoverTemporaries(folder);
+
+        EXPECT_EQ(fs::exists(item), !c.removed);
+        EXPECT_FALSE(fs::exists(claim)) << "a record nobody holds goes";
+        for (const char* other : {"Other folder", "other.txt", "notes.txt", "empty.txt", "Empty folder"})
+            if (other != c.item || !c.removed) {
+                EXPECT_TRUE(fs::exists(folder / other)) << other;
+            }
+    }
 }
 
 TEST(PlaceDownloadedFile, FolderThatCannotBeMadeFailsAndKeepsThePartialFile) {

@@ -494,29 +494,26 @@ TEST(UnzipMargin, KeepsOneGibibyteOrFivePercentFree) {
 TEST_F(UnzipTest, AFailedUnzipRemovesEvenAVeryDeepTree) {
     std::string deep;
     for (int i = 0; i < 1100; ++i) deep += "a/";
-    const fs::path zip = archive("deep.zip", {{deep + "f.txt", "bottom"}, {"../escape.txt", "evil"}});
+    // The deep file is written before the damaged entry stops the extraction.
+    const fs::path zip = downloads() / "deep.zip";
+    test::writeWholeFile(zip, withFlippedDataByte(zipBytes({{deep + "f.txt", "bottom"}, {"last.txt", "damaged"}}),
+                                                  "damaged"));
 
     struct rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     struct rlimit lowered = saved;
     lowered.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    EXPECT_THROW(unzip(zip), AppError);
+    std::optional<QString> reason;
+    try {
+        unzip(zip);
+    } catch (const UnzipError& error) {
+        reason = error.reason();
+    }
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
+    EXPECT_EQ(reason, QStringLiteral("The archive is damaged.")) << "stopped after the deep file";
     EXPECT_EQ(namesIn(downloads()), std::vector<std::string>{"deep.zip"});
-}
-
-TEST(RemoveTree, RemovesFilesFoldersAndLinksWithoutFollowingThem) {
-    test::FileTree tree;
-    tree.file("keep/outside.txt", "stays");
-    tree.file("gone/a/b/c.txt", "x");
-    tree.file("gone/top.txt", "x");
-    tree.folder("gone/empty");
-    tree.symlink("gone/a/link", tree.path("keep"));
-    removeTree(tree.path("gone"));
-    EXPECT_FALSE(fs::exists(tree.path("gone")));
-    EXPECT_TRUE(fs::exists(tree.path("keep/outside.txt")));
 }
 
 TEST_F(UnzipTest, AnArchiveWithoutEntriesIsAnEmptyFolder) {

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QComboBox>
@@ -167,6 +168,7 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
             holdingForSend_ = nullptr;
             send->setFocus(Qt::OtherFocusReason);
         });
+    staging_->optionsForm()->expiryPicker()->installEventFilter(this);
     connect(&model_, &AppModel::jobsChanged, this, [this] {
         watchJobs();
         refresh();
@@ -208,7 +210,17 @@ void SendView::placeFocusAfterChange(bool onThisScreen) {
     // in a field. The window may be behind a dialog still: the focus it is given back
     // when it is active again is the one set here.
     if (!onThisScreen) return;
-    if (QWidget* home = focusHome()) home->setFocus(Qt::OtherFocusReason);
+    QWidget* home = focusHome();
+    if (!home) return;
+    // Set here, not by the focus arriving: behind a dialog it arrives only once the window
+    // is active again, and then as a return to the window.
+    holdingForSend_ = standingInForSend(home) ? home : nullptr;
+    home->setFocus(Qt::OtherFocusReason);
+}
+
+bool SendView::standingInForSend(const QWidget* widget) const {
+    return face_ == Face::staging && widget == staging_->optionsForm()->expiryPicker() &&
+           !staging_->sendButton()->isEnabled();
 }
 
 QWidget* SendView::firstControlIn(QWidget* widget) {
@@ -220,12 +232,10 @@ QWidget* SendView::firstControlIn(QWidget* widget) {
 }
 
 QWidget* SendView::focusHome() const {
-    holdingForSend_ = nullptr;
     switch (face_) {
     case Face::staging:
         if (staging_->sendButton()->isEnabled()) return staging_->sendButton();
-        holdingForSend_ = staging_->optionsForm()->expiryPicker();
-        return holdingForSend_;
+        return staging_->optionsForm()->expiryPicker();
     case Face::focusedJob:
         if (!focusedView_) return nullptr;
         if (ResultCard* card = focusedView_->resultCard()) return card->firstControl();
@@ -295,6 +305,12 @@ std::vector<SendJobView*> SendView::otherTransferRows() const {
 }
 
 bool SendView::eventFilter(QObject* watched, QEvent* event) {
+    // The window put the focus on the stand-in (a dialog closed, the focused control went):
+    // it goes on to Send once Send can take it, as when this screen puts it there.
+    if (auto* picker = staging_->optionsForm()->expiryPicker();
+        watched == picker && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason && standingInForSend(picker))
+        holdingForSend_ = picker;
     // A click anywhere on a row that its own buttons did not take.
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* row = qobject_cast<SendJobView*>(watched);

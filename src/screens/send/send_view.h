@@ -5,6 +5,7 @@
 // The window's paste command stages the files on the clipboard.
 
 #include "model/jobs.h"
+#include "screens/focus_home.h"
 #include "screens/keyed_row_list.h"
 
 #include <QPointer>
@@ -43,7 +44,7 @@ private:
     QVBoxLayout* layout_;
 };
 
-class SendView : public QWidget {
+class SendView : public QWidget, public FocusHome {
     Q_OBJECT
 public:
     explicit SendView(AppModel& model, QWidget* parent = nullptr);
@@ -65,18 +66,16 @@ public:
     void tapOtherTransfer(const SendJobPtr& job);
 
     // The control the keyboard belongs on in the face shown: Send on the staging (while
-    // Send waits for its plan, the expiry picker, from which Return sends once it can),
-    // the finished send's "Copy link" (which says the code and the link), the job card's
-    // first control, "Choose Files…".
-    Q_INVOKABLE QWidget* focusHome() const;
+    // Send waits for its plan, the expiry picker, which hands the focus on to Send once it
+    // can, and from which Return sends once it can), the finished send's "Copy link"
+    // (which says the code and the link), the job card's first control, "Choose Files…".
+    QWidget* focusHome() const override;
 
-public slots:
     // The window's paste command while this screen shows (the window's Edit menu owns
     // Ctrl+V and hands it here when no text field takes it): stages the file URLs on the
     // clipboard; without any, nothing.
     void paste();
 
-public:
     StagingPanel* stagingPanel() const { return staging_; }
     DropZone* emptyDropZone() const { return dropZone_; }
     QPushButton* chooseButton() const { return choose_; }
@@ -103,6 +102,8 @@ private:
     bool editingStagedRows() const;
     // The control the face shown gives the keyboard first, among those in the widget.
     static QWidget* firstControlIn(QWidget* widget);
+    // `widget` is the control that holds the focus for Send while Send waits for its plan.
+    bool standingInForSend(const QWidget* widget) const;
 
     AppModel& model_;
     Face face_ = Face::empty;
@@ -118,8 +119,9 @@ private:
     QScrollArea* othersScroll_;
     std::unique_ptr<KeyedRowList<SendJobView>> otherRows_;
     std::vector<QMetaObject::Connection> jobConnections_;
-    // The stand-in that holds the focus until Send can take it.
-    mutable QPointer<QWidget> holdingForSend_;
+    // The stand-in that holds the focus until Send can take it: the expiry picker, put
+    // there by this screen or the window (not by the user) while Send waited for its plan.
+    QPointer<QWidget> holdingForSend_;
 };
 
 }  // namespace fw

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -170,6 +171,47 @@ FileDescriptor openParent(int root, const std::vector<std::string>& components, 
     return current;
 }
 
+// fsync(2); a file system that cannot sync (EINVAL) has nothing more to give.
+bool syncToDisk(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
+
+// A folder below the destination, by its components (none for the destination itself).
+using FolderPath = std::vector<std::string>;
+
+// What was extracted, folder by folder: the names of the files written in each, and
+// every folder that holds something (each one's entries must reach the disk as its
+// files do).
+using Extracted = std::map<FolderPath, std::vector<std::string>>;
+
+// Makes the folder at components known, with every folder above it.
+void addFolderAndAbove(Extracted& extracted, FolderPath components) {
+    while (extracted.try_emplace(components).second && !components.empty()) components.pop_back();
+}
+
+// The folder at components below root, as extracted (nothing is made).
+FileDescriptor openExtractedFolder(int root, const FolderPath& components) {
+    if (components.empty()) return FileDescriptor(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    const FileDescriptor parent = openParent(root, components, false);
+    return parent.valid() ? openFolder(parent.get(), components.back(), false) : FileDescriptor();
+}
+
+// Puts everything extracted on the disk: each file, then the folder that holds it. The
+// files' write-back began as each was closed, so only the first of these waits long:
+// syncing each file as it was closed took ten times as long, and syncing the whole file
+// system (syncfs) would wait for every other program's writes too, and never reach the
+// process behind a FUSE file system.
+bool syncExtracted(int root, const Extracted& extracted, ExtractFailure* failure) {
+    for (const auto& [components, files] : extracted) {
+        const FileDescriptor folder = openExtractedFolder(root, components);
+        if (!folder.valid()) return stop(failure, Why::fileSystem, errno);
+        for (const std::string& name : files) {
+            const FileDescriptor file(::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!file.valid() || !syncToDisk(file.get())) return stop(failure, Why::fileSystem, errno);
+        }
+        if (!syncToDisk(folder.get())) return stop(failure, Why::fileSystem, errno);
+    }
+    return true;
+}
+
 struct EntryTime {
     bool set = false;
     timespec times[2]{};  // access (left alone), modification
@@ -234,6 +276,9 @@ bool extractFile(archive* reader, archive_entry* entry, int parent, const std::s
     }
     const EntryTime time = timeOf(entry);
     if (time.set) ::futimens(file.get(), time.times);
+    // Synced before the archive goes (after a power cut, a file that was only closed can
+    // be empty while the archive's removal reached the disk); its write-back starts now.
+    ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     return file.close() || stop(failure, Why::fileSystem, errno);
 }
 
@@ -341,7 +386,8 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSp
     auto reader = openArchive(zip);
     if (!reader) return stop(failure, Why::damaged);
     // A folder's time is set last, once nothing more is created inside it.
-    std::vector<std::pair<std::vector<std::string>, EntryTime>> folderTimes;
+    std::vector<std::pair<FolderPath, EntryTime>> folderTimes;
+    Extracted extracted{{FolderPath{}, {}}};
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -361,6 +407,8 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSp
 
         const FileDescriptor parent = openParent(root.get(), *components, true);
         if (!parent.valid()) return stop(failure, Why::fileSystem, errno);
+        const FolderPath holder(components->begin(), components->end() - 1);
+        addFolderAndAbove(extracted, type == AE_IFDIR ? *components : holder);
         if (type == AE_IFDIR) {
             if (!openFolder(parent.get(), components->back(), true).valid())
                 return stop(failure, Why::fileSystem, errno);
@@ -368,16 +416,16 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSp
             if (time.set) folderTimes.emplace_back(*components, time);
         } else if (!extractFile(reader.get(), entry, parent.get(), components->back(), failure)) {
             return false;
+        } else {
+            extracted[holder].push_back(components->back());
         }
     }
 
     for (const auto& [components, time] : folderTimes) {
-        const FileDescriptor parent = openParent(root.get(), components, false);
-        const FileDescriptor folder =
-            parent.valid() ? openFolder(parent.get(), components.back(), false) : FileDescriptor();
+        const FileDescriptor folder = openExtractedFolder(root.get(), components);
         if (folder.valid()) ::futimens(folder.get(), time.times);
     }
-    return true;
+    return syncExtracted(root.get(), extracted, failure);
 }
 
 }  // namespace fw

@@ -1,13 +1,14 @@
 #include "transfer/download/owner_liveness.h"
 
+#include "transfer/download/record_text.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <charconv>
-#include <climits>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <iterator>
 
 namespace fw {
@@ -17,21 +18,13 @@ namespace {
 // More than any owner's text: host names are at most 64 bytes.
 constexpr size_t kMaxOwnerText = 4096;
 
-// Reads a small file whole; empty when it cannot be read.
+// A small file of the system's, whole; empty when it cannot be read.
 std::string readSmallFile(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};
-    std::string text(kMaxOwnerText, '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    std::optional<std::string> text = readRecordFile(fd, kMaxOwnerText);
     ::close(fd);
-    text.resize(got);
-    return text;
+    return text.value_or(std::string());
 }
 
 // One line of a file such as /etc/machine-id, without its line break and the white
@@ -60,15 +53,6 @@ std::string pidNamespace() {
     return got > 0 ? std::string(target, static_cast<size_t>(got)) : std::string();
 }
 
-template <typename Number>
-std::optional<Number> wholeNumber(std::string_view text) {
-    Number value{};
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 struct ProcessState {
     bool readable = false;
     bool ended = false;    // a zombie: it has ended, only its parent has not looked yet
@@ -78,16 +62,7 @@ struct ProcessState {
 // Fields 3 (the state) and 22 (the start time) of /proc/PID/stat, counted after the
 // command name in parentheses, which may hold spaces and parentheses itself.
 ProcessState stateOf(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string text(1024, '\0');
-    ssize_t got;
-    while ((got = ::read(fd, text.data(), text.size())) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
-    if (got <= 0) return {};
-    text.resize(static_cast<size_t>(got));
+    const std::string text = readSmallFile(("/proc/" + std::to_string(pid) + "/stat").c_str());
     size_t at = text.rfind(')');
     if (at == std::string::npos) return {};
     ProcessState state;
@@ -98,7 +73,7 @@ ProcessState stateOf(pid_t pid) {
         const std::string_view value = std::string_view(text).substr(at, end - at);
         if (field == 3) state.ended = value == "Z" || value == "X";
         if (field == 22) {
-            const std::optional<uint64_t> started = wholeNumber<uint64_t>(value);
+            const std::optional<uint64_t> started = decimalNumber<uint64_t>(value);
             if (!started) return {};
             state.started = *started;
             state.readable = true;
@@ -159,8 +134,8 @@ std::optional<ProcessOwner> parseOwnerText(std::string_view text) {
         values[i] = std::string(value);
     }
     if (!text.empty()) return std::nullopt;
-    const std::optional<int64_t> pid = wholeNumber<int64_t>(values[4]);
-    const std::optional<uint64_t> started = wholeNumber<uint64_t>(values[5]);
+    const std::optional<int64_t> pid = decimalNumber<int64_t>(values[4]);
+    const std::optional<uint64_t> started = decimalNumber<uint64_t>(values[5]);
     // A pid of 0 or below would mean a group of processes to kill(2).
     if (!pid || *pid <= 0 || *pid > INT_MAX || !started || values[2].empty() || values[3].empty())
         return std::nullopt;
@@ -172,8 +147,10 @@ Liveness livenessOf(const ProcessOwner& owner) {
     if (!self || owner.pid <= 0 || owner.pid > INT_MAX) return Liveness::unknown;
     if (owner.boot != self->boot) {
         // An earlier boot of this machine ended every process of it; another machine's
-        // processes cannot be asked.
-        return !owner.machine.empty() && owner.machine == self->machine ? Liveness::dead : Liveness::unknown;
+        // processes cannot be asked. Copies of one system image (containers, cloned
+        // machines) may share a machine id, but seldom their host name too.
+        const bool thisMachine = !owner.machine.empty() && owner.machine == self->machine && owner.host == self->host;
+        return thisMachine ? Liveness::dead : Liveness::unknown;
     }
     if (owner.pidSpace != self->pidSpace) return Liveness::unknown;
     const auto pid = static_cast<pid_t>(owner.pid);
@@ -207,18 +184,8 @@ std::error_code writeOwnerFile(int fd) {
 }
 
 Liveness ownerFileLiveness(int fd) {
-    std::string text(kMaxOwnerText + 1, '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Liveness::unknown;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    if (got > kMaxOwnerText) return Liveness::unknown;
-    text.resize(got);
-    return livenessOf(text);
+    const std::optional<std::string> text = readRecordFile(fd, kMaxOwnerText);
+    return text ? livenessOf(std::string_view(*text)) : Liveness::unknown;
 }
 
 }  // namespace fw

@@ -6,11 +6,11 @@
 //
 // A process is named by the machine and the boot it runs in and by its pid together with
 // the moment it started (a pid is used again once its process has ended). Only a maker
-// on this machine can be judged: one of this boot whose pid is gone or names a process
-// that started at another moment is dead, and so is every maker of an earlier boot of
-// this machine. A maker on another machine, in another pid namespace (a container, a
-// sandbox), or a record that cannot be read, is not known to be dead: whoever asks must
-// leave its item alone.
+// on this machine can be judged: one of this boot whose pid is gone, names a process that
+// started at another moment or has ended unreaped is dead, and so is every maker of an
+// earlier boot of this machine (the same machine id and host name). A maker on another
+// machine, in another pid namespace (a container, a sandbox), or a record that cannot be
+// read, is not known to be dead: whoever asks must leave its item alone.
 
 #include <sys/types.h>
 

@@ -89,12 +89,12 @@ void syncFolder(const fs::path& folder) {
     throw fs::filesystem_error("Couldn't copy the download", partial, target, error);
 }
 
-// Across volumes. The copy is written under a hidden name of ours in the download
-// folder, held from its first moment, flushed, and only then given its free name by a
-// rename that replaces nothing; the partial file goes last, after onNamed. A quit,
+// Across volumes. The copy is written as "copy" in a hidden folder of ours in the
+// download folder, held from its first moment, flushed, and only then given its free name
+// by a rename that replaces nothing; the partial file goes last, after onNamed. A quit,
 // SIGTERM or kill at any moment leaves the partial file whole (the next download of the
-// transfer places it again, unless onNamed recorded the placing) and at most a
-// temporary that nobody holds, which the next start removes: a half-written copy never
+// transfer places it again, unless onNamed recorded the placing) and at most a folder of
+// ours that nobody holds, which the next start removes: a half-written copy never
 // carries the transfer's name.
 fs::path placeByCopying(const fs::path& partial, const QString& fileName, const fs::path& folder,
                         const OnNamed& onNamed) {
@@ -102,42 +102,61 @@ fs::path placeByCopying(const fs::path& partial, const QString& fileName, const 
     struct stat info {};
     if (input.get() < 0 || ::fstat(input.get(), &info) != 0) failToCopy(partial, folder, lastError());
     std::error_code error;
-    HeldTemporary copy = HeldTemporary::createFile(folder, kPlacingPrefix, info.st_mode & 0777, error);
+    HeldTemporary staging = HeldTemporary::createFolder(folder, kPlacingPrefix, error);
     if (error) failToCopy(partial, folder, error);
-    if ((error = copyAndFlush(input.get(), copy.fd()))) {
-        copy.remove();
-        failToCopy(partial, copy.path(), error);
+    const fs::path copy = staging.path() / kPlacingCopyName;
+    {
+        const FileDescriptor output(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+        if (output.get() < 0 || (error = copyAndFlush(input.get(), output.get()))) {
+            if (!error) error = lastError();
+            staging.remove();
+            failToCopy(partial, copy, error);
+        }
     }
     int moved = EEXIST;
     fs::path destination;
     for (int attempt = 0; attempt < kMaxNameAttempts && moved == EEXIST; ++attempt) {
         destination = uniqueURL(folder, fileName);
-        moved = renameNoReplace(copy.path(), destination);
+        moved = renameNoReplace(copy, destination);
     }
     if (moved != 0) {
-        copy.remove();
+        staging.remove();
         failToCopy(partial, destination, std::error_code(moved, std::generic_category()));
     }
     syncFolder(folder);
     if (onNamed) onNamed(destination);
+    staging.remove();
     ::unlink(partial.c_str());
     return destination;
 }
 
 // Where the file system can neither refuse a replace nor make a hard link, the name is
 // claimed with an empty placeholder (an empty folder for a folder) that the rename then
-// replaces.
-int renameOverPlaceholder(const fs::path& from, const fs::path& to, bool folder) {
-    if (folder) {
-        if (::mkdir(to.c_str(), 0700) != 0) return errno;
-    } else {
-        const int placeholder = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (placeholder < 0) return errno;
-        ::close(placeholder);
+// replaces; the record learns the placeholder's identity before the rename.
+int renameOverPlaceholder(const fs::path& from, const fs::path& to, bool folder, ClaimRecord& record) {
+    if (folder && ::mkdir(to.c_str(), 0700) != 0) return errno;
+    struct stat made {};
+    int failure = 0;
+    {
+        // Closed before the rename: a FUSE file system keeps a replaced file that is still
+        // open under a hidden name of its own.
+        const FileDescriptor placeholder(folder ? ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                                : ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (placeholder.get() < 0) {
+            failure = errno;
+            if (folder) ::rmdir(to.c_str());
+            return failure;
+        }
+        if (::fstat(placeholder.get(), &made) != 0) failure = errno;
+    }
+    if (!failure) {
+        if (const std::error_code noted = record.notePlaceholder(made)) failure = noted.value();
     }
     // rename(2) replaces an empty folder and a file, and this one is ours.
-    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-    const int failure = errno;
+    if (!failure) {
+        if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+        failure = errno;
+    }
     if (folder) ::rmdir(to.c_str());
     else ::unlink(to.c_str());
     return failure;
@@ -176,7 +195,7 @@ int renameByClaimingTheName(const fs::path& from, const fs::path& to) {
     // Recorded first, so that what a kill leaves between the claim and the move (a
     // placeholder, or a second name of the file) is known as ours at the next start.
     std::error_code recorded;
-    const ClaimRecord record(from, to, recorded);
+    ClaimRecord record(to, recorded);
     if (recorded) return recorded.value();
     if (!S_ISDIR(info.st_mode)) {
         if (::link(from.c_str(), to.c_str()) == 0) {
@@ -185,7 +204,7 @@ int renameByClaimingTheName(const fs::path& from, const fs::path& to) {
         }
         if (!meansNoHardLinkHere(errno)) return errno;
     }
-    return renameOverPlaceholder(from, to, S_ISDIR(info.st_mode));
+    return renameOverPlaceholder(from, to, S_ISDIR(info.st_mode), record);
 }
 
 int renameNoReplace(const fs::path& from, const fs::path& to) {

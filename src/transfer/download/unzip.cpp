@@ -63,6 +63,16 @@ std::optional<fs::path> placeUnzipped(const fs::path& staging, const fs::path& p
     return std::nullopt;
 }
 
+// fsync(2) of a folder, so that the names given in it are on the disk; a file system
+// that cannot sync a folder (EINVAL) has nothing more to give.
+bool syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
+}
+
 // One sentence on why extraction stopped.
 QString reasonOf(const ExtractFailure& failure) {
     switch (failure.kind) {
@@ -100,6 +110,12 @@ fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
     HeldTemporary staging = HeldTemporary::createFolder(parent, kUnzipPrefix, error);
     if (error) throw failure({ExtractFailure::Kind::fileSystem, error.value()});
     const fs::path contents = staging.path() / kUnzipContentsName;
+    // Made here, without parents: only inside the folder held above.
+    if (::mkdir(contents.c_str(), 0755) != 0) {
+        const int made = errno;
+        staging.remove();
+        throw failure({ExtractFailure::Kind::fileSystem, made});
+    }
     ExtractFailure why;
     if (!extractZip(zip, contents, space, &why)) {
         staging.remove();
@@ -114,8 +130,9 @@ fs::path unzip(const fs::path& zip, const VolumeSpaceQuery& space) {
     // no name could be given to the contents, the contents (the archive stays).
     staging.remove();
     if (!result) throw failure({ExtractFailure::Kind::fileSystem, moveError});
-    std::error_code ignored;
-    fs::remove(zip, ignored);
+    // The contents are on the disk; their new name must be too before the archive goes
+    // (when it may not be, the archive stays beside them).
+    if (syncFolder(parent)) ::unlink(zip.c_str());
     return *result;
 }
 

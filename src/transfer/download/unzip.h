@@ -26,10 +26,6 @@ std::optional<VolumeSpace> volumeSpace(const std::filesystem::path& path);
 // that is less, free.
 bool fitsWithMargin(uint64_t declaredBytes, const VolumeSpace& space);
 
-// Removes a folder and everything in it without holding a descriptor per level, so a
-// tree of any depth goes. Errors are ignored.
-void removeTree(const std::filesystem::path& folder);
-
 // Why an archive was not extracted.
 struct ExtractFailure {
     enum class Kind {
@@ -44,7 +40,8 @@ struct ExtractFailure {
 };
 
 // Extracts the ZIP archive zip into destination, creating destination (and its
-// parents) when missing. True exactly when every entry was extracted. Refuses
+// parents) when missing. True exactly when every entry was extracted and is on the
+// disk (each file and each folder synced, so that the archive may go). Refuses
 // (returns false) an archive with an absolute path or one that climbs out with "..",
 // as written or once its names are cleaned and cut (before anything is written); a
 // link, a device or other special entry, or data that fails its CRC-32; an archive
@@ -71,9 +68,9 @@ private:
 };
 
 // Unzips zip into a folder beside it named like the archive without its
-// extension (made free with a " (n)" suffix), deletes the archive and returns
-// the folder. A lone top-level entry named like that folder takes the folder's
-// place. Unzipping happens in a hidden ".fw-unzip-" folder (see hidden_temporary.h),
+// extension (made free with a " (n)" suffix), deletes the archive once the contents
+// and their name are on the disk, and returns the folder. A lone top-level entry named
+// like that folder takes the folder's place. Unzipping happens in a hidden ".fw-unzip-" folder (see hidden_temporary.h),
 // so on failure, also when no free name can be given to the contents, nothing but the
 // archive stays: throws UnzipError.
 std::filesystem::path unzip(const std::filesystem::path& zip, const VolumeSpaceQuery& space = volumeSpace);

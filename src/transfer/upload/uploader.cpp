@@ -5,6 +5,7 @@
 #include "text/text_cut.h"
 #include "service/transfer_id.h"
 #include "transfer/background_tasks.h"
+#include "transfer/remove_tree.h"
 #include "transfer/upload/part_producer.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 namespace fw {
@@ -89,10 +89,7 @@ private:
 // Removes the spill folder when the run ends, whichever way.
 struct SpillFolderRemoval {
     std::filesystem::path folder;
-    ~SpillFolderRemoval() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~SpillFolderRemoval() { removeTree(folder); }
 };
 
 // Empty means not set: the key stays out. Blanks are text like any other.

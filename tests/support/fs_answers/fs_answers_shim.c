@@ -1,18 +1,30 @@
 // Preloaded into a test's child process (LD_PRELOAD) to give it the answers of another
-// file system, and to kill it at a chosen step. Steered by the environment:
+// file system, to kill it at a chosen step, and to let another process move things at a
+// chosen step. Steered by the environment:
 //   FW_SHIM_LINK=ENOSYS|EPERM|EOPNOTSUPP   link(2) and linkat(2) fail so
 //   FW_SHIM_RENAME_FLAGS=EINVAL            renameat2(2) with flags fails so
+//                                          (both answer EXDEV first, as the kernel does, where
+//                                          the two parents lie on different devices)
 //   FW_SHIM_FLOCK=ENOLCK|EBADF             flock(2) fails so
 //   FW_SHIM_WATCH=<folder>                 the calls that change something below it are steps:
 //                                          creating (open with O_CREAT, mkdir), linking,
-//                                          renaming and removing
+//                                          renaming, removing, and syncing (fsync, fdatasync,
+//                                          syncfs of a descriptor open below it)
 //   FW_SHIM_LOG=<file>                     each step is appended there as "call path", before it runs
 //   FW_SHIM_KILL_AT=<n>                    SIGKILL instead of the n-th step (from 1)
+//   FW_SHIM_PAUSE_AT=<n>                   the n-th step waits until FW_SHIM_PAUSE_UNTIL
+//   FW_SHIM_PAUSE_UNTIL=<file>             exists, then runs
+//   FW_SHIM_SHUFFLE_AT=<n>                 before the n-th step, FW_SHIM_SHUFFLE is done, as
+//   FW_SHIM_SHUFFLE=<lines>                another process would: lines "mv\tFROM\tTO" (a
+//                                          rename) and "ln\tTARGET\tPATH" (a symbolic link);
+//                                          a "*" in the folders of FROM, TO or PATH stands for
+//                                          the first name glob(3) finds there
 //   FW_SHIM_FLOCK_WAIT_FOR=<file>          the first flock(2) waits until that file exists
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdarg.h>
@@ -21,6 +33,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,6 +72,45 @@ static void resolve(int dirfd, const char* path, char* out, size_t size) {
     snprintf(out, size, "%s/%s", folder, path);
 }
 
+// A path whose folders may hold "*" (a name made afresh by each run): the first folder
+// glob(3) finds there, then the last name as written.
+static void expanded(const char* pattern, char* out, size_t size) {
+    snprintf(out, size, "%s", pattern);
+    const char* last = strrchr(pattern, '/');
+    if (!last || !memchr(pattern, '*', (size_t)(last - pattern))) return;
+    char folders[PATH_MAX];
+    snprintf(folders, sizeof folders, "%.*s", (int)(last - pattern), pattern);
+    glob_t found = {0};
+    if (glob(folders, 0, NULL, &found) == 0 && found.gl_pathc > 0) snprintf(out, size, "%s%s", found.gl_pathv[0], last);
+    globfree(&found);
+}
+
+// What FW_SHIM_SHUFFLE says, done with the kernel's calls (not this shim's).
+static void shuffle(void) {
+    const char* lines = getenv("FW_SHIM_SHUFFLE");
+    if (!lines) return;
+    char* copy = strdup(lines);
+    char* save = NULL;
+    for (char* line = strtok_r(copy, "\n", &save); line; line = strtok_r(NULL, "\n", &save)) {
+        char* fields[3] = {NULL, NULL, NULL};
+        char* rest = line;
+        for (int i = 0; i < 3; ++i) fields[i] = strsep(&rest, "\t");
+        if (!fields[1] || !fields[2]) continue;
+        char from[PATH_MAX], to[PATH_MAX];
+        expanded(fields[1], from, sizeof from);
+        expanded(fields[2], to, sizeof to);
+        if (strcmp(fields[0], "mv") == 0) syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0);
+        else if (strcmp(fields[0], "ln") == 0) symlink(fields[1], to);
+    }
+    free(copy);
+}
+
+static void waitUntilExists(const char* file) {
+    struct stat info;
+    const struct timespec pause = {0, 10 * 1000 * 1000};
+    while (stat(file, &info) != 0) nanosleep(&pause, NULL);
+}
+
 static void step(const char* call, int dirfd, const char* path) {
     const char* watch = getenv("FW_SHIM_WATCH");
     if (!watch || !*watch || !path) return;
@@ -76,8 +128,49 @@ static void step(const char* call, int dirfd, const char* path) {
             close(fd);
         }
     }
+    const char* shuffleAt = getenv("FW_SHIM_SHUFFLE_AT");
+    if (shuffleAt && atoi(shuffleAt) == count) shuffle();
     const char* killAt = getenv("FW_SHIM_KILL_AT");
     if (killAt && atoi(killAt) == count) raise(SIGKILL);
+    const char* pauseAt = getenv("FW_SHIM_PAUSE_AT");
+    const char* pauseUntil = getenv("FW_SHIM_PAUSE_UNTIL");
+    if (pauseAt && atoi(pauseAt) == count && pauseUntil && *pauseUntil) waitUntilExists(pauseUntil);
+}
+
+// A step on what the descriptor fd is open at.
+static void stepOn(const char* call, int fd) {
+    char link[64], path[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t got = readlink(link, path, sizeof path - 1);
+    if (got <= 0) return;
+    path[got] = '\0';
+    step(call, AT_FDCWD, path);
+}
+
+// The device of the folder that holds path (as seen from dirfd); 0 when it cannot be told.
+static dev_t parentDevice(int dirfd, const char* path) {
+    char full[2 * PATH_MAX];
+    resolve(dirfd, path, full, sizeof full);
+    size_t end = strlen(full);
+    while (end > 1 && full[end - 1] == '/') full[--end] = '\0';
+    char* slash = strrchr(full, '/');
+    if (slash == full) slash[1] = '\0';
+    else if (slash) *slash = '\0';
+    struct stat info;
+    return stat(full, &info) == 0 ? info.st_dev : 0;
+}
+
+// The kernel refuses a link or a rename between two mounts before the file system is
+// asked, so a file system's own answer is never seen there.
+static int acrossDevices(int fromfd, const char* from, int tofd, const char* to) {
+    const dev_t a = parentDevice(fromfd, from), b = parentDevice(tofd, to);
+    return a != 0 && b != 0 && a != b;
+}
+
+// The answer an injected failure gives: EXDEV across devices, else the one asked for.
+static int injected(int answer, int fromfd, const char* from, int tofd, const char* to) {
+    if (!answer) return 0;
+    return acrossDevices(fromfd, from, tofd, to) ? EXDEV : answer;
 }
 
 static int creates(int flags) { return (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE; }
@@ -125,8 +218,9 @@ int mkdirat(int dirfd, const char* path, mode_t mode) {
 
 int link(const char* from, const char* to) {
     step("link", AT_FDCWD, to);
-    if (errnoNamed("FW_SHIM_LINK")) {
-        errno = errnoNamed("FW_SHIM_LINK");
+    const int answer = injected(errnoNamed("FW_SHIM_LINK"), AT_FDCWD, from, AT_FDCWD, to);
+    if (answer) {
+        errno = answer;
         return -1;
     }
     REAL(int (*)(const char*, const char*), "link");
@@ -135,8 +229,9 @@ int link(const char* from, const char* to) {
 
 int linkat(int fromfd, const char* from, int tofd, const char* to, int flags) {
     step("linkat", tofd, to);
-    if (errnoNamed("FW_SHIM_LINK")) {
-        errno = errnoNamed("FW_SHIM_LINK");
+    const int answer = injected(errnoNamed("FW_SHIM_LINK"), fromfd, from, tofd, to);
+    if (answer) {
+        errno = answer;
         return -1;
     }
     REAL(int (*)(int, const char*, int, const char*, int), "linkat");
@@ -157,8 +252,9 @@ int renameat(int fromfd, const char* from, int tofd, const char* to) {
 
 int renameat2(int fromfd, const char* from, int tofd, const char* to, unsigned int flags) {
     step("renameat2", tofd, to);
-    if (flags != 0 && errnoNamed("FW_SHIM_RENAME_FLAGS")) {
-        errno = errnoNamed("FW_SHIM_RENAME_FLAGS");
+    const int answer = flags != 0 ? injected(errnoNamed("FW_SHIM_RENAME_FLAGS"), fromfd, from, tofd, to) : 0;
+    if (answer) {
+        errno = answer;
         return -1;
     }
     REAL(int (*)(int, const char*, int, const char*, unsigned int), "renameat2");
@@ -183,14 +279,30 @@ int rmdir(const char* path) {
     return real(path);
 }
 
+int fsync(int fd) {
+    stepOn("fsync", fd);
+    REAL(int (*)(int), "fsync");
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    stepOn("fdatasync", fd);
+    REAL(int (*)(int), "fdatasync");
+    return real(fd);
+}
+
+int syncfs(int fd) {
+    stepOn("syncfs", fd);
+    REAL(int (*)(int), "syncfs");
+    return real(fd);
+}
+
 int flock(int fd, int operation) {
     static int waited = 0;
     const char* waitFor = getenv("FW_SHIM_FLOCK_WAIT_FOR");
     if (waitFor && *waitFor && !waited) {
         waited = 1;
-        struct stat info;
-        const struct timespec pause = {0, 10 * 1000 * 1000};
-        while (stat(waitFor, &info) != 0) nanosleep(&pause, NULL);
+        waitUntilExists(waitFor);
     }
     if (errnoNamed("FW_SHIM_FLOCK")) {
         errno = errnoNamed("FW_SHIM_FLOCK");
