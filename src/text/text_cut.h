@@ -2,9 +2,12 @@
 // Cutting text by user-perceived characters, so that a cut never splits a letter from its
 // combining marks or an emoji sequence (joined by zero-width joiners, a flag, a skin
 // tone), whatever script stands before it. Every cut and count of characters that the
-// program makes itself goes through characterEnds: file names, labels, menu titles, and
-// labels of several lines cut to fit their lines. A label of one line cut to its width
-// is cut by Qt's elidedText instead, which follows Qt's own finder.
+// program makes itself goes through characterEnds: file names, what it sends (a title, a
+// message, a device's label), the typed code or link, menu titles, the name inside a line
+// of our words, and a label of several lines cut to fit them (where those lines break is
+// Qt's text layout's choice). A whole text shortened to the width of one line (a label, a
+// list row, a placeholder) is cut by Qt's elidedText instead, which follows Qt's own
+// finder.
 
 #include <QString>
 

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTextLayout>
 
 #include <cmath>
@@ -221,7 +222,9 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
         y += line.height();
     }
     layout.endLayout();
-    layout.draw(&painter, box.topLeft());
+    // Placed by the vertical part of the alignment, as QLabel places a single line.
+    const QSize lines(box.width(), static_cast<int>(std::ceil(y)));
+    layout.draw(&painter, QStyle::alignedRect(layoutDirection(), alignment(), lines, box).topLeft());
 }
 
 void ElidedLabel::relayout() {

@@ -1,12 +1,14 @@
-// The transfer card: its summary, when the file list and the unzip toggle show, the
-// 200-row cap, Download's rules, Return in the password field, and what is handed to the
-// model.
+// The transfer card: its summary, its name on up to two lines, when the file list and the
+// unzip toggle show, the 200-row cap, Download's rules, Return in the password field, and
+// what is handed to the model.
 #include "send_receive_fixture.h"
 
 #include "screens/receive/transfer_card.h"
 #include "views/download_job_view.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +127,25 @@ TEST_F(TransferCardTest, FileListShowsTwoHundredRowsThenTheRest) {
     exact.filesToggle()->click();
     EXPECT_EQ(exact.fileRowNames().size(), 200);
     EXPECT_FALSE(exact.moreFilesLabel());
+}
+
+TEST_F(TransferCardTest, ANameTakesTwoLinesBeforeItIsShortenedInTheMiddle) {
+    const QString twoLines = QStringLiteral("The minutes of the annual general meeting of the association, with every appendix.pdf");
+    QLabel* name = card(meta(twoLines)).nameLabel();
+    QCoreApplication::processEvents();
+    const QFontMetrics metrics(name->font());
+    ASSERT_GT(metrics.horizontalAdvance(twoLines), name->width()) << "the name fits on one line";
+    EXPECT_EQ(name->text(), twoLines);
+    EXPECT_GE(name->height(), 2 * metrics.height());
+
+    const QString longer = twoLines.chopped(4) + QStringLiteral(" and the budget for next year and the one after it, "
+                                                                "and the letters of the members who could not come.pdf");
+    name = card(meta(longer)).nameLabel();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(name->text().startsWith(QStringLiteral("The minutes of the annual general"))) << name->text().toStdString();
+    EXPECT_TRUE(name->text().contains(QStringLiteral("\u2026")));
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral("could not come.pdf"))) << name->text().toStdString();
+    EXPECT_GE(name->height(), 2 * metrics.height());
 }
 
 TEST_F(TransferCardTest, MessageInQuotesOnlyWhenNotEmpty) {

@@ -7,6 +7,7 @@
 
 #include "platform/desktop_notifications.h"
 #include "screens/devices/inbox_row.h"
+#include "screens/receive/receive_view.h"
 #include "screens/send/staged_list.h"
 #include "screens/send/staged_row_delegate.h"
 #include "screens/send/staging_panel.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -100,11 +102,12 @@ protected:
         view.show();
         settle();
     }
-    // Every shortened label that shows the whole name starts drawing at its left.
+    // Every label that shows the name alone (shortened or not) starts drawing at its left.
     static void expectNamesAtTheStart(QWidget& view, const QString& name) {
         int seen = 0;
-        for (ElidedLabel* label : view.findChildren<ElidedLabel*>()) {
-            if (label->fullText() != name || !label->isVisible()) continue;
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            const auto* elided = qobject_cast<ElidedLabel*>(label);
+            if ((elided ? elided->fullText() : label->text()) != name || !label->isVisible()) continue;
             ++seen;
             const int ink = firstInkColumn(label->grab().toImage());
             EXPECT_LE(ink, label->contentsRect().left() + 4)
@@ -163,6 +166,15 @@ TEST_F(EitherDirectionTest, NamesStartAtTheStartOfTheirCells) {
                                         SendJobState::of(Kind::cancelled)})
                  column->addWidget(new SendJobView(model(), job(name, std::move(state)), true));
              return rows;
+         }},
+        {"the Receive card",
+         [&](const QString& name) {
+             TransferMeta meta;
+             meta.id = QStringLiteral("t1");
+             meta.name = name;
+             meta.size = 59 * 1024;
+             ViewTestAccess::setLookup(model(), LookupState::found(meta));
+             return std::make_unique<ReceiveView>(model());
          }},
         {"an inbox row",
          [&](const QString& name) {

@@ -5,7 +5,7 @@
 
 #include "model/app_model.h"
 #include "support/fake_platform.h"
-#include "view_test_access.h"
+#include "support/view_test_access.h"
 
 #include <QTemporaryDir>
 

@@ -37,7 +37,6 @@ public:
     // The whole caption; its label draws it with the device's name shortened when the row
     // is too narrow.
     QString captionText() const;
-    ElidedLabel* captionLabel() const { return caption_; }
     // Null while a download of the item exists (the button is then absent).
     QPushButton* downloadButton() const;
     QToolButton* linkButton() const { return link_; }

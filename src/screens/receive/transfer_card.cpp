@@ -10,7 +10,6 @@
 #include "views/formatters.h"
 #include "views/icons.h"
 #include "views/elided_label.h"
-#include "views/plain_tool_tip.h"
 #include "views/style/view_style.h"
 
 #include <QCheckBox>
@@ -18,11 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <climits>
 #include <filesystem>
 
 namespace fw {
@@ -38,45 +35,6 @@ constexpr int kDownloadPadding = 6;
 constexpr int kLargeControlHeight = 30;
 
 bool isTrue(const std::optional<bool>& flag) { return flag.value_or(false); }
-
-// A name on at most two lines, shortened in the middle when it needs more.
-class TwoLineNameLabel : public QLabel {
-public:
-    explicit TwoLineNameLabel(QString full) : full_(std::move(full)) {
-        setTextFormat(Qt::PlainText);  // a name that looks like markup reads as typed
-        setWordWrap(true);
-        setToolTip(plainToolTip(full_));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(full_);
-    }
-    const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        fit(event->size().width());
-    }
-    void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange) fit(width());
-    }
-
-private:
-    void fit(int width) {
-        if (width <= 0) return;
-        const QFontMetrics metrics(font());
-        const auto fits = [&](const QString& text) {
-            const QRect box = metrics.boundingRect(QRect(0, 0, width, INT_MAX), Qt::TextWrapAnywhere, text);
-            return box.height() <= 2 * metrics.lineSpacing();
-        };
-        QString shown = full_;
-        // Two lines hold about twice the width; shorten until the wrapped text fits.
-        for (int budget = 2 * width; !fits(shown) && budget > 0; budget -= metrics.averageCharWidth())
-            shown = metrics.elidedText(full_, Qt::ElideMiddle, budget);
-        if (text() != shown) setText(shown);
-    }
-    QString full_;
-};
 
 }  // namespace
 
@@ -118,7 +76,9 @@ TransferCard::TransferCard(AppModel& model, TransferMeta meta, QWidget* parent)
     header->addWidget(new TypeIcon(meta_.name, kTypeIconSize), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(kTitleSpacing);
-    name_ = new TwoLineNameLabel(displayedName(meta_.name));
+    auto* name = new ElidedLabel(displayedName(meta_.name), Qt::ElideMiddle);
+    name->setMaximumLines(2);
+    name_ = name;
     setTextStyle(name_, TextStyle::title3, QFont::DemiBold);
     titles->addWidget(name_);
     const QDateTime now = model_.platform().clock ? model_.platform().clock->now() : QDateTime::currentDateTimeUtc();

@@ -39,7 +39,6 @@ QVariant StagedItemsModel::data(const QModelIndex& index, int role) const {
         if (found == icons_.constEnd()) found = icons_.insert(url, fileIcon(url.toLocalFile()));
         return *found;
     }
-    case kUrlRole: return url;
     default: return {};
     }
 }

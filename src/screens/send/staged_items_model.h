@@ -18,8 +18,6 @@ class AppModel;
 class StagedItemsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int kUrlRole = Qt::UserRole + 1;
-
     explicit StagedItemsModel(AppModel& model, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
