@@ -192,7 +192,10 @@ TEST_F(DevicesViewTest, ALongDevicesNameIsShortenedInsideTheCaption) {
     DevicesView view(model());
     view.resize(600, 500);
     view.show();
-    settle();  // the poll of its appearing finds nothing, then the item is there
+    // The poll of its appearing finds nothing; its answer must be in before the item is
+    // put there, or it would take the item away again.
+    ASSERT_TRUE(waitForIdle());
+    settle();
     ViewTestAccess::setInbox(model(), {item});
     settle();
     ASSERT_EQ(view.inboxRows().size(), 1u);
