@@ -10,6 +10,7 @@
 // Usage: file_dialog_bench WORK_DIR [SMALL] [LARGE] [ROUNDS]
 
 #include "event_loop_steps.h"
+#include "main_window_bench.h"
 #include "model/app_model.h"
 #include "platform/settings.h"
 #include "screens/files_and_folders_dialog.h"
@@ -107,26 +108,12 @@ Figures measure(fw::AppModel& model, QWidget* window, const fs::path& folder, in
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s WORK_DIR [SMALL] [LARGE] [ROUNDS]\n", argv[0]);
-        return 2;
-    }
-    const fs::path work = argv[1];
-    const int small = argc > 2 ? std::atoi(argv[2]) : 1000;
-    const int large = argc > 3 ? std::atoi(argv[3]) : 16000;
-    const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
-    fw::initTransport();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const fs::path dataHome = work / "dialog-data";
-    fs::create_directories(dataHome);
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-    fw::Platform platform = fw::Platform::desktop();
-    fw::AppModel model(platform);
-    fw::MainWindow window(model, fw::MainWindow::Commands{});
-    window.show();
-    layOutAndPaint(&window);
-    settle(model, 2000);
+    const std::optional<fw::bench::SizesArguments> arguments = fw::bench::sizesArguments(argc, argv);
+    if (!arguments) return 2;
+    const auto& [work, small, large, rounds] = *arguments;
+    fw::bench::MainWindowBench bench(argc, argv, work / "dialog-data");
+    fw::AppModel& model = bench.model();
+    fw::MainWindow& window = bench.window();
 
     const Figures few = measure(model, &window, folderOf(work, small), small, rounds);
     const Figures many = measure(model, &window, folderOf(work, large), large, rounds);
