@@ -4,18 +4,23 @@
 // starts at-spi2-core's accessibility bus when the application asks for it.
 
 #include "screens/files_and_folders_dialog.h"
+#include "screens/history/history_row.h"
 #include "screens/history/history_view.h"
 #include "screens/send/send_view.h"
 #include "screens/settings/settings_view.h"
 #include "screens/send/staged_list.h"
 #include "screens/send/staging_panel.h"
 #include "shell/tray/tray_panel.h"
+#include "views/account_footer.h"
+#include "views/sign_in_sheet.h"
 #include "whole_window_fixture.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -148,6 +153,29 @@ protected:
         EXPECT_EQ(seen.size(), 4u);
     }
 
+    // Tab, as the keyboard gives it, until `target` has the focus.
+    static bool tabTo(QWidget* target) {
+        for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            realKey("Tab");
+            (void)QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, kBound);
+        }
+        return QApplication::focusWidget() == target;
+    }
+
+    // Once a window over `main` has closed: `main` is active again, the focus on a control
+    // it shows, and that control is what the listener was last told of.
+    static void focusIsBackAndTold(QWidget* main, const FocusListener& listener) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                return main->isActiveWindow() && focus && focus->window() == main && focus->isVisible() &&
+                       namesFocus(listener.lastName(), focus);
+            },
+            kBound))
+            << "last told: " << listener.last().toStdString();
+    }
+
     static QStringList heard(const QStringList& names) {
         QProcess reader;
         reader.start(QStringLiteral("/usr/bin/python3"), QStringList{"-c", kReader} + names);
@@ -247,15 +275,6 @@ TEST_F(AccessibilityBusX11, DISABLED_AfterTheFileDialogTheFocusIsAnnouncedAndTab
         });
         poll->start();
     };
-    // Tab, as the keyboard gives it, until `target` has the focus.
-    const auto tabTo = [](QWidget* target) {
-        for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i) {
-            QWidget* before = QApplication::focusWidget();
-            realKey("Tab");
-            (void)QTest::qWaitFor([before] { return QApplication::focusWidget() != before; }, kBound);
-        }
-        return QApplication::focusWidget() == target;
-    };
     struct Case {
         const char* what;
         int stagedBefore;
@@ -328,14 +347,78 @@ TEST_F(AccessibilityBusX11, DISABLED_AfterSettingsAndPreviewTheFocusIsToldAndTab
             },
             kBound));
         realKey(c.closeKeys);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                QWidget* focus = QApplication::focusWidget();
-                return main->isActiveWindow() && focus && focus->window() == main && focus->isVisible() &&
-                       namesFocus(listener.lastName(), focus);
+        focusIsBackAndTold(main, listener);
+        tabsAreTold(listener);
+    }
+}
+
+// The sign-in sheet and History's Delete question, each opened by real keys and left by
+// Escape or by Tab to its Cancel and Space, with a screen reader's listener registered: the
+// main window is active again, the focus on a control it shows, told, and Tab goes on.
+TEST_F(AccessibilityBusX11, DISABLED_AfterTheSignInSheetAndTheDeleteQuestionTheFocusIsToldAndTabGoesOn) {
+    if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    service().addAccount({});  // never approved: the sheet waits until it is left
+    Access::setHistory(model(), {historyEntry(QStringLiteral("kept-1"), QStringLiteral("notes.txt"), 86'400),
+                                 historyEntry(QStringLiteral("kept-2"), QStringLiteral("photo.jpg"), 86'400)});
+    start("light");
+    FocusListener listener;
+    ASSERT_TRUE(QTest::qWaitFor([&listener] { return listener.listening(); }, kBound));
+    model().setTab(AppTab::history);
+    QCoreApplication::processEvents();
+    const auto openSignIn = [this] {
+        ASSERT_TRUE(tabTo(content().accountFooter()->signInButton()));
+        realKey("Return");
+    };
+    const auto signInSheet = [this]() -> QWidget* { return content().signInSheet(); };
+    // "Delete…" from the first local row's menu.
+    const auto askDelete = [this] {
+        ASSERT_TRUE(tabTo(screen<HistoryView>()->localRows().front()->menuButton()));
+        realKey("Return");
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kBound));
+        realKey("Up");  // "Remove from This List"
+        realKey("Up");  // "Delete…"
+        realKey("Return");
+    };
+    const auto deleteQuestion = [this]() -> QWidget* { return screen<HistoryView>()->deleteDialog(); };
+    const auto escape = [](QWidget*) { realKey("Escape"); };
+    const auto cancel = [](QWidget* over) {
+        QAbstractButton* button = nullptr;
+        if (auto* sheet = qobject_cast<SignInSheet*>(over)) button = sheet->cancelButton();
+        if (auto* question = qobject_cast<QMessageBox*>(over)) button = question->button(QMessageBox::Cancel);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(tabTo(button));
+        realKey("space");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<QWidget*()> over;
+        std::function<void(QWidget*)> leave;
+    };
+    const Case cases[] = {
+        {"sign-in sheet, Escape", openSignIn, signInSheet, escape},
+        {"sign-in sheet, Cancel", openSignIn, signInSheet, cancel},
+        {"Delete question, Escape", askDelete, deleteQuestion, escape},
+        {"Delete question, Cancel", askDelete, deleteQuestion, cancel},
+    };
+    MainWindow* main = &window();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, kBound));
+        c.open();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&c] {
+                QWidget* over = c.over();
+                return over && over->isVisible() && QGuiApplication::focusWindow() == over->windowHandle();
             },
-            kBound))
-            << "last told: " << listener.last().toStdString();
+            kBound));
+        const QPointer<QWidget> over = c.over();
+        c.leave(over);
+        ASSERT_TRUE(QTest::qWaitFor([&over] { return !over || !over->isVisible(); }, kBound));
+        EXPECT_FALSE(model().signIn().has_value());
+        EXPECT_EQ(screen<HistoryView>()->localRows().size(), 2u);
+        focusIsBackAndTold(main, listener);
         tabsAreTold(listener);
     }
 }
