@@ -176,6 +176,35 @@ protected:
             << "last told: " << listener.last().toStdString();
     }
 
+    // A window over the main one, opened and left by real keys.
+    struct WindowOver {
+        const char* what;
+        std::function<void()> open;
+        std::function<QWidget*()> over;
+        std::function<void(QWidget*)> leave;
+    };
+    // Opens it until it has the keyboard, leaves it, runs `afterLeaving`, then: the main
+    // window is active again, its focus told, and Tab goes on from it.
+    void focusComesBackAfter(const WindowOver& c, const FocusListener& listener,
+                             const std::function<void()>& afterLeaving = {}) {
+        SCOPED_TRACE(c.what);
+        MainWindow* main = &window();
+        ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, kBound));
+        c.open();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&c] {
+                QWidget* over = c.over();
+                return over && over->isVisible() && QGuiApplication::focusWindow() == over->windowHandle();
+            },
+            kBound));
+        const QPointer<QWidget> over = c.over();
+        c.leave(over);
+        ASSERT_TRUE(QTest::qWaitFor([&over] { return !over || !over->isVisible(); }, kBound));
+        if (afterLeaving) afterLeaving();
+        focusIsBackAndTold(main, listener);
+        tabsAreTold(listener);
+    }
+
     static QStringList heard(const QStringList& names) {
         QProcess reader;
         reader.start(QStringLiteral("/usr/bin/python3"), QStringList{"-c", kReader} + names);
@@ -324,32 +353,13 @@ TEST_F(AccessibilityBusX11, DISABLED_AfterSettingsAndPreviewTheFocusIsToldAndTab
     ASSERT_TRUE(QTest::qWaitFor([&listener] { return listener.listening(); }, kBound));
     stageFile("seen.txt");
     const QUrl shown = fileURL("shown.txt", "shown");
-    struct Case {
-        const char* what;
-        std::function<void()> open;
-        std::function<QWidget*()> over;
-        const char* closeKeys;
-    };
-    const Case cases[] = {
-        {"Settings", [] { realKey("ctrl+comma"); }, [this] { return app_->settingsWindow(); }, "ctrl+w"},
+    const WindowOver cases[] = {
+        {"Settings", [] { realKey("ctrl+comma"); }, [this] { return app_->settingsWindow(); },
+         [](QWidget*) { realKey("ctrl+w"); }},
         {"Preview", [this, &shown] { model().setPreviewURL(shown); },
-         [this]() -> QWidget* { return content().preview(); }, "Escape"},
+         [this]() -> QWidget* { return content().preview(); }, [](QWidget*) { realKey("Escape"); }},
     };
-    MainWindow* main = &window();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, kBound));
-        c.open();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&c] {
-                QWidget* over = c.over();
-                return over && over->isVisible() && QGuiApplication::focusWindow() == over->windowHandle();
-            },
-            kBound));
-        realKey(c.closeKeys);
-        focusIsBackAndTold(main, listener);
-        tabsAreTold(listener);
-    }
+    for (const WindowOver& c : cases) focusComesBackAfter(c, listener);
 }
 
 // The sign-in sheet and History's Delete question, each opened by real keys and left by
@@ -390,37 +400,17 @@ TEST_F(AccessibilityBusX11, DISABLED_AfterTheSignInSheetAndTheDeleteQuestionTheF
         ASSERT_TRUE(tabTo(button));
         realKey("space");
     };
-    struct Case {
-        const char* what;
-        std::function<void()> open;
-        std::function<QWidget*()> over;
-        std::function<void(QWidget*)> leave;
-    };
-    const Case cases[] = {
+    const WindowOver cases[] = {
         {"sign-in sheet, Escape", openSignIn, signInSheet, escape},
         {"sign-in sheet, Cancel", openSignIn, signInSheet, cancel},
         {"Delete question, Escape", askDelete, deleteQuestion, escape},
         {"Delete question, Cancel", askDelete, deleteQuestion, cancel},
     };
-    MainWindow* main = &window();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(QTest::qWaitFor([main] { return main->isActiveWindow(); }, kBound));
-        c.open();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&c] {
-                QWidget* over = c.over();
-                return over && over->isVisible() && QGuiApplication::focusWindow() == over->windowHandle();
-            },
-            kBound));
-        const QPointer<QWidget> over = c.over();
-        c.leave(over);
-        ASSERT_TRUE(QTest::qWaitFor([&over] { return !over || !over->isVisible(); }, kBound));
-        EXPECT_FALSE(model().signIn().has_value());
-        EXPECT_EQ(screen<HistoryView>()->localRows().size(), 2u);
-        focusIsBackAndTold(main, listener);
-        tabsAreTold(listener);
-    }
+    for (const WindowOver& c : cases)
+        focusComesBackAfter(c, listener, [this] {
+            EXPECT_FALSE(model().signIn().has_value());
+            EXPECT_EQ(screen<HistoryView>()->localRows().size(), 2u);
+        });
 }
 
 }  // namespace
