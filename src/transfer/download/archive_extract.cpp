@@ -4,6 +4,7 @@
 // that creates a file meanwhile (an upload that spills its parts, say).
 
 #include "transfer/download/unzip.h"
+#include "transfer/download/disk_sync.h"
 
 #include "transfer/file_names.h"
 
@@ -170,9 +171,6 @@ FileDescriptor openParent(int root, const std::vector<std::string>& components, 
         current = openFolder(current.get(), components[i], make);
     return current;
 }
-
-// fsync(2); a file system that cannot sync (EINVAL) has nothing more to give.
-bool syncToDisk(int fd) { return ::fsync(fd) == 0 || errno == EINVAL; }
 
 // A folder below the destination, by its components (none for the destination itself).
 using FolderPath = std::vector<std::string>;

@@ -1,4 +1,5 @@
 #include "transfer/download/hidden_temporary.h"
+#include "transfer/download/disk_sync.h"
 
 #include "transfer/download/owner_liveness.h"
 #include "transfer/download/record_text.h"
@@ -397,10 +398,7 @@ ClaimRecord::ClaimRecord(const fs::path& to, std::error_code& error) {
     // leave a placeholder without its record. A folder that cannot be synced (EINVAL)
     // has nothing more to give.
     if (!error && ::fdatasync(record.fd()) != 0) error = lastError();
-    if (!error) {
-        const Descriptor names(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (names.get() < 0 || (::fsync(names.get()) != 0 && errno != EINVAL)) error = lastError();
-    }
+    if (!error && !syncFolder(folder)) error = lastError();
     if (error) {
         record.remove();
         return;

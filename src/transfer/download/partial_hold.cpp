@@ -1,4 +1,5 @@
 #include "transfer/download/partial_hold.h"
+#include "transfer/download/disk_sync.h"
 
 #include "transfer/download/owner_liveness.h"
 
@@ -34,13 +35,6 @@ Answer lockWithoutWaiting(int fd) {
         return errno == EWOULDBLOCK ? Answer::held : Answer::unknown;
     }
     return Answer::taken;
-}
-
-void syncFolderOf(const fs::path& path) {
-    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    ::fsync(folder);
-    ::close(folder);
 }
 
 }  // namespace
@@ -99,7 +93,7 @@ void PartialFileHold::markPlaced() {
     const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     ::close(fd);
-    syncFolderOf(mark);
+    syncFolder(mark.parent_path());
 }
 
 }  // namespace fw

@@ -1,4 +1,5 @@
 #include "transfer/download/place_download.h"
+#include "transfer/download/disk_sync.h"
 
 #include "transfer/file_names.h"
 #include "transfer/download/hidden_temporary.h"
@@ -76,13 +77,6 @@ std::error_code copyAndFlush(int input, int output) {
     // Some file systems report a failed write only here.
     if (!error && ::fsync(output) != 0) error = lastError();
     return error;
-}
-
-// The names given in folder are on the disk too, before anything that relies on them
-// (the record that a download was placed) is written. Errors are ignored.
-void syncFolder(const fs::path& folder) {
-    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) ::fsync(fd.get());
 }
 
 [[noreturn]] void failToCopy(const fs::path& partial, const fs::path& target, std::error_code error) {

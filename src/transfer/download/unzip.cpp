@@ -1,4 +1,5 @@
 #include "transfer/download/unzip.h"
+#include "transfer/download/disk_sync.h"
 
 #include "service/errors.h"
 #include "text/isolated_text.h"
@@ -61,16 +62,6 @@ std::optional<fs::path> placeUnzipped(const fs::path& staging, const fs::path& p
         lone.reset();  // the lift failed: keep the contents in a folder of their own
     }
     return std::nullopt;
-}
-
-// fsync(2) of a folder, so that the names given in it are on the disk; a file system
-// that cannot sync a folder (EINVAL) has nothing more to give.
-bool syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return synced;
 }
 
 // One sentence on why extraction stopped.
