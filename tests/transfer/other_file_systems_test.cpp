@@ -24,10 +24,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -38,16 +40,47 @@ namespace {
 namespace fs = std::filesystem;
 using Answers = std::map<std::string, std::string>;
 
-struct Child {
-    pid_t pid = -1;
+// A child process; one the test leaves unwaited (a failed assertion, say) is killed and
+// reaped, so that it never outlives the test holding its output open.
+class Child {
+public:
+    Child() = default;
+    Child(Child&& other) noexcept : pid(std::exchange(other.pid, -1)), status_(other.status_) {}
+    Child& operator=(Child&&) = delete;
+    ~Child() {
+        if (pid > 0 && !status_) {
+            ::kill(pid, SIGKILL);
+            wait();
+        }
+    }
+
     // The status as waitpid reports it.
     int wait() const {
+        if (status_) return *status_;
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        status_ = status;
         return status;
     }
+
+    pid_t pid = -1;
+
+private:
+    mutable std::optional<int> status_;
 };
+
+// Whether `condition` comes true within a minute: a child that never gets there fails
+// the test instead of hanging it.
+template <typename Condition>
+[[nodiscard]] bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        ::usleep(5000);
+    }
+    return true;
+}
 
 // placing_child with these arguments, the shim preloaded and steered by `answers`.
 Child startChild(const std::vector<std::string>& arguments, const Answers& answers) {
@@ -547,15 +580,13 @@ TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
     const fs::path folder = disk.folder("dl");
     const fs::path makerGoes = disk.path("maker-goes"), sweepGoes = disk.path("sweep-goes"),
                    checkGoes = disk.path("check-goes"), told = disk.path("told"), sweepSteps = disk.path("sweep.log");
-    // The maker stops before its first lock: its folder and lock file are there, not held.
-    const Child maker =
-        startChild({"hold-folder", folder, told, checkGoes}, {{"FW_SHIM_FLOCK_WAIT_FOR", makerGoes.string()}});
-    const auto lockFileMade = [&] {
-        for (const std::string& name : namesIn(folder))
-            if (fs::exists(folder / name / std::string(kFolderLockName))) return true;
-        return false;
-    };
-    while (!lockFileMade()) ::usleep(5000);
+    // The maker stops before its first lock: its folder and lock file are there, its owner
+    // written, not held.
+    const fs::path makerWaits = disk.path("maker-waits");
+    const Child maker = startChild({"hold-folder", folder, told, checkGoes},
+                                   {{"FW_SHIM_FLOCK_WAIT_FOR", makerGoes.string()},
+                                    {"FW_SHIM_FLOCK_WAITING", makerWaits.string()}});
+    ASSERT_TRUE(eventually([&] { return fs::exists(makerWaits); })) << "the maker never reached its lock";
     // A maker this machine cannot ask about (on another machine sharing the folder): its
     // lock alone says whether it holds the folder.
     for (const std::string& name : namesIn(folder))
@@ -565,7 +596,7 @@ TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
                                                        {"FW_SHIM_LOG", sweepSteps.string()},
                                                        {"FW_SHIM_PAUSE_AT", "1"},
                                                        {"FW_SHIM_PAUSE_UNTIL", sweepGoes.string()}});
-    while (linesIn(sweepSteps) == 0) ::usleep(5000);
+    ASSERT_TRUE(eventually([&] { return linesIn(sweepSteps) > 0; })) << "the sweep left the maker's folder alone";
     // The maker asks for its lock: it waits for the sweep, or is told it holds the folder.
     writeWholeFile(makerGoes, "");
     const auto inFlock = [&] {
@@ -573,7 +604,7 @@ TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
         long call = -1;
         return in >> call && call == SYS_flock;
     };
-    while (!fs::exists(told) && !inFlock()) ::usleep(5000);
+    ASSERT_TRUE(eventually([&] { return fs::exists(told) || inFlock(); }));
     writeWholeFile(sweepGoes, "");
     EXPECT_TRUE(exitedWell(sweep.wait()));
 
@@ -615,7 +646,7 @@ TEST(OtherFileSystems, ASweepBetweenMakingAndHoldingTakesNothingFromTheWork) {
                 if (name.starts_with(c.prefix)) return true;
             return false;
         };
-        while (!madeYet()) ::usleep(5000);
+        ASSERT_TRUE(eventually(madeYet));
         removeLeftoverTemporaries(folder);
         writeWholeFile(go, "");
         EXPECT_TRUE(exitedWell(child.wait()));
@@ -644,7 +675,7 @@ TEST(OtherFileSystems, WithoutLocksAPartialFileIsHeldByItsLivingOwnerOnly) {
 
         const Child first = startChild({"hold", partial, go}, noLocks);
         std::error_code error;
-        while (fs::file_size(lock, error) == 0 || error) ::usleep(5000);
+        ASSERT_TRUE(eventually([&] { return fs::file_size(lock, error) > 0 && !error; }));
         const int second = runChild({"hold", partial, go}, noLocks);
         EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == kBusy) << "held by a living owner";
         ::kill(first.pid, SIGKILL);

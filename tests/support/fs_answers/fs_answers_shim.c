@@ -20,6 +20,7 @@
 //                                          a "*" in the folders of FROM, TO or PATH stands for
 //                                          the first name glob(3) finds there
 //   FW_SHIM_FLOCK_WAIT_FOR=<file>          the first flock(2) waits until that file exists
+//   FW_SHIM_FLOCK_WAITING=<file>           made when that wait begins: all before the lock is done
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -302,6 +303,11 @@ int flock(int fd, int operation) {
     const char* waitFor = getenv("FW_SHIM_FLOCK_WAIT_FOR");
     if (waitFor && *waitFor && !waited) {
         waited = 1;
+        const char* waiting = getenv("FW_SHIM_FLOCK_WAITING");
+        if (waiting && *waiting) {
+            const int made = open(waiting, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (made >= 0) close(made);
+        }
         waitUntilExists(waitFor);
     }
     if (errnoNamed("FW_SHIM_FLOCK")) {
