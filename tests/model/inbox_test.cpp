@@ -14,6 +14,7 @@
 #include "support/hostile_archive.h"
 #include "support/killed_write.h"
 #include "support/raw_zip.h"
+#include "support/wait_without_events.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -570,17 +571,6 @@ TEST_F(UnfinishedAutoDownloadTest, AHostileArchiveFetchedByThePollWritesNothingO
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].title, "Couldn't unzip " + isolated("evil.zip"));
     EXPECT_EQ(ends[0].body, "An entry would land outside its folder.");
-}
-
-// Waits on the test's own thread, the main thread's events left unrun (as after the
-// event loop of a quit ended); false when done() did not hold within the limit.
-bool waitWithoutEvents(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 // A quit (or SIGTERM at logout) right after a file was placed: the event loop has ended,

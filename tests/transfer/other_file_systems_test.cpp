@@ -9,6 +9,7 @@
 #include "support/file_tree.h"
 #include "support/killed_write.h"
 #include "support/raw_zip.h"
+#include "support/wait_without_events.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -39,6 +39,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Answers = std::map<std::string, std::string>;
+
+// How long a child may take to reach a step, even a sanitized one on a loaded machine.
+constexpr std::chrono::milliseconds kChildLimit = std::chrono::minutes(1);
 
 // A child process; one the test leaves unwaited (a failed assertion, say) is killed and
 // reaped, so that it never outlives the test holding its output open.
@@ -69,18 +72,6 @@ public:
 private:
     mutable std::optional<int> status_;
 };
-
-// Whether `condition` comes true within a minute: a child that never gets there fails
-// the test instead of hanging it.
-template <typename Condition>
-[[nodiscard]] bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ::usleep(5000);
-    }
-    return true;
-}
 
 // placing_child with these arguments, the shim preloaded and steered by `answers`.
 Child startChild(const std::vector<std::string>& arguments, const Answers& answers) {
@@ -586,7 +577,8 @@ TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
     const Child maker = startChild({"hold-folder", folder, told, checkGoes},
                                    {{"FW_SHIM_FLOCK_WAIT_FOR", makerGoes.string()},
                                     {"FW_SHIM_FLOCK_WAITING", makerWaits.string()}});
-    ASSERT_TRUE(eventually([&] { return fs::exists(makerWaits); })) << "the maker never reached its lock";
+    ASSERT_TRUE(waitWithoutEvents([&] { return fs::exists(makerWaits); }, kChildLimit))
+        << "the maker never reached its lock";
     // A maker this machine cannot ask about (on another machine sharing the folder): its
     // lock alone says whether it holds the folder.
     for (const std::string& name : namesIn(folder))
@@ -596,7 +588,8 @@ TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
                                                        {"FW_SHIM_LOG", sweepSteps.string()},
                                                        {"FW_SHIM_PAUSE_AT", "1"},
                                                        {"FW_SHIM_PAUSE_UNTIL", sweepGoes.string()}});
-    ASSERT_TRUE(eventually([&] { return linesIn(sweepSteps) > 0; })) << "the sweep left the maker's folder alone";
+    ASSERT_TRUE(waitWithoutEvents([&] { return linesIn(sweepSteps) > 0; }, kChildLimit))
+        << "the sweep left the maker's folder alone";
     // The maker asks for its lock: it waits for the sweep, or is told it holds the folder.
     writeWholeFile(makerGoes, "");
     const auto inFlock = [&] {
@@ -604,7 +597,7 @@ TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
         long call = -1;
         return in >> call && call == SYS_flock;
     };
-    ASSERT_TRUE(eventually([&] { return fs::exists(told) || inFlock(); }));
+    ASSERT_TRUE(waitWithoutEvents([&] { return fs::exists(told) || inFlock(); }, kChildLimit));
     writeWholeFile(sweepGoes, "");
     EXPECT_TRUE(exitedWell(sweep.wait()));
 
@@ -646,7 +639,7 @@ TEST(OtherFileSystems, ASweepBetweenMakingAndHoldingTakesNothingFromTheWork) {
                 if (name.starts_with(c.prefix)) return true;
             return false;
         };
-        ASSERT_TRUE(eventually(madeYet));
+        ASSERT_TRUE(waitWithoutEvents(madeYet, kChildLimit));
         removeLeftoverTemporaries(folder);
         writeWholeFile(go, "");
         EXPECT_TRUE(exitedWell(child.wait()));
@@ -675,7 +668,7 @@ TEST(OtherFileSystems, WithoutLocksAPartialFileIsHeldByItsLivingOwnerOnly) {
 
         const Child first = startChild({"hold", partial, go}, noLocks);
         std::error_code error;
-        ASSERT_TRUE(eventually([&] { return fs::file_size(lock, error) > 0 && !error; }));
+        ASSERT_TRUE(waitWithoutEvents([&] { return fs::file_size(lock, error) > 0 && !error; }, kChildLimit));
         const int second = runChild({"hold", partial, go}, noLocks);
         EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == kBusy) << "held by a living owner";
         ::kill(first.pid, SIGKILL);
