@@ -73,10 +73,15 @@ void paintIcon(QWidget* widget, const QIcon& icon, int size) {
 
 }  // namespace
 
+QIcon folderIcon() {
+    installIconThemeFallback();
+    return QIcon::fromTheme(QStringLiteral("folder"));
+}
+
 QIcon fileIcon(const QString& path) {
     installIconThemeFallback();
     const QFileInfo info(path);
-    if (info.isDir()) return QIcon::fromTheme(QStringLiteral("folder"));
+    if (info.isDir()) return folderIcon();
     if (info.isFile() && info.isExecutable()) {
         const QIcon program = QIcon::fromTheme(QStringLiteral("application-x-executable"));
         if (!program.isNull()) return program;

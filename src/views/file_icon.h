@@ -12,6 +12,8 @@ namespace fw {
 
 // The theme icon of an item on disk.
 QIcon fileIcon(const QString& path);
+// The theme icon of a folder, one that may not be made yet among them.
+QIcon folderIcon();
 // The theme icon of the type a name's last extension implies, and the MIME type's icon
 // name it was found under (empty for the generic data icon).
 QIcon typeIcon(const QString& name);

@@ -8,6 +8,7 @@
 #include "screens/settings/settings_view.h"
 #include "scripted_states.h"
 #include "service/site_links.h"
+#include "views/file_icon.h"
 #include "views/sign_in_sheet.h"
 #include "views/style/theme.h"
 
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -91,6 +93,12 @@ TEST_F(SettingsViewTest, FolderRows) {
     ASSERT_NE(temp->resetButton(), nullptr);
     EXPECT_EQ(temp->resetButton()->toolTip(), "Use default");
     EXPECT_EQ(downloads->resetButton(), nullptr);
+    // That folder is not made yet: it still shows as a folder, not as a document.
+    const QLabel* icon = nullptr;
+    for (const QLabel* label : temp->findChildren<QLabel*>())
+        if (!label->pixmap().isNull()) icon = label;
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixmap().toImage(), folderIcon().pixmap(QSize(16, 16), temp->devicePixelRatioF()).toImage());
 
     // "Use default" stores the empty string; the key stays.
     temp->resetButton()->click();

@@ -147,7 +147,10 @@ void FolderRow::refresh() {
     }
     name_->setFullText(name);
     shown_->setToolTip(path);
-    icon_->setPixmap(fileIcon(path).pixmap(QSize(16, 16), devicePixelRatioF()));
+    // A folder not made yet (the Downloads of a new account) is still the folder it
+    // will be, not a document.
+    const QIcon icon = QFileInfo(path).exists() ? fileIcon(path) : folderIcon();
+    icon_->setPixmap(icon.pixmap(QSize(16, 16), devicePixelRatioF()));
     reset_->setVisible(!model_.settings().stringValue(key_).isEmpty());
 }
 
