@@ -187,16 +187,17 @@ bool styleShowsFocusOf(const QStyle* style, const QWidget* widget) {
         const QRgb pixel = qUnpremultiply(premultiplied);
         return mixColors(QColor(qRed(pixel), qGreen(pixel), qBlue(pixel)), window, qAlpha(pixel) / 255.0);
     };
+    const int enough = (2 * (rect.width() + rect.height()) * 3 + 3) / 4;  // of the perimeter
     int standingOut = 0;
     for (int y = 0; y < rect.height(); ++y) {
         const auto* with = reinterpret_cast<const QRgb*>(focused.constScanLine(y));
         const auto* without = reinterpret_cast<const QRgb*>(unfocused.constScanLine(y));
         for (int x = 0; x < rect.width(); ++x)
-            if (with[x] != without[x] && contrastRatio(seen(with[x]), seen(without[x])) >= kSymbolContrast)
-                ++standingOut;
+            if (with[x] != without[x] && contrastRatio(seen(with[x]), seen(without[x])) >= kSymbolContrast &&
+                ++standingOut >= enough)
+                return true;
     }
-    const int perimeter = 2 * (rect.width() + rect.height());
-    return standingOut * 4 >= perimeter * 3;
+    return false;
 }
 
 void showFocusRings() {
