@@ -15,6 +15,7 @@ packages=(
   libxcb-damage0-dev libxcb-xinput-dev
   python3-gi gir1.2-dbusmenu-glib-0.4
   qt6ct
+  exfat-fuse exfatprogs
 )
 
 missing=()

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -144,12 +145,37 @@ std::vector<Step> stepsIn(const fs::path& log) {
 
 bool isSync(const Step& step) { return step.call == "fsync" || step.call == "fdatasync" || step.call == "syncfs"; }
 
+// The mount point of a real exFAT file system (exfat-fuse), where tests/support/with-exfat.sh
+// made one; none elsewhere.
+std::optional<fs::path> exfatMount() {
+    const char* dir = std::getenv("FERRYWELL_EXFAT_DIR");
+    if (!dir || !*dir) return std::nullopt;
+    return fs::path(dir);
+}
+
 struct FileSystem {
     const char* label;
     Answers answers;
+    bool exfat = false;  // the real one, with no answers changed
 };
 
+// A tree for one test on that file system: on the exFAT mount, or on the machine's disk.
+FileTree treeOn(const FileSystem& system) { return system.exfat ? FileTree(*exfatMount()) : FileTree(); }
+
+// What the next start finds there: on exFAT the drive mounted anew (after a power cut, or
+// plugged in again), with every cache of its files gone.
+void beforeTheNextStart(const FileSystem& system) {
+    if (!system.exfat) return;
+    ASSERT_EQ(std::system(std::getenv("FERRYWELL_EXFAT_REMOUNT")), 0) << "the exFAT drive mounted again";
+}
+
+// With an exFAT mount, exFAT itself alone (its own test entry); otherwise the answers of
+// other file systems, given by the shim, on the machine's disk.
 const std::vector<FileSystem>& fileSystems() {
+    if (exfatMount()) {
+        static const std::vector<FileSystem> exfat = {{"exFAT itself", {}, true}};
+        return exfat;
+    }
     static const std::vector<FileSystem> all = {
         {"FUSE without hard links or rename flags", {{"FW_SHIM_LINK", "ENOSYS"}, {"FW_SHIM_RENAME_FLAGS", "EINVAL"}}},
         {"exFAT through FUSE", {{"FW_SHIM_LINK", "EPERM"}, {"FW_SHIM_RENAME_FLAGS", "EINVAL"}}},
@@ -170,19 +196,27 @@ TEST(OtherFileSystems, AKillAtAnyStepOfPlacingLeavesOneWholeFileAfterTheNextStar
         for (const FileSystem& system : fileSystems()) {
             SCOPED_TRACE(std::string(system.label) + (acrossVolumes ? ", across volumes" : ", on one volume"));
             FileTree probe;
-            if (acrossVolumes && !memoryIsAnotherFileSystemThan(probe.root())) GTEST_SKIP() << "no second file system";
+            if (acrossVolumes && !system.exfat && !memoryIsAnotherFileSystemThan(probe.root()))
+                GTEST_SKIP() << "no second file system";
             size_t steps = 0;
             int betweenNameAndMark = 0;
             for (size_t kill = 0; kill == 0 || kill <= steps; ++kill) {
                 SCOPED_TRACE("killed before step " + std::to_string(kill));
-                FileTree disk;
+                // The download folder on the file system in question; on one volume the
+                // partial file too (a temporary-files folder on a big external drive),
+                // across volumes on the machine's disk (or, for the shim's answers, the
+                // folder in memory).
+                FileTree disk = treeOn(system);
+                FileTree local;
                 QTemporaryDir memory(QStringLiteral("/dev/shm/fw-fs-XXXXXX"));
                 ASSERT_TRUE(memory.isValid());
-                const fs::path partial = disk.file("cache/t.part", bytes);
-                const fs::path folder = (acrossVolumes ? fs::path(memory.path().toStdString()) : disk.root()) / "dl";
+                const fs::path memoryRoot = memory.path().toStdString();
+                const fs::path partial =
+                    (acrossVolumes && system.exfat ? local : disk).file("cache/t.part", bytes);
+                const fs::path folder = (acrossVolumes && !system.exfat ? memoryRoot : disk.root()) / "dl";
                 fs::create_directories(folder);
-                const fs::path mark = (acrossVolumes ? disk.root() : fs::path(memory.path().toStdString())) / "mark";
-                const fs::path log = disk.path("steps.log");
+                const fs::path mark = (acrossVolumes ? local.root() : memoryRoot) / "mark";
+                const fs::path log = local.path("steps.log");
                 Answers answers = system.answers;
                 answers["FW_SHIM_WATCH"] = folder.string();
                 const std::vector<std::string> place = {"place", partial, "movie.mp4", folder, mark};
@@ -205,6 +239,7 @@ TEST(OtherFileSystems, AKillAtAnyStepOfPlacingLeavesOneWholeFileAfterTheNextStar
                     const int status = runChild(place, answers);
                     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
                     answers.erase("FW_SHIM_KILL_AT");
+                    beforeTheNextStart(system);
                     const bool named = fs::exists(folder / "movie.mp4") && readWholeFile(folder / "movie.mp4") == bytes;
                     // The next start, after the download folder was changed: it sweeps the
                     // new one and the one placed into, spelled as the setting held it.
@@ -253,20 +288,22 @@ TEST(OtherFileSystems, AKillAtAnyStepOfUnzippingLeavesNoEmptyFolderUnderTheName)
             size_t steps = 0;
             for (size_t kill = 0; kill == 0 || kill <= steps; ++kill) {
                 SCOPED_TRACE("killed before step " + std::to_string(kill));
-                FileTree disk;
+                FileTree disk = treeOn(system);
+                FileTree local;
                 const fs::path zip = disk.file("dl/photos.zip", zipBytes);
                 const fs::path folder = zip.parent_path();
                 Answers answers = system.answers;
                 answers["FW_SHIM_WATCH"] = folder.string();
                 if (kill == 0) {
-                    answers["FW_SHIM_LOG"] = disk.path("steps.log").string();
+                    answers["FW_SHIM_LOG"] = local.path("steps.log").string();
                     ASSERT_TRUE(exitedWell(runChild({"unzip", zip}, answers)));
-                    steps = linesIn(disk.path("steps.log"));
+                    steps = linesIn(local.path("steps.log"));
                 } else {
                     answers["FW_SHIM_KILL_AT"] = std::to_string(kill);
                     const int status = runChild({"unzip", zip}, answers);
                     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
                     answers.erase("FW_SHIM_KILL_AT");
+                    beforeTheNextStart(system);
                     ASSERT_TRUE(exitedWell(runChild({"sweep", folder}, answers)));  // the next start
                 }
                 // The archive as it came, or its contents whole under the name, or both
@@ -290,14 +327,69 @@ TEST(OtherFileSystems, AKillAtAnyStepOfUnzippingLeavesNoEmptyFolderUnderTheName)
     }
 }
 
+// --- what exFAT itself answers -------------------------------------------------------
+
+// exFAT refuses some characters in names that Linux takes (the service's names come from
+// any system): a download named with them is placed under its name with each made "_",
+// on the drive and from another volume, instead of failing.
+TEST(OtherFileSystems, ANameExFATRefusesIsPlacedWithItsRefusedCharactersReplaced) {
+    if (!exfatMount()) GTEST_SKIP() << "no exFAT drive mounted (tests/support/with-exfat.sh)";
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"what?.pdf", "what_.pdf"},
+        {"say \"hi\".txt", "say _hi_.txt"},
+        {"a<b>c|d*e\\f.txt", "a_b_c_d_e_f.txt"},
+    };
+    for (const bool acrossVolumes : {false, true}) {
+        for (const auto& [name, placedAs] : names) {
+            SCOPED_TRACE(name + (acrossVolumes ? ", across volumes" : ", on one volume"));
+            FileTree drive(*exfatMount());
+            FileTree local;
+            const fs::path partial = (acrossVolumes ? local : drive).file("cache/t.part", "the bytes");
+            const fs::path folder = drive.folder("dl");
+            ASSERT_TRUE(exitedWell(runChild({"place", partial, name, folder, local.path("mark")}, {})));
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{placedAs});
+            EXPECT_EQ(readWholeFile(folder / placedAs), "the bytes");
+            EXPECT_FALSE(fs::exists(partial));
+        }
+    }
+}
+
+// exFAT gives every file every mode bit: a partial file kept there and copied to the
+// machine's disk gets the modes a partial file is made with, not executable ones.
+TEST(OtherFileSystems, ACopyFromExFATTakesNoModeBitsExFATMadeUp) {
+    if (!exfatMount()) GTEST_SKIP() << "no exFAT drive mounted (tests/support/with-exfat.sh)";
+    FileTree drive(*exfatMount());
+    FileTree local;
+    const fs::path partial = drive.file("cache/t.part", "#!/bin/sh\necho hi\n");
+    ASSERT_EQ(fs::status(partial).permissions() & fs::perms::all, fs::perms::all) << "exFAT as it is";
+    const fs::path madeHere = local.file("made-here", "");  // with 0666 and the umask, as a partial is
+    ASSERT_TRUE(exitedWell(runChild({"place", partial, "run.sh", local.folder("dl"), local.path("mark")}, {})));
+    EXPECT_EQ(fs::status(local.path("dl/run.sh")).permissions(), fs::status(madeHere).permissions());
+}
+
+// exFAT tells names apart without regard to case: entries of an archive that differ only
+// in case are all unzipped, none over another.
+TEST(OtherFileSystems, EntriesThatDifferOnlyInCaseAreAllUnzippedOnExFAT) {
+    if (!exfatMount()) GTEST_SKIP() << "no exFAT drive mounted (tests/support/with-exfat.sh)";
+    FileTree drive(*exfatMount());
+    const fs::path zip = drive.file("dl/photos.zip", rawZip({{"notes.txt", "lower"}, {"NOTES.txt", "upper"},
+                                                             {"what?.txt", "refused"}}));
+    ASSERT_TRUE(exitedWell(runChild({"unzip", zip}, {})));
+    std::vector<std::string> contents;
+    for (const std::string& name : namesIn(zip.parent_path() / "photos"))
+        contents.push_back(name + "=" + readWholeFile(zip.parent_path() / "photos" / name));
+    EXPECT_EQ(contents, (std::vector<std::string>{"NOTES (2).txt=upper", "notes.txt=lower", "what_.txt=refused"}));
+}
+
 // A claim's record is on the disk, its name in the folder included, before the
 // placeholder is made: a power cut never leaves a placeholder that no record names.
 TEST(OtherFileSystems, AClaimsRecordAndItsNameAreOnTheDiskBeforeThePlaceholder) {
-    FileTree disk;
+    const FileSystem& system = fileSystems().front();  // neither hard links nor rename flags
+    FileTree disk = treeOn(system);
     const fs::path partial = disk.file("cache/t.part", "the bytes");
     const fs::path folder = disk.folder("dl");
     const fs::path log = disk.path("steps.log");
-    Answers answers = fileSystems().front().answers;  // neither hard links nor rename flags
+    Answers answers = system.answers;
     answers["FW_SHIM_WATCH"] = folder.string();
     answers["FW_SHIM_LOG"] = log.string();
     ASSERT_TRUE(exitedWell(runChild({"place", partial, "movie.mp4", folder, disk.path("mark")}, answers)));
@@ -334,7 +426,7 @@ TEST(OtherFileSystems, AnArchiveGoesOnlyOnceItsContentsAndTheirNameAreOnTheDisk)
     for (const auto& entries : archives) {
         for (const FileSystem& system : fileSystems()) {
             SCOPED_TRACE(std::string(system.label) + ", " + entries.front().first);
-            FileTree disk;
+            FileTree disk = treeOn(system);
             const fs::path zip = disk.file("dl/photos.zip", rawZip(entries));
             const fs::path folder = zip.parent_path();
             Answers answers = system.answers;
@@ -382,6 +474,7 @@ TEST(OtherFileSystems, AnArchiveGoesOnlyOnceItsContentsAndTheirNameAreOnTheDisk)
 // user's documents once the removal has begun. What lay around the folder's new place
 // stays; so does everything else of the user's.
 TEST(OtherFileSystems, ARemovalNeverReachesBeyondAFolderMovedOutOfIt) {
+    if (exfatMount()) GTEST_SKIP() << "exFAT holds no symbolic links to put in a moved folder's place";
     const std::string leftover = std::string(kUnzipPrefix) + "5c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f";
     const std::vector<std::pair<std::string, std::string>> usersFiles = {
         {"Documents/thesis.tex", "the thesis"},
@@ -447,13 +540,15 @@ TEST(OtherFileSystems, ARemovalNeverReachesBeyondAFolderMovedOutOfIt) {
 TEST(OtherFileSystems, APrivateCopyIsKeptWhereverNoHardLinkCanBeMade) {
     for (const FileSystem& system : fileSystems()) {
         SCOPED_TRACE(system.label);
-        FileTree disk;
+        FileTree disk = treeOn(system);
         const fs::path history = disk.file("history.json", "{damaged");
         const fs::path aside = disk.path("history-damaged.json");
         ASSERT_TRUE(exitedWell(runChild({"keep-copy", history, aside}, system.answers)));
         EXPECT_EQ(readWholeFile(aside), "{damaged");
         EXPECT_EQ(readWholeFile(history), "{damaged");
-        EXPECT_EQ(fs::status(aside).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        if (!system.exfat) {  // where every file has every mode bit, there are none to keep
+            EXPECT_EQ(fs::status(aside).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        }
         EXPECT_FALSE(exitedWell(runChild({"keep-copy", history, aside}, system.answers))) << "never over a name";
     }
 }
@@ -489,7 +584,7 @@ TEST(OtherFileSystems, ASweepThatCannotReadTheLocksAsksWhetherTheOwnerLives) {
     for (const char* answer : {"ENOLCK", "EBADF"}) {
         for (const bool clockStepped : {false, true}) {
             SCOPED_TRACE(std::string(answer) + (clockStepped ? ", the clock two days ahead" : ""));
-            FileTree disk;
+            FileTree disk = treeOn(fileSystems().front());
             const fs::path folder = disk.folder("dl");
             const Answers answers = {{"FW_SHIM_FLOCK", answer}};
             const std::string download = "the user's";
@@ -567,7 +662,7 @@ TEST(OtherFileSystems, ASweepThatCannotReadTheLocksAsksWhetherTheOwnerLives) {
 // maker's lock: the maker, waiting for the lock meanwhile, is told it holds a folder only
 // when that folder is not being removed, and still holds it when the sweep is done.
 TEST(OtherFileSystems, AFolderItsMakerWasToldItHoldsIsNeverSweptUnderIt) {
-    FileTree disk;
+    FileTree disk = treeOn(fileSystems().front());
     const fs::path folder = disk.folder("dl");
     const fs::path makerGoes = disk.path("maker-goes"), sweepGoes = disk.path("sweep-goes"),
                    checkGoes = disk.path("check-goes"), told = disk.path("told"), sweepSteps = disk.path("sweep.log");
@@ -618,16 +713,22 @@ TEST(OtherFileSystems, ASweepBetweenMakingAndHoldingTakesNothingFromTheWork) {
     };
     for (const Case& c : {Case{"a copy to another volume", kPlacingPrefix}, Case{"an unzip", kUnzipPrefix}}) {
         SCOPED_TRACE(c.label);
+        // The download folder on exFAT, the partial file on the machine's disk; for the
+        // shim's answers, a copy goes to a folder in memory.
+        const FileSystem& system = fileSystems().front();
         FileTree disk;
+        FileTree downloads = treeOn(system);
         QTemporaryDir memory(QStringLiteral("/dev/shm/fw-fs-XXXXXX"));
         ASSERT_TRUE(memory.isValid());
-        if (!memoryIsAnotherFileSystemThan(disk.root())) GTEST_SKIP() << "no second file system";
+        if (!system.exfat && !memoryIsAnotherFileSystemThan(disk.root())) GTEST_SKIP() << "no second file system";
         const bool copying = c.prefix == kPlacingPrefix;
-        const fs::path folder = copying ? fs::path(memory.path().toStdString()) / "dl" : disk.folder("dl");
+        const fs::path folder = copying && !system.exfat ? fs::path(memory.path().toStdString()) / "dl"
+                                                         : downloads.folder("dl");
         fs::create_directories(folder);
         const std::string bytes = randomBytes(100'000, 3);
         const fs::path partial = disk.file("cache/t.part", bytes);
-        const fs::path zip = copying ? fs::path() : disk.file("dl/photos.zip", rawZip({{"a.jpg", bytes}}));
+        const fs::path zip = copying ? fs::path() : folder / "photos.zip";
+        if (!copying) writeWholeFile(zip, rawZip({{"a.jpg", bytes}}));
         const fs::path go = disk.path("go");
         const Child child =
             startChild(copying ? std::vector<std::string>{"place", partial, "movie.mp4", folder, disk.path("mark")}
@@ -655,28 +756,41 @@ TEST(OtherFileSystems, ASweepBetweenMakingAndHoldingTakesNothingFromTheWork) {
 
 // Two instances on a home whose file system answers no lock (a share without a lock
 // daemon): the owner written in the lock file keeps a partial file to one writer while
-// it lives, and frees it once it is proved gone, not before.
+// it lives, and frees it once it is proved gone, not before. On exFAT, whose own locks
+// answer (FUSE keeps them in the kernel), the lock alone does.
 TEST(OtherFileSystems, WithoutLocksAPartialFileIsHeldByItsLivingOwnerOnly) {
-    for (const char* answer : {"ENOLCK", "EBADF"}) {
-        SCOPED_TRACE(answer);
-        FileTree disk;
-        const Answers noLocks{{"FW_SHIM_FLOCK", answer}};
+    const FileSystem& system = fileSystems().front();
+    std::vector<const char*> answers = {"ENOLCK", "EBADF"};
+    if (system.exfat) answers.push_back("");
+    for (const char* answer : answers) {
+        const bool ownLocks = !*answer;
+        SCOPED_TRACE(ownLocks ? "its own locks" : answer);
+        FileTree disk = treeOn(system);
+        FileTree local;
+        const Answers noLocks = ownLocks ? Answers{} : Answers{{"FW_SHIM_FLOCK", answer}};
         const fs::path partial = disk.path("cache/downloads/item.part");
         const fs::path lock = partialLockPath(partial);
-        const fs::path go = disk.path("go");
+        const fs::path go = local.path("go");
+        const fs::path goAtOnce = local.file("go-at-once", "");
         constexpr int kBusy = 3;
+        const auto busy = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kBusy; };
 
         const Child first = startChild({"hold", partial, go}, noLocks);
         std::error_code error;
-        ASSERT_TRUE(waitWithoutEvents([&] { return fs::file_size(lock, error) > 0 && !error; }, kChildLimit));
-        const int second = runChild({"hold", partial, go}, noLocks);
-        EXPECT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == kBusy) << "held by a living owner";
+        if (ownLocks) {
+            // Taken once a taker that would let go at once is turned away.
+            ASSERT_TRUE(waitWithoutEvents([&] { return busy(runChild({"hold", partial, goAtOnce}, {})); }, kChildLimit));
+        } else {
+            ASSERT_TRUE(waitWithoutEvents([&] { return fs::file_size(lock, error) > 0 && !error; }, kChildLimit));
+        }
+        EXPECT_TRUE(busy(runChild({"hold", partial, go}, noLocks))) << "held by a living owner";
         ::kill(first.pid, SIGKILL);
         first.wait();
 
         writeWholeFile(go, "");
         EXPECT_TRUE(exitedWell(runChild({"hold", partial, go}, noLocks))) << "its owner is gone";
         EXPECT_EQ(fs::file_size(lock), 0u) << "let go: it names nobody";
+        if (ownLocks) continue;
 
         // An owner on another machine cannot be asked: its partial file is left alone.
         std::optional<ProcessOwner> elsewhere = thisProcessOwner();
@@ -684,8 +798,7 @@ TEST(OtherFileSystems, WithoutLocksAPartialFileIsHeldByItsLivingOwnerOnly) {
         elsewhere->machine = "another-machine";
         elsewhere->boot = "another-boot";
         writeWholeFile(lock, ownerText(*elsewhere));
-        const int third = runChild({"hold", partial, go}, noLocks);
-        EXPECT_TRUE(WIFEXITED(third) && WEXITSTATUS(third) == kBusy);
+        EXPECT_TRUE(busy(runChild({"hold", partial, go}, noLocks)));
     }
 }
 
