@@ -367,9 +367,10 @@ TEST(OtherFileSystems, ACopyFromExFATTakesNoModeBitsExFATMadeUp) {
     EXPECT_EQ(fs::status(local.path("dl/run.sh")).permissions(), fs::status(madeHere).permissions());
 }
 
-// exFAT tells names apart without regard to case: entries of an archive that differ only
-// in case are all unzipped, none over another.
-TEST(OtherFileSystems, EntriesThatDifferOnlyInCaseAreAllUnzippedOnExFAT) {
+// exFAT tells names apart without regard to case and refuses some characters: entries of
+// an archive that differ only in case are all unzipped, none over another, and one whose
+// name exFAT refuses is unzipped under that name with each refused character "_".
+TEST(OtherFileSystems, EveryEntryIsUnzippedOnExFATWhateverItsCaseOrCharacters) {
     if (!exfatMount()) GTEST_SKIP() << "no exFAT drive mounted (tests/support/with-exfat.sh)";
     FileTree drive(*exfatMount());
     const fs::path zip = drive.file("dl/photos.zip", rawZip({{"notes.txt", "lower"}, {"NOTES.txt", "upper"},
@@ -645,8 +646,11 @@ TEST(OtherFileSystems, ASweepThatCannotReadTheLocksAsksWhetherTheOwnerLives) {
             made("a copy file of an earlier version, without an owner", std::string(kPlacingPrefix) + uuid, true);
 
             if (clockStepped) {
+                // On exFAT through FUSE, which numbers its files afresh, a placeholder is
+                // named by its time: that one is left as it was made.
                 const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
-                for (const Item& item : items) setModificationTime(item.path, twoDaysAgo);
+                for (const Item& item : items)
+                    if (!(exfatMount() && item.path == folder / "movie.mp4")) setModificationTime(item.path, twoDaysAgo);
             }
 
             ASSERT_TRUE(exitedWell(runChild({"sweep", folder}, answers)));

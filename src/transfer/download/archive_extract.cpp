@@ -6,6 +6,8 @@
 #include "transfer/download/unzip.h"
 #include "transfer/download/disk_sync.h"
 
+#include "transfer/download/folder_entries.h"
+#include "transfer/download/place_download.h"
 #include "transfer/file_names.h"
 
 #include <QString>
@@ -154,13 +156,26 @@ std::optional<std::vector<std::string>> relativeEntryPath(const char* name) {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// Where the file system refused name (exFAT refuses some characters Linux takes), the
+// name it may take instead.
+std::optional<std::string> nameTakenInstead(int answer, const std::string& name) {
+    const std::optional<QString> other = nameTheFileSystemMayTake(answer, QString::fromStdString(name));
+    if (!other) return std::nullopt;
+    return other->toStdString();
+}
+
 // The folder `name` inside `parent`, made when missing and `make` is set; a link
-// or a file in its place is refused, never followed.
+// or a file in its place is refused, never followed. Where the file system refuses the
+// name, the folder under the name it takes: the same one for every entry inside it.
 FileDescriptor openFolder(int parent, const std::string& name, bool make) {
     int fd = ::openat(parent, name.c_str(), kFolderFlags);
     if (fd < 0 && errno == ENOENT && make &&
         (::mkdirat(parent, name.c_str(), 0755) == 0 || errno == EEXIST))
         fd = ::openat(parent, name.c_str(), kFolderFlags);
+    if (fd < 0) {
+        if (const std::optional<std::string> other = nameTakenInstead(errno, name))
+            return openFolder(parent, *other, make);
+    }
     return FileDescriptor(fd);
 }
 
@@ -239,19 +254,49 @@ bool writeAt(int fd, const char* data, size_t size, int64_t offset) {
     return true;
 }
 
-// A new regular file. Only an earlier plain file of the same name (an archive
-// that repeats an entry) is replaced, never a folder or a link.
-FileDescriptor createFile(int parent, const std::string& name, mode_t mode) {
+// Each attempt that fails finds the numbered name taken.
+constexpr int kMaxNumberedNames = 1000;
+
+// A new regular file, named as it is created (name changes with it). Only an earlier
+// plain file of exactly the same name (an archive that repeats an entry) is replaced,
+// never a folder or a link. A name that the file system finds taken under another
+// spelling (exFAT tells names apart without regard to case: "NOTES.txt" beside
+// "notes.txt") is another entry: it takes the first free "base (n).ext". Where the file
+// system refuses the name, the name it takes.
+FileDescriptor createFile(int parent, std::string& name, mode_t mode) {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(parent, name.c_str(), flags, mode);
+    if (fd >= 0) return FileDescriptor(fd);
+    if (errno != EEXIST) {
+        std::optional<std::string> other = nameTakenInstead(errno, name);
+        if (!other) return FileDescriptor(fd);
+        name = std::move(*other);
+        return createFile(parent, name, mode);
+    }
+    const std::vector<std::string> names = entriesOf(parent);
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+        const NameParts parts = splitFileName(QString::fromStdString(name));
+        for (int n = 2; n < kMaxNumberedNames + 2; ++n) {
+            QString numbered = parts.base + QStringLiteral(" (") + QString::number(n) + u')';
+            if (!parts.extension.isEmpty()) numbered += u'.' + parts.extension;
+            const std::string candidate = numbered.toStdString();
+            fd = ::openat(parent, candidate.c_str(), flags, mode);
+            if (fd >= 0) name = candidate;
+            if (fd >= 0 || errno != EEXIST) break;
+        }
+        return FileDescriptor(fd);
+    }
     struct stat info {};
-    if (fd < 0 && errno == EEXIST && ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && ::unlinkat(parent, name.c_str(), 0) == 0)
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        ::unlinkat(parent, name.c_str(), 0) == 0)
         fd = ::openat(parent, name.c_str(), flags, mode);
+    else
+        errno = EEXIST;
     return FileDescriptor(fd);
 }
 
-bool extractFile(archive* reader, archive_entry* entry, int parent, const std::string& name, ExtractFailure* failure) {
+// Writes the entry's file into parent as name, or the name it was given there.
+bool extractFile(archive* reader, archive_entry* entry, int parent, std::string& name, ExtractFailure* failure) {
     // A size the archive declared was counted against the free space; an entry that
     // writes more than it declared would get past that check.
     const int64_t declared =
@@ -412,10 +457,10 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSp
                 return stop(failure, Why::fileSystem, errno);
             const EntryTime time = timeOf(entry);
             if (time.set) folderTimes.emplace_back(*components, time);
-        } else if (!extractFile(reader.get(), entry, parent.get(), components->back(), failure)) {
+        } else if (std::string name = components->back(); !extractFile(reader.get(), entry, parent.get(), name, failure)) {
             return false;
         } else {
-            extracted[holder].push_back(components->back());
+            extracted[holder].push_back(name);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "transfer/download/hidden_temporary.h"
 #include "transfer/download/disk_sync.h"
+#include "transfer/download/folder_entries.h"
 
 #include "transfer/download/owner_liveness.h"
 #include "transfer/download/record_text.h"
@@ -7,10 +8,10 @@
 
 #include <QUuid>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,9 @@ constexpr std::string_view kClaimMark = "fw-claim/2";
 constexpr std::string_view kPlaceholderField = "placeholder ";
 // More than any record of ours holds (a name is at most 255 bytes).
 constexpr size_t kMaxClaimRecord = 8192;
+
+// statfs(2)'s f_type of every FUSE file system (fuse and fuseblk).
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kLockFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
@@ -68,25 +72,6 @@ bool holdFromBirth(int fd, const fs::path& path) {
     }
     struct stat open {}, named {};
     return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(open, named);
-}
-
-// The names in the folder open at folder, "." and ".." left out.
-std::vector<std::string> entriesOf(int folder) {
-    std::vector<std::string> names;
-    const int listing = ::dup(folder);
-    if (listing < 0) return names;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 // Removes a folder of ours, open at dir and named name in the folder open at parent,
@@ -163,23 +148,58 @@ bool renameToFreeName(int folder, const std::string& from, const std::string& to
            ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
+// How a claim record names its placeholder: by its device and inode. A FUSE file system
+// that numbers its files itself (exfat-fuse) numbers them afresh whenever the kernel lets
+// go of them (memory pressure, the drive mounted again), so there its modification time
+// names it, which the file system keeps on the disk and nothing changes in an empty
+// placeholder.
+struct Placeholder {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::optional<std::pair<int64_t, int64_t>> modified;  // none in records of the earlier form
+
+    bool names(const struct stat& item, bool inodesRenumbered) const {
+        if (inodesRenumbered && modified)
+            return item.st_mtim.tv_sec == modified->first && item.st_mtim.tv_nsec == modified->second;
+        return item.st_dev == device && item.st_ino == inode;
+    }
+};
+
+// Whether the file system that holds the folder open at fd is a FUSE one, whose inode
+// numbers may be its own and last only while the kernel holds the file.
+bool inodesMayBeRenumbered(int fd) {
+    struct statfs info {};
+    return ::fstatfs(fd, &info) == 0 && info.f_type == kFuseMagic;
+}
+
 // What a claim record says.
 struct Claim {
     std::string name;
     std::string owner;
-    std::optional<std::pair<dev_t, ino_t>> placeholder;
+    std::optional<Placeholder> placeholder;
 };
 
-// "placeholder <device> <inode>".
-std::optional<std::pair<dev_t, ino_t>> placeholderOf(std::string_view field) {
+// "placeholder <device> <inode> <seconds> <nanoseconds>", or of the earlier form without
+// the time.
+std::optional<Placeholder> placeholderOf(std::string_view field) {
     if (!field.starts_with(kPlaceholderField)) return std::nullopt;
     field.remove_prefix(kPlaceholderField.size());
-    const size_t space = field.find(' ');
-    if (space == std::string_view::npos) return std::nullopt;
-    const auto device = decimalNumber<dev_t>(field.substr(0, space));
-    const auto inode = decimalNumber<ino_t>(field.substr(space + 1));
+    std::vector<std::string_view> numbers;
+    for (size_t space; (space = field.find(' ')) != std::string_view::npos; field.remove_prefix(space + 1))
+        numbers.push_back(field.substr(0, space));
+    numbers.push_back(field);
+    if (numbers.size() != 2 && numbers.size() != 4) return std::nullopt;
+    const auto device = decimalNumber<dev_t>(numbers[0]);
+    const auto inode = decimalNumber<ino_t>(numbers[1]);
     if (!device || !inode) return std::nullopt;
-    return std::pair(*device, *inode);
+    Placeholder placeholder{*device, *inode, std::nullopt};
+    if (numbers.size() == 4) {
+        const auto seconds = decimalNumber<int64_t>(numbers[2]);
+        const auto nanoseconds = decimalNumber<int64_t>(numbers[3]);
+        if (!seconds || !nanoseconds) return std::nullopt;
+        placeholder.modified = std::pair(*seconds, *nanoseconds);
+    }
+    return placeholder;
 }
 
 // None for a record of the earlier form or any other text; a field cut short by a power
@@ -195,7 +215,7 @@ std::optional<Claim> claimOf(std::string_view text) {
 }
 
 // The placeholder a dead claim made under a user's name goes while it is still the empty
-// file or folder that was made: the same device and inode, a file of no bytes and no
+// file or folder that was made: the one the record names, a file of no bytes and no
 // other name, a folder with nothing in it.
 void removePlaceholder(int folder, const Claim& claim) {
     const std::string& name = claim.name;
@@ -203,7 +223,7 @@ void removePlaceholder(int folder, const Claim& claim) {
         return;
     struct stat now {};
     if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return;
-    if (now.st_dev != claim.placeholder->first || now.st_ino != claim.placeholder->second) return;
+    if (!claim.placeholder->names(now, inodesMayBeRenumbered(folder))) return;
     if (S_ISREG(now.st_mode) && now.st_size == 0 && now.st_nlink == 1)
         ::unlinkat(folder, name.c_str(), 0);
     else if (S_ISDIR(now.st_mode))
@@ -410,7 +430,8 @@ ClaimRecord::ClaimRecord(const fs::path& to, std::error_code& error) {
 std::error_code ClaimRecord::notePlaceholder(const struct stat& placeholder) {
     if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
     const std::string field = std::string(kPlaceholderField) + std::to_string(placeholder.st_dev) + ' ' +
-                              std::to_string(placeholder.st_ino) + '\0';
+                              std::to_string(placeholder.st_ino) + ' ' + std::to_string(placeholder.st_mtim.tv_sec) +
+                              ' ' + std::to_string(placeholder.st_mtim.tv_nsec) + '\0';
     struct stat record {};
     if (::fstat(fd_, &record) != 0) return lastError();
     for (size_t written = 0; written < field.size();) {

@@ -76,10 +76,12 @@ private:
 // The record, beside `to`, that `to` is about to be claimed with an empty placeholder (a
 // file, or for a folder an empty folder) for a rename over it. Made with this process as
 // its owner and on the disk, its name included, before the placeholder is made; held
-// while the claim lasts, removed by the destructor. The placeholder's device and inode
-// are written into it as soon as the placeholder exists: a placeholder that a kill leaves
-// under the name is removed at the next start only while it is still that empty file or
-// folder, so a record can never name a user's item into being removed.
+// while the claim lasts, removed by the destructor. The placeholder's device, inode and
+// modification time are written into it as soon as the placeholder exists: a placeholder
+// that a kill leaves under the name is removed at the next start only while it is still
+// that empty file or folder (its device and inode, or on a FUSE file system, which may
+// number its files afresh, its time), so a record can never name a user's item into
+// being removed.
 class ClaimRecord {
 public:
     ClaimRecord(const std::filesystem::path& to, std::error_code& error);

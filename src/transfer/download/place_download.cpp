@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -24,6 +25,14 @@ namespace fs = std::filesystem;
 constexpr int kMaxNameAttempts = 1000;
 
 fs::path toPath(const QString& name) { return fs::path(name.toStdString()); }
+
+// Where the file system refused the name, the name it may take instead: true when it
+// was changed.
+bool replaceCharactersRefused(int answer, QString& name) {
+    std::optional<QString> other = nameTheFileSystemMayTake(answer, name);
+    if (other) name = *other;
+    return other.has_value();
+}
 
 bool nothingExistsAt(const fs::path& path) {
     struct stat info;
@@ -90,7 +99,7 @@ std::error_code copyAndFlush(int input, int output) {
 // transfer places it again, unless onNamed recorded the placing) and at most a folder of
 // ours that nobody holds, which the next start removes: a half-written copy never
 // carries the transfer's name.
-fs::path placeByCopying(const fs::path& partial, const QString& fileName, const fs::path& folder,
+fs::path placeByCopying(const fs::path& partial, QString fileName, const fs::path& folder,
                         const OnNamed& onNamed) {
     const FileDescriptor input(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
@@ -100,7 +109,9 @@ fs::path placeByCopying(const fs::path& partial, const QString& fileName, const 
     if (error) failToCopy(partial, folder, error);
     const fs::path copy = staging.path() / kPlacingCopyName;
     {
-        const FileDescriptor output(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+        // The modes a partial file is made with, as a rename keeps them: exFAT and FAT give
+        // every file every bit, executable ones included, that it was never given.
+        const FileDescriptor output(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0666));
         if (output.get() < 0 || (error = copyAndFlush(input.get(), output.get()))) {
             if (!error) error = lastError();
             staging.remove();
@@ -112,6 +123,7 @@ fs::path placeByCopying(const fs::path& partial, const QString& fileName, const 
     for (int attempt = 0; attempt < kMaxNameAttempts && moved == EEXIST; ++attempt) {
         destination = uniqueURL(folder, fileName);
         moved = renameNoReplace(copy, destination);
+        if (replaceCharactersRefused(moved, fileName)) moved = EEXIST;  // once: then there are none
     }
     if (moved != 0) {
         staging.remove();
@@ -171,6 +183,15 @@ std::error_code copyToNewFile(const fs::path& source, const fs::path& target) {
     return error;
 }
 
+std::optional<QString> nameTheFileSystemMayTake(int answer, const QString& name) {
+    if (answer != ENOENT && answer != EINVAL) return std::nullopt;
+    QString other = name;
+    for (QChar& c : other)
+        if (QStringView(u"\"*<>?\\|").contains(c)) c = u'_';
+    if (other == name) return std::nullopt;
+    return other;
+}
+
 fs::path uniqueURL(const fs::path& folder, const QString& name) {
     const fs::path first = folder / toPath(name);
     if (nothingExistsAt(first)) return first;
@@ -210,7 +231,7 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
 fs::path placeDownloadedFile(const fs::path& partial, const QString& name, const fs::path& folder,
                              const OnNamed& onNamed) {
     fs::create_directories(folder);
-    const QString fileName = cleanedFileName(name);
+    QString fileName = cleanedFileName(name);
 
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         fs::path destination = uniqueURL(folder, fileName);
@@ -220,6 +241,7 @@ fs::path placeDownloadedFile(const fs::path& partial, const QString& name, const
             if (onNamed) onNamed(destination);
             return destination;
         }
+        if (replaceCharactersRefused(error, fileName)) continue;
         if (error != EEXIST) break;  // another volume, or a rename the file system refuses: copy
     }
     return placeByCopying(partial, fileName, folder, onNamed);

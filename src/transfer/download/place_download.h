@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 
 namespace fw {
@@ -20,7 +21,9 @@ std::filesystem::path uniqueURL(const std::filesystem::path& folder, const QStri
 using OnNamed = std::function<void(const std::filesystem::path&)>;
 
 // Moves (or, across file systems, copies) partial into folder under the cleaned
-// name and returns where it now lies, the name synced to the disk. Never replaces an
+// name and returns where it now lies, the name synced to the disk. Where the file system
+// refuses a character of that name that Linux takes (exFAT, FAT: " * < > ? \ |), each
+// becomes "_". A copy gets the modes a partial file is made with, not executable ones. Never replaces an
 // existing file, and the name never holds a part of the file: a copy is written under a
 // hidden temporary name in folder (see hidden_temporary.h), flushed, and then renamed.
 // Where the file system can neither link nor refuse a replace, the name holds an empty
@@ -30,6 +33,12 @@ using OnNamed = std::function<void(const std::filesystem::path&)>;
 // file of a copy is removed only once onNamed has returned.
 std::filesystem::path placeDownloadedFile(const std::filesystem::path& partial, const QString& name,
                                           const std::filesystem::path& folder, const OnNamed& onNamed = {});
+
+// exFAT and FAT refuse some characters in names that Linux takes (" * < > ? \ |), and
+// answer a name holding one as missing (ENOENT; exfat-fuse) or invalid (EINVAL). Given
+// the answer to a name, that name with each of them made "_"; none when the answer was
+// another or the name holds none.
+std::optional<QString> nameTheFileSystemMayTake(int answer, const QString& name);
 
 // Copies source to a file that this call creates itself, with the source's
 // permissions, flushed to the disk; file_exists when the name is taken. A copy that
