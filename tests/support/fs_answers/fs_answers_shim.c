@@ -4,7 +4,8 @@
 //   FW_SHIM_LINK=ENOSYS|EPERM|EOPNOTSUPP   link(2) and linkat(2) fail so
 //   FW_SHIM_RENAME_FLAGS=EINVAL            renameat2(2) with flags fails so
 //                                          (both answer EXDEV first, as the kernel does, where
-//                                          the two parents lie on different devices)
+//                                          the two parents lie on different devices, and
+//                                          RENAME_NOREPLACE over an existing name EEXIST)
 //   FW_SHIM_FLOCK=ENOLCK|EBADF             flock(2) fails so
 //   FW_SHIM_WATCH=<folder>                 the calls that change something below it are steps:
 //                                          creating (open with O_CREAT, mkdir), linking,
@@ -253,7 +254,12 @@ int renameat(int fromfd, const char* from, int tofd, const char* to) {
 
 int renameat2(int fromfd, const char* from, int tofd, const char* to, unsigned int flags) {
     step("renameat2", tofd, to);
-    const int answer = flags != 0 ? injected(errnoNamed("FW_SHIM_RENAME_FLAGS"), fromfd, from, tofd, to) : 0;
+    int answer = flags != 0 ? injected(errnoNamed("FW_SHIM_RENAME_FLAGS"), fromfd, from, tofd, to) : 0;
+    // The kernel itself refuses RENAME_NOREPLACE over a name that exists before it asks the
+    // file system (exfat-fuse answers so): only a free target gets the file system's answer.
+    struct stat taken;
+    if (answer && answer != EXDEV && (flags & RENAME_NOREPLACE) && fstatat(tofd, to, &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        answer = EEXIST;
     if (answer) {
         errno = answer;
         return -1;
