@@ -275,11 +275,9 @@ FileDescriptor createFile(int parent, std::string& name, mode_t mode) {
     }
     const std::vector<std::string> names = entriesOf(parent);
     if (std::find(names.begin(), names.end(), name) == names.end()) {
-        const NameParts parts = splitFileName(QString::fromStdString(name));
         for (int n = 2; n < kMaxNumberedNames + 2; ++n) {
-            QString numbered = parts.base + QStringLiteral(" (") + QString::number(n) + u')';
-            if (!parts.extension.isEmpty()) numbered += u'.' + parts.extension;
-            const std::string candidate = numbered.toStdString();
+            const std::string candidate =
+                numberedFileName(QString::fromStdString(name), static_cast<unsigned long long>(n)).toStdString();
             fd = ::openat(parent, candidate.c_str(), flags, mode);
             if (fd >= 0) name = candidate;
             if (fd >= 0 || errno != EEXIST) break;

@@ -195,13 +195,17 @@ std::optional<QString> nameTheFileSystemMayTake(int answer, const QString& name)
 fs::path uniqueURL(const fs::path& folder, const QString& name) {
     const fs::path first = folder / toPath(name);
     if (nothingExistsAt(first)) return first;
-    const NameParts parts = splitFileName(name);
     for (unsigned long long n = 2;; ++n) {
-        QString candidate = parts.base + QStringLiteral(" (") + QString::number(n) + u')';
-        if (!parts.extension.isEmpty()) candidate += u'.' + parts.extension;
-        fs::path path = folder / toPath(candidate);
+        fs::path path = folder / toPath(numberedFileName(name, n));
         if (nothingExistsAt(path)) return path;
     }
+}
+
+QString numberedFileName(const QString& name, unsigned long long n) {
+    const NameParts parts = splitFileName(name);
+    QString numbered = parts.base + QStringLiteral(" (") + QString::number(n) + u')';
+    if (!parts.extension.isEmpty()) numbered += u'.' + parts.extension;
+    return numbered;
 }
 
 int renameByClaimingTheName(const fs::path& from, const fs::path& to) {

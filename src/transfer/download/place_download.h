@@ -15,6 +15,8 @@ namespace fw {
 // The first of name, "base (2).ext", "base (3).ext", ... in folder under which
 // nothing exists yet (a dangling symbolic link counts as something). Never fails.
 std::filesystem::path uniqueURL(const std::filesystem::path& folder, const QString& name);
+// "base (n).ext" of name, as uniqueURL numbers it.
+QString numberedFileName(const QString& name, unsigned long long n);
 
 // Told where the file lies once it has its name there and the name is on the disk,
 // before anything slow happens (the partial file of a copy is removed after it).
