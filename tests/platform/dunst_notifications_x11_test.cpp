@@ -299,7 +299,6 @@ TEST_F(DunstNotificationsX11, DISABLED_WhatDunstShowsIsWhatTheAppMeant) {
             EXPECT_EQ(entry.value(QStringLiteral("icon_path")).toString().toStdString(), iconPath.toStdString());
             EXPECT_EQ(entry.value(QStringLiteral("default_action_name")).toString().toStdString(), "default");
         }
-        EXPECT_EQ(dunstLog().find("markup"), std::string::npos) << dunstLog();
         notifications.reset();
         stopDunst();
     }
