@@ -141,6 +141,18 @@ int ringThickness(const QImage& before, const QImage& after, const QRect& edge, 
     return thinnest;
 }
 
+// Whether focusing plainly showed on the control, in the platform's own drawing: the
+// pixels it changed that stand out 3:1 from what they were go round nearly all of `edge`.
+bool changeStandsOut(const QImage& before, const QImage& after, const QRect& edge) {
+    int standingOut = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y) &&
+                contrastRatio(QColor(before.pixel(x, y)), QColor(after.pixel(x, y))) >= kSymbolContrast)
+                ++standingOut;
+    return standingOut * 4 >= 2 * (edge.width() + edge.height()) * 3;
+}
+
 // Whether our ring is shown round the widget.
 bool ringShownOn(const QWidget* widget) {
     for (QWidget* any : QApplication::allWidgets())
@@ -216,8 +228,10 @@ TEST_P(AppearanceTest, TheFocusedControlShowsARingOfAtLeastTwoPixels) {
         const QImage after = seen(widget, margin, part);
         const QRect edge(QPoint(margin, margin), part.size());
         const int thickness = ringThickness(before, after, edge, ringColors(widget));
-        // The platform's look keeps its style's own focus drawing where it has one, alone.
-        const bool platformsOwn = QByteArray(GetParam()) == "system" && !ringShownOn(widget) && before != after;
+        // The platform's look keeps its style's own focus drawing where that shows plainly,
+        // alone.
+        const bool platformsOwn =
+            QByteArray(GetParam()) == "system" && !ringShownOn(widget) && changeStandsOut(before, after, edge);
         EXPECT_TRUE(thickness >= 2 || platformsOwn) << "a ring of " << thickness << " px";
         if (qEnvironmentVariableIsSet("FERRYWELL_SCREENSHOT_DIR") && thickness < 2) {
             const QString dir = qEnvironmentVariable("FERRYWELL_SCREENSHOT_DIR");
@@ -280,9 +294,9 @@ TEST_F(FocusAndContrastTest, TheRingStaysThroughALiveSwitchOfAppearance) {
         QCoreApplication::processEvents();
         const QImage unfocused = seen(title, margin);
         const QRect edge(QPoint(margin, margin), title->size());
-        // Under the platform's look its style draws the field's focus itself.
+        // Under the platform's look its style may draw the field's focus itself, plainly.
         if (QByteArray(theme) == "system" && !ring)
-            EXPECT_NE(focused, unfocused);
+            EXPECT_TRUE(changeStandsOut(unfocused, focused, edge));
         else
             EXPECT_GE(ringThickness(unfocused, focused, edge, ringColors(title)), 2);
     }
@@ -649,7 +663,8 @@ TEST_P(OurPalettesTest, ACheckBoxBorderIsEvenAtOneAndAHalfTimes) {
 }
 
 // Under "System" the platform's style draws the controls as it does alone: a prominent
-// button with a symbol, a check box; and the focus it shows itself gets no second ring.
+// button with a symbol, a check box; where its own sign of the focus is faint, our ring
+// shows it.
 TEST_F(FocusAndContrastTest, UnderSystemThePlatformStyleDrawsItsOwnControls) {
     start("system");
     auto* ours = qobject_cast<AppearanceStyle*>(QApplication::style());
@@ -680,11 +695,12 @@ TEST_F(FocusAndContrastTest, UnderSystemThePlatformStyleDrawsItsOwnControls) {
         widget->setStyle(nullptr);
         EXPECT_TRUE(drawn == byTheBaseStyle);
 
-        // Focused by keyboard, the style shows it; no ring of ours beside it.
+        // Focused by keyboard, the style's own sign of it is a faint line (its highlight
+        // on the brand fill, round a check box's title): our ring goes round it.
         widget->window()->setAttribute(Qt::WA_KeyboardFocusChange);
         widget->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(ringShownOn(widget));
+        EXPECT_TRUE(ringShownOn(widget));
     }
 }
 

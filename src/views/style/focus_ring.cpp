@@ -82,8 +82,12 @@ public:
     }
     ~FocusRings() override { delete frame_; }
 
-    // After a change of style, which may draw the focus itself or not.
-    void followFocus() { follow(QApplication::focusWidget()); }
+    // After a change of style, which may draw the focus itself or not. Put anew: a frame
+    // kept on the same control keeps the picture and place it had under the earlier style.
+    void followFocus() {
+        if (frame_) frame_->setWidget(nullptr);
+        follow(QApplication::focusWidget());
+    }
 
 private:
     // Lists show the focus on their current row, and menus and popup lists on their
@@ -173,7 +177,27 @@ bool styleShowsFocusOf(const QStyle* style, const QWidget* widget) {
         return image;
     };
     const QImage focused = picture(true);
-    return !focused.isNull() && focused != picture(false);
+    if (focused.isNull()) return false;
+    // Plainly: a line round (nearly) the whole control that stands out 3:1 from what it
+    // covers. A style's thin highlight outline on a face of a like shade (the brand fill)
+    // changes pixels without being seen.
+    const QImage unfocused = picture(false);
+    const QColor window = widget->palette().color(QPalette::Window);
+    const auto seen = [&window](QRgb premultiplied) {
+        const QRgb pixel = qUnpremultiply(premultiplied);
+        return mixColors(QColor(qRed(pixel), qGreen(pixel), qBlue(pixel)), window, qAlpha(pixel) / 255.0);
+    };
+    const int enough = (2 * (rect.width() + rect.height()) * 3 + 3) / 4;  // of the perimeter
+    int standingOut = 0;
+    for (int y = 0; y < rect.height(); ++y) {
+        const auto* with = reinterpret_cast<const QRgb*>(focused.constScanLine(y));
+        const auto* without = reinterpret_cast<const QRgb*>(unfocused.constScanLine(y));
+        for (int x = 0; x < rect.width(); ++x)
+            if (with[x] != without[x] && contrastRatio(seen(with[x]), seen(without[x])) >= kSymbolContrast &&
+                ++standingOut >= enough)
+                return true;
+    }
+    return false;
 }
 
 void showFocusRings() {

@@ -26,9 +26,10 @@ QColor focusRingColor(const QPalette& palette);
 // rounded by `radius`, in focusRingColor(palette). Every ring is painted here.
 void paintFocusRing(QPainter* painter, const QRectF& outer, const QPalette& palette, double radius = 5);
 
-// Whether a style shows the keyboard focus on a control of this kind by itself (its picture
-// focused differs from its picture without the focus). False for kinds it does not draw
-// whole (custom-painted controls, text areas).
+// Whether a style shows the keyboard focus on a control of this kind plainly by itself: its
+// picture focused differs from its picture without the focus by a line round nearly all of
+// it that stands out 3:1 from what it covers. False for kinds it does not draw whole
+// (custom-painted controls, text areas).
 bool styleShowsFocusOf(const QStyle* style, const QWidget* widget);
 
 // Set to true on a control that draws its own focus plainly (at least 2 px of the
