@@ -10,7 +10,7 @@ packages=(
   libgtest-dev
   qt6-svg-dev libxcb1-dev libsecret-1-dev libqrencode-dev libdeflate-dev qt6-qpa-plugins adwaita-icon-theme
   dbus dbus-x11 gnome-keyring xvfb xauth xclip zbar-tools fonts-dejavu-core
-  openbox xdotool imagemagick x11-utils at-spi2-core python3-pyatspi
+  openbox xdotool imagemagick x11-utils at-spi2-core python3-pyatspi dunst librsvg2-common
   desktop-file-utils appstream libglib2.0-bin
   libxcb-damage0-dev libxcb-xinput-dev
   python3-gi gir1.2-dbusmenu-glib-0.4

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 
 namespace fw {
@@ -32,6 +33,8 @@ DesktopNotifications::DesktopNotifications(std::shared_ptr<Settings> settings, Q
     // Naming the service makes Qt deliver only signals sent by its current owner.
     bus.connect(service, path, interface, "ActionInvoked", this, SLOT(onActionInvoked(uint, QString)));
     bus.connect(service, path, interface, "NotificationClosed", this, SLOT(onNotificationClosed(uint, uint)));
+    auto* owner = new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &DesktopNotifications::onServerChanged);
 }
 
 bool DesktopNotifications::isRunningAsApp() const {
@@ -42,6 +45,12 @@ bool DesktopNotifications::isRunningAsApp() const {
 void DesktopNotifications::requestPermission() {
     if (!isRunningAsApp() || permissionAsked_) return;
     permissionAsked_ = true;
+    if (!capabilitiesKnown_) askCapabilities();
+}
+
+void DesktopNotifications::askCapabilities() {
+    if (capabilitiesAsked_) return;
+    capabilitiesAsked_ = true;
     const QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "GetCapabilities");
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, &DesktopNotifications::capabilitiesAnswered);
@@ -49,6 +58,7 @@ void DesktopNotifications::requestPermission() {
 
 void DesktopNotifications::capabilitiesAnswered(QDBusPendingCallWatcher* watcher) {
     watcher->deleteLater();
+    capabilitiesAsked_ = false;
     const QDBusPendingReply<QStringList> reply = *watcher;
     // Without an answer nothing is known of the server: post plainly and offer the actions
     // anyway, which a server without them ignores.
@@ -68,9 +78,18 @@ void DesktopNotifications::post(const QString& title, const QString& body, const
     Pending pending{title, body, transferID, inbox};
     if (!capabilitiesKnown_) {
         waiting_.push_back(std::move(pending));
+        askCapabilities();
         return;
     }
     send(pending);
+}
+
+void DesktopNotifications::onServerChanged() {
+    // The last owner's notifications are gone with it, and its ids are the new owner's to
+    // give again. Its capabilities go too, unless a question is under way: an answer that
+    // comes after the change is the new owner's (or an error, the old one being gone).
+    shown_.clear();
+    if (!capabilitiesAsked_) capabilitiesKnown_ = false;
 }
 
 QString DesktopNotifications::escapedBody(const QString& body) {
@@ -134,14 +153,14 @@ void DesktopNotifications::send(const Pending& pending) {
         const QDBusPendingReply<uint> reply = *w;
         if (reply.isError()) return;  // nothing shown, nothing reported
         const uint id = reply.value();
-        ours_.insert(id);
-        if (transferID) transferIDs_.insert(id, *transferID);
+        shown_.insert(id, Shown{transferID});
         emit delivered(id);
     });
 }
 
 void DesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {
-    if (!ours_.contains(id)) return;
+    const auto shown = shown_.find(id);
+    if (shown == shown_.end()) return;
     NotificationResponse response;
     if (actionKey == QLatin1String(downloadAction))
         response.action = NotificationResponse::Action::download;
@@ -149,20 +168,20 @@ void DesktopNotifications::onActionInvoked(uint id, const QString& actionKey) {
         response.action = NotificationResponse::Action::open;
     else
         return;
-    if (transferIDs_.contains(id)) response.transferID = transferIDs_.value(id);
-    // The server closes the notification after an action; that close is not a dismissal.
-    ours_.remove(id);
-    transferIDs_.remove(id);
+    response.transferID = shown->transferID;
+    // Kept until the server closes it, which may be at once or never before the user does;
+    // that close is not a dismissal.
+    shown->answered = true;
     emit responded(response);
 }
 
 void DesktopNotifications::onNotificationClosed(uint id, uint reason) {
-    if (!ours_.contains(id)) return;
-    const std::optional<QString> transferID =
-        transferIDs_.contains(id) ? std::optional<QString>(transferIDs_.value(id)) : std::nullopt;
-    ours_.remove(id);
-    transferIDs_.remove(id);
-    if (reason == closedByUser) emit responded(NotificationResponse{NotificationResponse::Action::dismissed, transferID});
+    const auto shown = shown_.constFind(id);
+    if (shown == shown_.cend()) return;
+    const Shown closed = *shown;
+    shown_.erase(shown);
+    if (reason == closedByUser && !closed.answered)
+        emit responded(NotificationResponse{NotificationResponse::Action::dismissed, closed.transferID});
 }
 
 }  // namespace fw

@@ -5,16 +5,20 @@
 // without "actions" is never sent buttons it cannot show. Nothing blocks the caller.
 //
 // ActionInvoked and NotificationClosed are broadcast signals: only those from the
-// server's owner and for ids that our own Notify calls got back are taken.
+// server's owner and for ids that our own Notify calls got back are taken. A notification
+// answers until the server closes it: a server may leave it on screen after an action
+// (dunst does) and still offer its other actions. A new owner of the service (a restarted
+// server) numbers its notifications anew and may differ in what it can show, so the last
+// owner's notifications are forgotten and its capabilities asked again.
 
 #include "platform/desktop_services.h"
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QDBusPendingCallWatcher;
@@ -50,6 +54,7 @@ signals:
 private slots:
     void onActionInvoked(uint id, const QString& actionKey);
     void onNotificationClosed(uint id, uint reason);
+    void onServerChanged();
 
 private:
     struct Pending {
@@ -58,15 +63,21 @@ private:
         std::optional<QString> transferID;
         bool inbox = false;
     };
+    // One of our notifications that the server has not closed yet.
+    struct Shown {
+        std::optional<QString> transferID;  // inbox notifications only
+        bool answered = false;              // an action was taken: a close is no dismissal
+    };
+    void askCapabilities();
     void capabilitiesAnswered(QDBusPendingCallWatcher* watcher);
     void send(const Pending& pending);
 
     std::shared_ptr<Settings> settings_;
     bool capabilitiesKnown_ = false;
+    bool capabilitiesAsked_ = false;  // a GetCapabilities call is under way
     QStringList capabilities_;
     std::vector<Pending> waiting_;
-    QSet<uint> ours_;                    // ids of our notifications still on screen
-    QHash<uint, QString> transferIDs_;   // id → transfer id, inbox notifications only
+    QHash<uint, Shown> shown_;  // by the id the server gave
 };
 
 }  // namespace fw
