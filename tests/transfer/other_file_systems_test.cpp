@@ -373,13 +373,18 @@ TEST(OtherFileSystems, ACopyFromExFATTakesNoModeBitsExFATMadeUp) {
 TEST(OtherFileSystems, EveryEntryIsUnzippedOnExFATWhateverItsCaseOrCharacters) {
     if (!exfatMount()) GTEST_SKIP() << "no exFAT drive mounted (tests/support/with-exfat.sh)";
     FileTree drive(*exfatMount());
-    const fs::path zip = drive.file("dl/photos.zip", rawZip({{"notes.txt", "lower"}, {"NOTES.txt", "upper"},
-                                                             {"what?.txt", "refused"}}));
+    // An entry the archive repeats replaces the one of its own spelling, wherever that went.
+    const fs::path zip = drive.file("dl/photos.zip", rawZip({{"notes.txt", "lower"},
+                                                             {"NOTES.txt", "upper"},
+                                                             {"what?.txt", "refused"},
+                                                             {"NOTES.txt", "upper again"},
+                                                             {"notes.txt", "lower again"}}));
     ASSERT_TRUE(exitedWell(runChild({"unzip", zip}, {})));
     std::vector<std::string> contents;
     for (const std::string& name : namesIn(zip.parent_path() / "photos"))
         contents.push_back(name + "=" + readWholeFile(zip.parent_path() / "photos" / name));
-    EXPECT_EQ(contents, (std::vector<std::string>{"NOTES (2).txt=upper", "notes.txt=lower", "what_.txt=refused"}));
+    EXPECT_EQ(contents, (std::vector<std::string>{"NOTES (2).txt=upper again", "notes.txt=lower again",
+                                                  "what_.txt=refused"}));
 }
 
 // A claim's record is on the disk, its name in the folder included, before the

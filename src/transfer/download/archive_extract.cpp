@@ -6,7 +6,6 @@
 #include "transfer/download/unzip.h"
 #include "transfer/download/disk_sync.h"
 
-#include "transfer/download/folder_entries.h"
 #include "transfer/download/place_download.h"
 #include "transfer/file_names.h"
 
@@ -257,13 +256,14 @@ bool writeAt(int fd, const char* data, size_t size, int64_t offset) {
 // Each attempt that fails finds the numbered name taken.
 constexpr int kMaxNumberedNames = 1000;
 
-// A new regular file, named as it is created (name changes with it). Only an earlier
-// plain file of exactly the same name (an archive that repeats an entry) is replaced,
-// never a folder or a link. A name that the file system finds taken under another
-// spelling (exFAT tells names apart without regard to case: "NOTES.txt" beside
-// "notes.txt") is another entry: it takes the first free "base (n).ext". Where the file
-// system refuses the name, the name it takes.
-FileDescriptor createFile(int parent, std::string& name, mode_t mode) {
+// A new regular file, named as it is created (name changes with it). `earlier` is the
+// name an earlier entry of the same spelling in this folder was written under (an archive
+// that repeats an entry): that plain file is replaced, never a folder or a link. A plain
+// file that the file system finds under the name otherwise is another entry's under
+// another spelling (exFAT tells names apart without regard to case: "NOTES.txt" beside
+// "notes.txt"): this one takes the first free "base (n).ext". Where the file system refuses the name, the name
+// it takes.
+FileDescriptor createFile(int parent, std::string& name, const std::string* earlier, mode_t mode) {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(parent, name.c_str(), flags, mode);
     if (fd >= 0) return FileDescriptor(fd);
@@ -271,10 +271,16 @@ FileDescriptor createFile(int parent, std::string& name, mode_t mode) {
         std::optional<std::string> other = nameTakenInstead(errno, name);
         if (!other) return FileDescriptor(fd);
         name = std::move(*other);
-        return createFile(parent, name, mode);
+        return createFile(parent, name, earlier, mode);
     }
-    const std::vector<std::string> names = entriesOf(parent);
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
+    struct stat info {};
+    if (!earlier) {
+        // Each plain file of the archive is known by its spelling: one found under the name
+        // is another spelling's. A folder there is never written over.
+        if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) {
+            errno = EEXIST;
+            return FileDescriptor(-1);
+        }
         for (int n = 2; n < kMaxNumberedNames + 2; ++n) {
             const std::string candidate =
                 numberedFileName(QString::fromStdString(name), static_cast<unsigned long long>(n)).toStdString();
@@ -284,7 +290,7 @@ FileDescriptor createFile(int parent, std::string& name, mode_t mode) {
         }
         return FileDescriptor(fd);
     }
-    struct stat info {};
+    name = *earlier;
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
         ::unlinkat(parent, name.c_str(), 0) == 0)
         fd = ::openat(parent, name.c_str(), flags, mode);
@@ -293,8 +299,10 @@ FileDescriptor createFile(int parent, std::string& name, mode_t mode) {
     return FileDescriptor(fd);
 }
 
-// Writes the entry's file into parent as name, or the name it was given there.
-bool extractFile(archive* reader, archive_entry* entry, int parent, std::string& name, ExtractFailure* failure) {
+// Writes the entry's file into parent as name, or the name it was given there (see
+// createFile for `earlier`).
+bool extractFile(archive* reader, archive_entry* entry, int parent, std::string& name, const std::string* earlier,
+                 ExtractFailure* failure) {
     // A size the archive declared was counted against the free space; an entry that
     // writes more than it declared would get past that check.
     const int64_t declared =
@@ -302,7 +310,7 @@ bool extractFile(archive* reader, archive_entry* entry, int parent, std::string&
     // The kernel applies the umask to these; set-id, sticky and group- or
     // world-writable bits from the archive never reach the disk.
     const bool executable = (archive_entry_perm(entry) & 0111) != 0;
-    FileDescriptor file = createFile(parent, name, executable ? 0755 : 0644);
+    FileDescriptor file = createFile(parent, name, earlier, executable ? 0755 : 0644);
     if (!file.valid()) return stop(failure, Why::fileSystem, errno);
     for (;;) {
         const void* block = nullptr;
@@ -429,6 +437,8 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSp
     // A folder's time is set last, once nothing more is created inside it.
     std::vector<std::pair<FolderPath, EntryTime>> folderTimes;
     Extracted extracted{{FolderPath{}, {}}};
+    // In each folder, the name each entry's spelling was written under.
+    std::map<FolderPath, std::map<std::string, std::string>> writtenAs;
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -455,10 +465,19 @@ bool extractZip(const fs::path& zip, const fs::path& destination, const VolumeSp
                 return stop(failure, Why::fileSystem, errno);
             const EntryTime time = timeOf(entry);
             if (time.set) folderTimes.emplace_back(*components, time);
-        } else if (std::string name = components->back(); !extractFile(reader.get(), entry, parent.get(), name, failure)) {
-            return false;
         } else {
-            extracted[holder].push_back(name);
+            // Kept by spelling: a listing of the folder at each taken name would cost a
+            // hostile archive's every repeat the whole folder.
+            const std::string& spelled = components->back();
+            const auto earlier = writtenAs[holder].find(spelled);
+            std::string name = spelled;
+            if (!extractFile(reader.get(), entry, parent.get(), name,
+                             earlier == writtenAs[holder].end() ? nullptr : &earlier->second, failure))
+                return false;
+            if (earlier == writtenAs[holder].end()) {
+                writtenAs[holder].emplace(spelled, name);
+                extracted[holder].push_back(name);
+            }
         }
     }
 
