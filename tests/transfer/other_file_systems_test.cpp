@@ -780,18 +780,14 @@ TEST(OtherFileSystems, WithoutLocksAPartialFileIsHeldByItsLivingOwnerOnly) {
         const fs::path partial = disk.path("cache/downloads/item.part");
         const fs::path lock = partialLockPath(partial);
         const fs::path go = local.path("go");
-        const fs::path goAtOnce = local.file("go-at-once", "");
         constexpr int kBusy = 3;
         const auto busy = [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == kBusy; };
 
-        const Child first = startChild({"hold", partial, go}, noLocks);
-        std::error_code error;
-        if (ownLocks) {
-            // Taken once a taker that would let go at once is turned away.
-            ASSERT_TRUE(waitWithoutEvents([&] { return busy(runChild({"hold", partial, goAtOnce}, {})); }, kChildLimit));
-        } else {
-            ASSERT_TRUE(waitWithoutEvents([&] { return fs::file_size(lock, error) > 0 && !error; }, kChildLimit));
-        }
+        const fs::path told = local.path("told");
+        const Child first = startChild({"hold", partial, go, told}, noLocks);
+        // Told by the holder itself: a taker asking meanwhile could hold it at the instant
+        // the first one asks, and send that one away.
+        ASSERT_TRUE(waitWithoutEvents([&] { return fs::exists(told); }, kChildLimit));
         EXPECT_TRUE(busy(runChild({"hold", partial, go}, noLocks))) << "held by a living owner";
         ::kill(first.pid, SIGKILL);
         first.wait();

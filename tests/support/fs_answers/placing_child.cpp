@@ -6,8 +6,9 @@
 //   placing_child unzip ZIP                        unzips ZIP beside itself
 //   placing_child sweep FOLDER...                  the start's sweep of leftovers
 //   placing_child keep-copy FROM TO                the history's private second name
-//   placing_child hold PARTIAL GO                  takes the hold of PARTIAL and keeps it
-//                                                  until GO exists; exits 3 when it is held
+//   placing_child hold PARTIAL GO [TOLD]           takes the hold of PARTIAL, writes TOLD once
+//                                                  it has it, and keeps it until GO exists;
+//                                                  exits 3 when it is held
 //   placing_child hold-folder FOLDER TOLD GO       makes a held unzip folder in FOLDER,
 //                                                  writes TOLD once it has it, and when GO
 //                                                  exists, exits 0 only if it still holds
@@ -95,9 +96,10 @@ int main(int argc, char** argv) {
             std::raise(SIGKILL);
         } else if (command == "abandon-claim" && argc == 3) {
             abandonClaim(argv[2]);
-        } else if (command == "hold" && argc == 4) {
+        } else if (command == "hold" && (argc == 4 || argc == 5)) {
             const auto hold = fw::PartialFileHold::take(argv[2]);
             if (!hold) return 3;
+            if (argc == 5) writeMark(argv[4], argv[2]);
             waitUntilExists(argv[3]);
         } else if (command == "keep-copy" && argc == 4) {
             if (const int error = fw::keepPrivateCopy(argv[2], argv[3])) {
