@@ -1,17 +1,19 @@
 // The sign-in sheet and the file dialog of "Choose Files…" open inside the work area of
-// the screen they open on, "Cancel" in view without scrolling, and the staging summary keeps
-// its words whole there: on every offscreen screen of work_area_screens.json, at the scale
+// the screen they open on, "Cancel" in view without scrolling, the staging summary keeps
+// its words whole there, and the empty Send screen its parts apart: on every offscreen screen of work_area_screens.json, at the scale
 // the run gives (its ctest entries run these cases at 1 and at QT_SCALE_FACTOR=2, where a
 // 1280 × 800 screen leaves 640 × 400 for windows).
 
 #include "screens/files_and_folders_dialog.h"
 #include "screens/send/send_view.h"
 #include "screens/send/staging_panel.h"
+#include "views/drop_zone.h"
 #include "views/elided_label.h"
 #include "views/sign_in_sheet.h"
 #include "whole_window_fixture.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -176,6 +178,53 @@ TEST_F(DialogsFit, TheStagingSummaryKeepsItsWordsWhole) {
         ViewTestAccess::setStagedPlan(model(), std::nullopt);
         ViewTestAccess::setStaged(model(), {});
         settleLayouts();
+    }
+}
+
+// The Send screen with nothing staged: on every screen its symbol, title, words and buttons
+// lie apart, each whole in view once scrolled to (a short window scrolls the drop zone
+// rather than pressing them into one another).
+TEST_F(DialogsFit, TheEmptySendScreenKeepsItsPartsApartAndInView) {
+    for (QScreen* on : screensOfThisRun()) {
+        SCOPED_TRACE(on->name().toStdString());
+        startOn(on);
+        model().setTab(AppTab::send);
+        settleLayouts();
+        SendView* send = screen<SendView>();
+        ASSERT_NE(send, nullptr);
+        DropZone* zone = send->emptyDropZone();
+        ASSERT_TRUE(zone->isVisible());
+        std::vector<QWidget*> parts{send->chooseButton(), send->pasteButton()};
+        for (QLabel* label : zone->findChildren<QLabel*>())
+            if (label->isVisible()) parts.push_back(label);
+        ASSERT_EQ(parts.size(), 5u) << "the symbol, the title, the words and two buttons";
+        const auto rectInZone = [zone](const QWidget* part) { return QRect(part->mapTo(zone, QPoint(0, 0)), part->size()); };
+        for (size_t i = 0; i < parts.size(); ++i) {
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                EXPECT_FALSE(rectInZone(parts[i]).intersects(rectInZone(parts[j])))
+                    << parts[i]->metaObject()->className() << " " << text(rectInZone(parts[i])) << " over "
+                    << parts[j]->metaObject()->className() << " " << text(rectInZone(parts[j]));
+            }
+        }
+        for (auto* label : zone->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->wordWrap()) {
+                EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                    << "every line of " << label->text().toStdString();
+            }
+        }
+        QScrollArea* scroll = nullptr;
+        for (QWidget* w = zone->parentWidget(); w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+        ASSERT_NE(scroll, nullptr) << "the zone scrolls";
+        for (QWidget* part : parts) {
+            scroll->ensureWidgetVisible(part, 0, 0);
+            QCoreApplication::processEvents();
+            // Up and down: a window of 400 px across (800 × 600 at twice the scale) is narrower
+            // than the row of buttons, and cuts the zone at its sides.
+            const QRect inView(part->mapTo(scroll->viewport(), QPoint(0, 0)), part->size());
+            EXPECT_GE(inView.top(), 0) << part->metaObject()->className() << " " << text(inView);
+            EXPECT_LE(inView.bottom(), scroll->viewport()->height() - 1)
+                << part->metaObject()->className() << " " << text(inView) << " in " << text(scroll->viewport()->rect());
+        }
     }
 }
 

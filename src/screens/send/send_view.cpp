@@ -40,6 +40,17 @@ constexpr int kOthersPadding = 14;
 constexpr int kOthersSpacing = 10;
 constexpr double kOthersRadius = 14;
 constexpr double kOthersFill = 0.04;
+
+// A face that scrolls up and down when the window is shorter than it, and never sideways.
+QScrollArea* faceScrollArea() {
+    auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
 constexpr int kActionSpacing = 10;
 constexpr int kLargeControlHeight = 30;
 
@@ -103,19 +114,18 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     auto* content = new QWidget;
     faces_ = new QStackedLayout(content);
 
-    jobScroll_ = new QScrollArea;
-    jobScroll_->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
-    jobScroll_->setWidgetResizable(true);
-    jobScroll_->setFrameShape(QFrame::NoFrame);
-    jobScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    jobScroll_->viewport()->setAutoFillBackground(false);
+    jobScroll_ = faceScrollArea();
     faces_->addWidget(jobScroll_);
 
     staging_ = new StagingPanel(model_);
     faces_->addWidget(staging_);
 
-    emptyFace_ = new QWidget;
-    auto* emptyLayout = new QVBoxLayout(emptyFace_);
+    // On a short window (a small screen at a large scale) the zone scrolls rather than
+    // pressing its symbol, words and buttons into one another.
+    QScrollArea* emptyScroll = faceScrollArea();
+    emptyFace_ = emptyScroll;
+    auto* emptyContent = new QWidget;
+    auto* emptyLayout = new QVBoxLayout(emptyContent);
     emptyLayout->setContentsMargins(0, 0, 0, 0);
     dropZone_ = new DropZone(model_, QStringLiteral("paperplane.circle.fill"), QStringLiteral("Drop files or folders here"),
                              QString(), false, [this](const QList<QUrl>& urls) { model_.stage(urls, std::nullopt); });
@@ -132,6 +142,7 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     }
     dropZone_->addAction(actions);
     emptyLayout->addWidget(dropZone_);
+    emptyScroll->setWidget(emptyContent);
     faces_->addWidget(emptyFace_);
     stack->addWidget(content, 1);
 
