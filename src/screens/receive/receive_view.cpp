@@ -1,6 +1,7 @@
 #include "screens/receive/receive_view.h"
 
 #include "model/app_model.h"
+#include "views/page_scroll_area.h"
 #include "views/spinner.h"
 #include "screens/key_bindings.h"
 #include "screens/receive/transfer_card.h"
@@ -122,12 +123,7 @@ QString ReceiveView::hintText() {
 ReceiveView::ReceiveView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = pageScrollArea();
     outer->addWidget(scroll);
 
     // The padded column, at most 680 wide, centred in the whole width.

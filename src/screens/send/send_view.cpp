@@ -8,6 +8,7 @@
 #include "views/content_height_scroll_area.h"
 #include "views/drop_zone.h"
 #include "views/icons.h"
+#include "views/page_scroll_area.h"
 #include "views/result_card.h"
 #include "views/send_job_view.h"
 #include "views/style/view_style.h"
@@ -40,17 +41,6 @@ constexpr int kOthersPadding = 14;
 constexpr int kOthersSpacing = 10;
 constexpr double kOthersRadius = 14;
 constexpr double kOthersFill = 0.04;
-
-// A face that scrolls up and down when the window is shorter than it, and never sideways.
-QScrollArea* faceScrollArea() {
-    auto* scroll = new QScrollArea;
-    scroll->setFocusPolicy(Qt::NoFocus);  // a container, not a Tab stop
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
-}
 constexpr int kActionSpacing = 10;
 constexpr int kLargeControlHeight = 30;
 
@@ -114,7 +104,7 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     auto* content = new QWidget;
     faces_ = new QStackedLayout(content);
 
-    jobScroll_ = faceScrollArea();
+    jobScroll_ = pageScrollArea();
     faces_->addWidget(jobScroll_);
 
     staging_ = new StagingPanel(model_);
@@ -122,7 +112,7 @@ SendView::SendView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
     // On a short window (a small screen at a large scale) the zone scrolls rather than
     // pressing its symbol, words and buttons into one another.
-    QScrollArea* emptyScroll = faceScrollArea();
+    QScrollArea* emptyScroll = pageScrollArea();
     emptyFace_ = emptyScroll;
     auto* emptyContent = new QWidget;
     auto* emptyLayout = new QVBoxLayout(emptyContent);
