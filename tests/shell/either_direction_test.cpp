@@ -135,6 +135,13 @@ protected:
         made->setState(std::move(state));
         return made;
     }
+    static TransferMeta transfer(const QString& name) {
+        TransferMeta meta;
+        meta.id = QStringLiteral("t1");
+        meta.name = name;
+        meta.size = 59 * 1024;
+        return meta;
+    }
 };
 
 TEST_F(EitherDirectionTest, NamesStartAtTheStartOfTheirCells) {
@@ -169,20 +176,12 @@ TEST_F(EitherDirectionTest, NamesStartAtTheStartOfTheirCells) {
          }},
         {"the Receive card",
          [&](const QString& name) {
-             TransferMeta meta;
-             meta.id = QStringLiteral("t1");
-             meta.name = name;
-             meta.size = 59 * 1024;
-             ViewTestAccess::setLookup(model(), LookupState::found(meta));
+             ViewTestAccess::setLookup(model(), LookupState::found(transfer(name)));
              return std::make_unique<ReceiveView>(model());
          }},
         {"an inbox row",
          [&](const QString& name) {
-             TransferMeta item;
-             item.id = QStringLiteral("t1");
-             item.name = name;
-             item.size = 59 * 1024;
-             return std::make_unique<InboxRow>(model(), item);
+             return std::make_unique<InboxRow>(model(), transfer(name));
          }},
     };
     for (const Place& place : places) {
@@ -213,10 +212,7 @@ TEST_F(EitherDirectionTest, ThePartsAroundANameKeepTheirOrder) {
                               {name.name, QStringLiteral("59 KB")});
         }
         {
-            TransferMeta item;
-            item.id = QStringLiteral("t1");
-            item.name = QStringLiteral("photo.jpg");
-            item.size = 59 * 1024;
+            TransferMeta item = transfer(QStringLiteral("photo.jpg"));
             item.device = name.name;
             InboxRow row(model(), item);
             show(row);
